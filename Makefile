@@ -1,0 +1,35 @@
+# Two commands: `make run` builds and starts velmora on the demo home,
+# `make test` builds everything with sanitizers and runs every test.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+BUILD_TEST := build/test
+BUILD_RUN := build/release
+BUILD_BENCH := build/bench
+
+.PHONY: all run test bench demo clean
+
+all: $(BUILD_RUN)/velmora
+
+$(BUILD_RUN)/velmora: FORCE
+	cmake -S . -B $(BUILD_RUN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TESTS=OFF >/dev/null
+	cmake --build $(BUILD_RUN) -j $(JOBS) --target velmora
+
+demo: $(BUILD_RUN)/velmora
+	sh demo/make-home.sh build/demo-home
+
+run: demo
+	VELMORA=$(CURDIR)/build/demo-home $(BUILD_RUN)/velmora
+
+test:
+	cmake -S . -B $(BUILD_TEST) -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON >/dev/null
+	cmake --build $(BUILD_TEST) -j $(JOBS)
+	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS)
+
+bench:
+	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_BENCH=ON >/dev/null
+	cmake --build $(BUILD_BENCH) -j $(JOBS)
+	sh bench/run-all.sh $(BUILD_BENCH)
+
+clean:
+	rm -rf build
+
+FORCE:

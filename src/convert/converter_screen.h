@@ -1,0 +1,9 @@
+#pragma once
+#include <string>
+
+namespace vlm {
+
+void converter_screen(std::string& cd_name);
+void edit_cd_name();
+
+}  // namespace vlm

@@ -1,0 +1,42 @@
+#pragma once
+// A fresh process for each test: the memory machine installed and every
+// process-wide value of the system back to its start-up state.
+#include <filesystem>
+#include <string>
+
+#include "platform/memory_platform.h"
+
+namespace vlm::test {
+
+// Resets the shared state of every subsystem (screen, colours, menus, panel,
+// machine speed, settings, CD name) to what a new process has.
+void reset_process_state();
+
+// A memory machine, installed for the life of the object, on reset state.
+// The screen is ready as after check_video (half_columns 40, class 3 speed,
+// saved cursor shape normal).
+struct TestMachine {
+  TestMachine();
+  ~TestMachine();
+  TestMachine(const TestMachine&) = delete;
+  TestMachine& operator=(const TestMachine&) = delete;
+  MemoryPlatform m;
+};
+
+// A temporary directory removed with everything in it when destroyed.
+struct TempDir {
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::filesystem::path path;
+  // Writes a file (creating parent folders) with exactly these bytes.
+  void write(const std::string& relative, const std::string& bytes) const;
+  std::string read(const std::string& relative) const;
+  bool exists(const std::string& relative) const;
+};
+
+// Reads a whole host file as bytes ("" when missing).
+std::string read_file(const std::filesystem::path& p);
+
+}  // namespace vlm::test
