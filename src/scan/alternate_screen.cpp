@@ -1,0 +1,8 @@
+#include "scan/scanner_screen.h"
+
+namespace vlm {
+
+// Not built yet: returns to the main menu at once.
+int alternate_descriptions(std::string&) { return 0; }
+
+}  // namespace vlm
