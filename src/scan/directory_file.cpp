@@ -1,0 +1,80 @@
+#include "scan/directory_file.h"
+
+namespace vlm {
+
+namespace {
+
+bool is_line_end(char c) { return c == '\r' || c == '\n'; }
+
+}  // namespace
+
+DirHeader split_dir_header(std::string_view line) {
+  DirHeader header;
+  std::size_t end = 0;
+  while (end < line.size() && line[end] != ' ' && !is_line_end(line[end])) ++end;
+  header.script_name = std::string(line.substr(0, end));
+  if (end < line.size()) {
+    // Only what follows the single character that ended the name counts.
+    for (std::size_t i = end + 1; i < line.size(); ++i) {
+      if (!is_line_end(line[i])) {
+        header.alternate = true;
+        break;
+      }
+    }
+  }
+  if (header.script_name == alternate_mark) header.alternate = false;
+  return header;
+}
+
+DirLine split_dir_line(std::string_view line, bool alternate) {
+  DirLine result;
+  std::size_t pos = 0;
+  while (pos < line.size() && line[pos] == ' ') ++pos;
+  std::size_t start = pos;
+  while (pos < line.size() && line[pos] != ' ') ++pos;
+  result.path = std::string(line.substr(start, pos - start));
+
+  while (pos < line.size() && line[pos] == ' ') ++pos;
+  start = pos;
+  while (pos < line.size() && line[pos] != ' ' && !is_line_end(line[pos])) ++pos;
+  result.number = std::string(line.substr(start, pos - start));
+
+  if (alternate && pos < line.size()) {
+    ++pos;  // the character that ended field 2
+    while (pos < line.size() && line[pos] == ' ') ++pos;
+    result.descr_path = std::string(cut_line_end(line.substr(pos)));
+  }
+  return result;
+}
+
+std::string_view cut_line_end(std::string_view line) {
+  std::size_t end = 0;
+  while (end < line.size() && !is_line_end(line[end])) ++end;
+  return line.substr(0, end);
+}
+
+std::string format_dir_line(std::string_view relative_path, int number) {
+  std::string out(relative_path);
+  out += "  ";
+  out += std::to_string(number);
+  return out;
+}
+
+std::string format_alternate_header(std::string_view header_text) {
+  std::string out(header_text);
+  out += "  ";
+  out += alternate_mark;
+  return out;
+}
+
+std::string format_alternate_line(std::string_view line_text, std::string_view alt_dir, int k) {
+  std::string out(line_text);
+  out += "  ";
+  out += alt_dir;
+  out += "\\xxx";
+  out += std::to_string(k);
+  out += ".yyy";
+  return out;
+}
+
+}  // namespace vlm
