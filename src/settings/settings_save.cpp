@@ -1,9 +1,59 @@
+#include <string>
+#include <string_view>
+
+#include "platform/dos_files.h"
+#include "settings/app_state.h"
 #include "settings/settings_files.h"
 
 namespace vlm {
 
-// Not built yet: nothing is saved.
-bool save_color_scheme() { return false; }
-bool save_dir_settings() { return false; }
+namespace {
+
+enum class Written { not_opened, failed, done };
+
+Written write_whole(std::string_view path, std::string_view bytes) {
+  dos::File file = dos::open(path, dos::Mode::write);
+  if (!file) return Written::not_opened;
+  const bool written = file.write(bytes);
+  const bool closed = file.close();
+  return written && closed ? Written::done : Written::failed;
+}
+
+// The record goes to a temporary file beside the settings file, which then
+// replaces the old one, so a crash or a full disk never leaves a truncated
+// settings file. A folder that refuses the temporary file still gets the
+// file written in place, as long as the settings file itself can be written.
+bool save_record(const std::string& path, std::string_view bytes) {
+  const std::string temp = path + ".tmp";
+  switch (write_whole(temp, bytes)) {
+    case Written::done:
+      if (dos::rename(temp, path)) return true;
+      dos::remove(temp);
+      break;
+    case Written::failed:
+      dos::remove(temp);
+      return false;
+    case Written::not_opened:
+      break;
+  }
+  return write_whole(path, bytes) == Written::done;
+}
+
+template <typename Bytes>
+std::string_view view_of(const Bytes& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+}  // namespace
+
+bool save_color_scheme() {
+  const ColorBytes bytes = to_bytes(color_scheme);
+  return save_record(colour_ini_path, view_of(bytes));
+}
+
+bool save_dir_settings() {
+  const DirBytes bytes = to_bytes(dir_settings);
+  return save_record(dirs_ini_path, view_of(bytes));
+}
 
 }  // namespace vlm

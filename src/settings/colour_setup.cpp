@@ -1,0 +1,235 @@
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "screen/color_scheme.h"
+#include "screen/editors.h"
+#include "screen/frames.h"
+#include "screen/menus.h"
+#include "screen/primitives.h"
+#include "screen/speaker.h"
+#include "settings/settings_files.h"
+#include "settings/setup_screens.h"
+
+namespace vlm {
+
+namespace {
+
+constexpr std::string_view status_line =
+    " Select [\x18 \x19 <- ->]   Change [Enter]   Quit [ESC]   Save [ALT+S]           ";
+static_assert(status_line.size() == 75);
+
+constexpr std::string_view screen_title = " C o l o r  S e t u p ";
+constexpr std::string_view heading =
+    "                             Forground    Background       Color";
+constexpr std::string_view save_error =
+    " ERROR could not open file vlmcolor.ini new color values not saved ";
+static_assert(save_error.size() == 67);
+
+using Word = std::int16_t ColorScheme::*;
+
+struct GridRow {
+  std::string_view label;
+  Word fore;  // nullptr: the row carries only legend text
+  Word back;  // nullptr: no background cell
+};
+
+constexpr int grid_rows = 12;
+constexpr int label_rows = 16;
+constexpr int blink_row = 10;
+constexpr int cursor_row = 11;
+constexpr int last_back_row = 7;
+constexpr std::array<int, 2> cell_col = {36, 49};
+
+constexpr std::array<GridRow, label_rows> rows = {{
+    {"Menus      normal                                         0 Black",
+     &ColorScheme::menu_fore, &ColorScheme::menu_back},
+    {"           select                                         1 Blue",
+     &ColorScheme::menu_sel_fore, &ColorScheme::menu_sel_back},
+    {"           border                                         2 Green",
+     &ColorScheme::menu_border_fore, &ColorScheme::menu_border_back},
+    {"Windows    working area                                   3 Cyan",
+     &ColorScheme::window_fore, &ColorScheme::window_back},
+    {"           message                                        4 Red",
+     &ColorScheme::window_msg_fore, &ColorScheme::window_msg_back},
+    {"           error                                          5 Magenta",
+     &ColorScheme::window_err_fore, &ColorScheme::window_err_back},
+    {"Message    normal                                         6 Brown",
+     &ColorScheme::message_fore, &ColorScheme::message_back},
+    {"           warning                                        7 White",
+     &ColorScheme::warning_fore, &ColorScheme::warning_back},
+    {"Title      color                                          8 Dark gray",
+     &ColorScheme::title_fore, nullptr},
+    {"Header     color                                          9 Light blue",
+     &ColorScheme::header_fore, nullptr},
+    {"Blinking   mode                                          10 Light green",
+     &ColorScheme::blink_mode, nullptr},
+    {"           cursor                                        11 Light cyan",
+     &ColorScheme::cursor_value, nullptr},
+    {"                                                         12 Light red", nullptr, nullptr},
+    {"                                                         13 Lt. magenta", nullptr, nullptr},
+    {"                                                         14 Yellow", nullptr, nullptr},
+    {"                                                         15 Bright white", nullptr, nullptr},
+}};
+
+constexpr int window_row(int grid_row) { return 4 + grid_row; }
+
+void put_at(int row, int col, std::string_view text) {
+  goto_rc(row, col);
+  put_text(text);
+}
+
+void use_window_colours() {
+  set_fore(color_scheme.window_fore);
+  set_back(color_scheme.window_back);
+}
+
+class ColourSetup {
+ public:
+  int run() {
+    build();
+    while (running_) dispatch(key_code(wait_key()));
+    leave();
+    return 0;
+  }
+
+ private:
+  // Cells that do not exist hold -1.
+  using Grid = std::array<std::array<std::int16_t, 2>, grid_rows>;
+
+  void build() {
+    set_back(color_scheme.menu_border_back);
+    set_fore(color_scheme.menu_fore);
+    put_at(25, 2, status_line);
+
+    set_window(3, 2, 24, 79);
+    set_back(color_scheme.window_back);
+    clear_window();
+    set_fore(color_scheme.window_fore);
+    draw_box(1, 1, 20, 76);
+    put_at(1, 27, screen_title);
+
+    for (int r = 0; r < grid_rows; ++r) {
+      grid_[r][0] = color_scheme.*rows[r].fore;
+      grid_[r][1] = rows[r].back != nullptr ? color_scheme.*rows[r].back : std::int16_t{-1};
+    }
+
+    put_at(2, 3, heading);
+    put_at(3, 3, " ");
+    for (int r = 0; r < label_rows; ++r) {
+      put_at(window_row(r), 3, rows[r].label);
+      if (r >= grid_rows) continue;
+      for (int c = 0; c < 2; ++c) {
+        if (!cell_exists(r, c)) continue;
+        show_int(window_row(r), cell_col[c], color_scheme.window_fore, color_scheme.window_back,
+                 grid_[r][c], 2);
+      }
+    }
+
+    // The editors echo in the current colours, so the key loop keeps these.
+    set_fore(color_scheme.menu_sel_fore);
+    set_back(color_scheme.menu_sel_back);
+    mark();
+  }
+
+  bool cell_exists(int r, int c) const { return c == 0 || rows[r].back != nullptr; }
+
+  void mark() {
+    show_int(window_row(row_), cell_col[col_], color_scheme.menu_sel_fore, color_scheme.menu_sel_back,
+             grid_[row_][col_], 2);
+  }
+
+  void unmark() {
+    show_int(window_row(row_), cell_col[col_], color_scheme.window_fore, color_scheme.window_back,
+             grid_[row_][col_], 3);
+  }
+
+  int last_row() const { return col_ == 0 ? cursor_row : last_back_row; }
+
+  void dispatch(int code) {
+    switch (code) {
+      case 80:  // Down, or a typed P
+        unmark();
+        row_ = row_ == last_row() ? 0 : row_ + 1;
+        mark();
+        break;
+      case 72:  // Up, or a typed H
+        unmark();
+        row_ = row_ == 0 ? last_row() : row_ - 1;
+        mark();
+        break;
+      case 75:  // Left, or a typed K
+      case 77:  // Right, or a typed M
+        unmark();
+        if (cell_exists(row_, 1 - col_)) col_ = 1 - col_;
+        mark();
+        break;
+      case 13:
+        edit();
+        break;
+      case 27:
+        running_ = false;
+        break;
+      case 31:  // Alt+S
+        save();
+        running_ = false;
+        break;
+      default:
+        break;
+    }
+  }
+
+  int upper_bound() const {
+    if (col_ == 1) return 15;
+    if (row_ == blink_row) return 1;
+    if (row_ == cursor_row) return 15;
+    return grid_[blink_row][0] != 0 ? 31 : 15;
+  }
+
+  void edit() {
+    const int bound = upper_bound();
+    std::int16_t value;
+    do {
+      value = edit_int(window_row(row_), cell_col[col_], grid_[row_][col_], 3);
+    } while (value < 0 || value > bound);
+    grid_[row_][col_] = value;
+  }
+
+  void save() {
+    for (int r = 0; r < grid_rows; ++r) {
+      color_scheme.*rows[r].fore = grid_[r][0];
+      if (rows[r].back != nullptr) color_scheme.*rows[r].back = grid_[r][1];
+    }
+    set_blink(color_scheme.blink_mode);
+    if (save_color_scheme()) return;
+    set_fore(color_scheme.warning_fore);
+    set_back(color_scheme.warning_back);
+    beep(machine_speed.beep_length);
+    put_at(21, 6, save_error);
+    pause();
+    use_window_colours();
+    put_at(21, 6, std::string(save_error.size(), ' '));
+  }
+
+  void leave() {
+    use_window_colours();
+    clear_window();
+    set_window(1, 1, 25, 80);
+    draw_screen_frame(program_title);
+  }
+
+  Grid grid_{};
+  int row_ = 0;
+  int col_ = 0;
+  bool running_ = true;
+};
+
+}  // namespace
+
+int colour_setup() {
+  ColourSetup screen_state;
+  return screen_state.run();
+}
+
+}  // namespace vlm
