@@ -1,0 +1,71 @@
+#include "convert/entry_line.h"
+
+#include "convert/conversion.h"
+
+namespace vlm {
+
+namespace {
+
+bool is_line_end(char c) { return c == '\r' || c == '\n'; }
+
+std::size_t skip_blanks(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && text[pos] == ' ') ++pos;
+  return pos;
+}
+
+std::size_t skip_token(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && text[pos] != ' ') ++pos;
+  return pos;
+}
+
+std::string_view up_to_line_end(std::string_view text) {
+  std::size_t end = 0;
+  while (end < text.size() && !is_line_end(text[end])) ++end;
+  return text.substr(0, end);
+}
+
+}  // namespace
+
+std::string clip_piece(std::string_view piece) {
+  const std::size_t nul = piece.find('\0');
+  if (nul != std::string_view::npos) piece = piece.substr(0, nul);
+  if (piece.size() > descr_line_keep + 1) {
+    std::string out(piece.substr(0, descr_line_keep));
+    out += "\r\n";
+    return out;
+  }
+  return std::string(piece);
+}
+
+std::optional<EntryFields> split_entry(std::string_view piece, int date_stamps_mode,
+                                       int filelength_mode) {
+  if (piece.size() <= 10 || piece[0] == ' ' || piece[0] == '\t') return std::nullopt;
+
+  std::size_t pos = skip_token(piece, 0);
+  // A name with nothing after it would otherwise carry the line end.
+  std::string_view token = up_to_line_end(piece.substr(0, pos));
+  EntryFields entry;
+  const bool glued = token.size() > file_name_max;
+  entry.file_name = std::string(glued ? token.substr(0, file_name_max) : token);
+  if (!glued) pos = token.size();
+
+  if (filelength_mode != 0 && !glued) pos = skip_token(piece, skip_blanks(piece, pos));
+
+  std::string_view description = up_to_line_end(piece.substr(pos));
+  if (!description.empty()) {
+    if (date_stamps_mode != 0 && is_date_stamp(description)) {
+      std::size_t after = skip_token(description, skip_blanks(description, 0));
+      description = after < description.size() ? description.substr(after + 1) : std::string_view{};
+    }
+    description = description.substr(skip_blanks(description, 0));
+  }
+  entry.description = std::string(description);
+  return entry;
+}
+
+bool is_plain_file_name(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find_first_of("\\/:") == std::string_view::npos;
+}
+
+}  // namespace vlm

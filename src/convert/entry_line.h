@@ -1,0 +1,32 @@
+#pragma once
+// How one piece of a description file becomes a file name and a description.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vlm {
+
+constexpr std::size_t descr_piece_limit = 499;  // characters per read
+constexpr std::size_t descr_line_keep = 97;     // a longer line keeps these, then CR LF
+constexpr std::size_t file_name_max = 12;
+
+struct EntryFields {
+  std::string file_name;    // as written in the description file
+  std::string description;  // without line end, leading blanks removed
+};
+
+// The piece as the entry loop sees it: cut at a NUL byte (the text ends
+// there), and a piece of more than 98 characters cut after the 97th with CR LF
+// put there.
+std::string clip_piece(std::string_view piece);
+
+// Splits a clipped piece; nothing when it is no entry (10 characters or fewer,
+// or it starts with a blank or a tab).
+std::optional<EntryFields> split_entry(std::string_view piece, int date_stamps_mode,
+                                       int filelength_mode);
+
+// A name that can only name a file in the directory itself.
+bool is_plain_file_name(std::string_view name);
+
+}  // namespace vlm
