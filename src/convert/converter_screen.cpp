@@ -1,9 +1,117 @@
 #include "convert/converter_screen.h"
 
+#include <array>
+
+#include "convert/conversion.h"
+#include "scan/working_screen.h"
+#include "screen/editors.h"
+#include "screen/menus.h"
+#include "settings/app_state.h"
+
 namespace vlm {
 
-// Not built yet: returns to the main menu at once.
-void converter_screen(std::string&) {}
-void edit_cd_name() {}
+namespace {
+
+constexpr std::string_view converter_title = " C O N V E R T E R ";
+
+constexpr std::array<std::string_view, 9> converter_labels = {
+    " ",
+    "Name of the CD - ROM : ",
+    "       Script - File : ",
+    "         Date Stamps : ",
+    "          Filelength : ",
+    "           Directory : ",
+    " ",
+    " ",
+    " Filename     Size     Description",
+};
+
+constexpr std::array<std::string_view, 5> converter_menu = {
+    "Start Conversion", "Change CD-ROM", "Date Stamps", "Filelength", "Quit"};
+
+// The texts of one option have equal width, so each covers the other.
+constexpr std::array<std::string_view, 2> date_stamp_options = {"Function OFF", "Exclude     "};
+constexpr std::array<std::string_view, 2> filelength_options = {"Not Exist", "Exist    "};
+static_assert(date_stamp_options[0].size() == date_stamp_options[1].size());
+static_assert(filelength_options[0].size() == filelength_options[1].size());
+
+constexpr int value_col = 26;
+constexpr int cd_row = 3;
+constexpr int date_row = 5;
+constexpr int length_row = 6;
+
+// The CD name the open screen works on (the shared one unless told otherwise).
+std::string* screen_cd_name = &cd_name;
+
+// Opens an option menu over its field; on a choice stores it and shows it.
+void choose_option(int menu_row, int value_row, std::span<const std::string_view> options,
+                   int& mode) {
+  const int choice = pull_down2(menu_row, value_col, options, 1, 1);
+  if (choice != 0 && choice != 1) return;
+  mode = choice;
+  put_at(value_row, value_col, options[static_cast<std::size_t>(choice)]);
+}
+
+}  // namespace
+
+void edit_cd_name() {
+  std::string& name = *screen_cd_name;
+  use_field_colours();
+  put_at(cd_row, value_col, blanks(8));
+  const int typed = edit_string(cd_row, value_col, name, 8);
+  use_window_colours();
+  put_at(cd_row, value_col, blanks(8));
+  if (typed == 0) return;
+  upper_case(name);
+  put_at(cd_row, value_col, name);
+}
+
+void converter_screen(std::string& cd) {
+  struct UseName {
+    explicit UseName(std::string& n) { screen_cd_name = &n; }
+    ~UseName() { screen_cd_name = &cd_name; }
+    UseName(const UseName&) = delete;
+    UseName& operator=(const UseName&) = delete;
+  } use_name(cd);
+  draw_working_screen(converter_title, 28, converter_labels);
+  put_at(date_row, value_col, date_stamp_options[0]);
+  put_at(length_row, value_col, filelength_options[1]);
+  int filelength_mode = 1;
+  int date_stamps_mode = 0;
+  if (!cd.empty() && cd[0] != ' ') {
+    put_at(cd_row, value_col, blanks(12));
+    put_at(cd_row, value_col, cd);
+  } else {
+    edit_cd_name();
+  }
+
+  int reset = 1;
+  for (;;) {
+    const int choice = pull_down(2, 55, converter_menu, 1, reset);
+    reset = 0;
+    switch (choice) {
+      case 0:
+        if (run_conversion(cd, date_stamps_mode, filelength_mode) == RunResult::aborted) {
+          // Straight back to the main menu, which draws its working area anew.
+          return;
+        }
+        break;
+      case 1:
+        edit_cd_name();
+        break;
+      case 2:
+        choose_option(4, date_row, date_stamp_options, date_stamps_mode);
+        break;
+      case 3:
+        choose_option(5, length_row, filelength_options, filelength_mode);
+        break;
+      case 4:
+        leave_working_screen();
+        return;
+      default:  // Esc, Left, Right: the menu opens again
+        break;
+    }
+  }
+}
 
 }  // namespace vlm

@@ -1,8 +1,163 @@
+#include <array>
+
+#include "scan/directory_file.h"
 #include "scan/scanner_screen.h"
+#include "scan/working_screen.h"
+#include "screen/editors.h"
+#include "screen/menus.h"
+#include "screen/panel.h"
+#include "settings/app_state.h"
+#include "settings/dir_settings.h"
 
 namespace vlm {
 
-// Not built yet: returns to the main menu at once.
-int alternate_descriptions(std::string&) { return 0; }
+namespace {
+
+constexpr std::string_view alternate_title =
+    " A L T E R N A T E  C D - D E S C R I P T I O N   F I L E S ";
+
+constexpr std::array<std::string_view, 9> alternate_labels = {
+    " ",
+    "     Directory - File : ",
+    " ",
+    " Path of alternate CD Description - File ",
+    " ",
+    " ",
+    " ",
+    " ",
+    " Directory",
+};
+
+constexpr std::array<std::string_view, 4> alternate_menu = {
+    "Append Description", "Change Directory File", "Change CD-DSF Path", "Quit"};
+
+constexpr int cd_row = 3, cd_col = 27, cd_width = 8;
+constexpr int alt_row = 6, alt_col = 4, alt_width = 30;
+
+// Runs one field: blanked in the field colours, edited, blanked again in the
+// window colours; the typed text is upper-cased. True when something was typed.
+bool edit_field(int row, int col, std::string& value, int width, int blank_cells) {
+  use_field_colours();
+  put_at(row, col, blanks(blank_cells));
+  const int typed = edit_string(row, col, value, width);
+  use_window_colours();
+  put_at(row, col, blanks(blank_cells));
+  if (typed == 0) return false;
+  upper_case(value);
+  return true;
+}
+
+// One whole line without its line end. A line longer than one piece of the
+// rewrite's reads is joined from its pieces, so it is rewritten whole.
+bool read_whole_line(dos::File& in, std::string& line) {
+  std::string piece;
+  if (!in.read_line(piece, dir_rewrite_limit)) return false;
+  line = piece;
+  while (!line.ends_with('\n') && in.read_line(piece, dir_rewrite_limit)) line += piece;
+  line = std::string(cut_line_end(line));
+  return true;
+}
+
+}  // namespace
+
+void append_descriptions(const std::string& cd_name, const std::string& alt_path) {
+  if (alt_path.empty()) {
+    show_error(" ERROR no alternate path defined ");
+    return;
+  }
+  const std::string home = slot_text(dir_settings.home_dir);
+  const std::string dat_path = home + "\\" + cd_name + ".DAT";
+  dos::File dat = dos::open(dat_path, dos::Mode::read);
+  if (!dat) {
+    show_error(" ERROR could not open file " + dat_path + " ");
+    return;
+  }
+  const std::string tmp_path = home + "\\" + cd_name + ".TMP";
+  dos::File tmp = dos::open(tmp_path, dos::Mode::write);
+  if (!tmp) {
+    show_error("ERROR  could not create file " + tmp_path);
+    return;
+  }
+
+  // Until the .TMP is complete and closed the .DAT is not touched; on any
+  // failure the .TMP goes and the .DAT stays as it was.
+  auto give_up = [&](const std::string& message) {
+    tmp.close();
+    dos::remove(tmp_path);
+    show_error(message);
+  };
+
+  std::string line;
+  if (!read_whole_line(dat, line)) {
+    give_up(dat.failed() ? " ERROR could not read file " + dat_path + " "
+                         : " ERROR directory file " + dat_path + " is empty ");
+    return;
+  }
+  std::string written = format_alternate_header(line);
+  panel_add(11, 3, written);
+  tmp.write(written + std::string(dir_line_end));
+
+  std::int16_t k = 1;
+  while (read_whole_line(dat, line)) {
+    written = format_alternate_line(line, alt_path, k);
+    panel_add(11, 3, written);
+    tmp.write(written + std::string(dir_line_end));
+    ++k;
+  }
+  if (dat.failed()) {
+    give_up(" ERROR could not read file " + dat_path + " ");
+    return;
+  }
+  dat.close();
+  if (!tmp.close()) {
+    dos::remove(tmp_path);
+    show_error(" ERROR could not write file " + tmp_path + " ");
+    return;
+  }
+  // One rename replaces the old file by the new one, so a failure leaves
+  // one of them whole.
+  if (!dos::rename(tmp_path, dat_path)) {
+    show_error(" ERROR could not rename file " + tmp_path + " ");
+  }
+}
+
+int alternate_descriptions(std::string& cd_name) {
+  draw_working_screen(alternate_title, 8, alternate_labels);
+  if (!cd_name.empty() && cd_name[0] != ' ') {
+    put_at(cd_row, cd_col, blanks(12));
+    put_at(cd_row, cd_col, cd_name);
+  } else if (edit_field(cd_row, cd_col, cd_name, cd_width, cd_width)) {
+    put_at(cd_row, cd_col, cd_name);
+  }
+
+  std::string alt_path;
+  if (edit_field(alt_row, alt_col, alt_path, alt_width, alt_width + 1)) {
+    put_at(alt_row, alt_col, alt_path);
+  }
+
+  int reset = 1;
+  for (;;) {
+    const int choice = pull_down(3, 50, alternate_menu, 1, reset);
+    reset = 0;
+    switch (choice) {
+      case 0:
+        append_descriptions(cd_name, alt_path);
+        break;
+      case 1:
+        edit_field(cd_row, cd_col, cd_name, cd_width, cd_width);
+        put_at(cd_row, cd_col, cd_name);
+        break;
+      case 2:
+        edit_field(alt_row, alt_col, alt_path, alt_width, alt_width + 1);
+        put_at(alt_row, alt_col, alt_path);
+        break;
+      case 3:
+        leave_working_screen();
+        return 0;
+      default:  // Esc, Left, Right: the menu opens again
+        break;
+    }
+  }
+}
 
 }  // namespace vlm

@@ -1,8 +1,210 @@
 #include "scan/scanner_screen.h"
 
+#include <array>
+
+#include "platform/platform.h"
+#include "scan/directory_file.h"
+#include "scan/working_screen.h"
+#include "screen/color_scheme.h"
+#include "screen/editors.h"
+#include "screen/menus.h"
+#include "screen/panel.h"
+#include "screen/speaker.h"
+#include "settings/app_state.h"
+#include "settings/dir_settings.h"
+
 namespace vlm {
 
-// Not built yet: returns to the main menu at once.
-int directory_scanner(std::string&) { return 0; }
+namespace {
+
+constexpr std::string_view scanner_title = " D I R E C T O R Y  S C A N N E R ";
+
+constexpr std::array<std::string_view, 9> scanner_labels = {
+    " ",
+    " Name of the CD - ROM : ",
+    " ",
+    "Name of Script - File : ",
+    " ",
+    "    Search what Files : ",
+    " ",
+    " ",
+    " Directory",
+};
+
+constexpr std::array<std::string_view, 4> scanner_menu = {
+    "Start Dir-Scan", "Change CD-ROM", "Change Script-Filename", "Quit"};
+
+// Vertical line, slash, horizontal line, vertical line, backslash.
+constexpr std::array<std::string_view, 5> spinner_frames = {"\xB3", "/", "\xC4", "\xB3", "\\"};
+
+constexpr int name_col = 27;
+constexpr int cd_row = 3;
+constexpr int script_row = 5;
+constexpr int cd_width = 8;
+constexpr int script_width = 12;
+
+// The walk strips the drive ("D:\") from every path it lists.
+constexpr std::size_t drive_prefix = 3;
+
+std::int16_t spinner_index = 0;
+
+std::string below_drive(std::string_view path) {
+  return std::string(path.size() > drive_prefix ? path.substr(drive_prefix) : std::string_view{});
+}
+
+bool defined(const std::string& name) { return !name.empty() && name[0] != ' '; }
+
+// The CD-name field; true when a name was typed.
+bool prompt_cd_name(std::string& cd_name) {
+  use_field_colours();
+  put_at(cd_row, name_col, blanks(cd_width));
+  const int typed = edit_string(cd_row, name_col, cd_name, cd_width);
+  use_window_colours();
+  put_at(cd_row, name_col, blanks(cd_width));
+  if (typed == 0) return false;
+  upper_case(cd_name);
+  put_at(cd_row, name_col, cd_name);
+  return true;
+}
+
+void advance_spinner() {
+  put_at(10, 16, spinner_frames[static_cast<std::size_t>(spinner_index)]);
+  spinner_index = static_cast<std::int16_t>((spinner_index + 1) % spinner_frames.size());
+}
+
+void start_scan(const std::string& cd_name, const std::string& script_name) {
+  if (!defined(cd_name)) {
+    show_error(" ERROR directory filename not not defined ");
+    return;
+  }
+  const std::string path = home_path + "\\" + cd_name + ".DAT";
+  dos::File out = dos::open(path, dos::Mode::write);
+  if (!out) {
+    show_error(" ERROR could not open file " + path + " ");
+    return;
+  }
+  erase_message();
+  // Before a script name was typed or proposed, the header names the
+  // script file after the current CD.
+  const std::string header = script_name.empty() ? cd_name + ".BBS" : script_name;
+  out.write(header + std::string(dir_line_end));
+  std::int16_t dir_number = 1;
+  spinner_index = 0;
+  walk_directory(slot_text(dir_settings.cdrom_drive), out, dir_number);
+  // A directory file that did not reach the disk whole is no success.
+  if (!out.close()) {
+    show_error(" ERROR could not write file " + path + " ");
+    return;
+  }
+  show_success(" Scanning successful finished ");
+}
+
+}  // namespace
+
+std::optional<std::string> join_path(std::string_view dir, std::string_view name) {
+  std::string joined(dir);
+  if (!(dir.ends_with('\\') || name.starts_with('\\'))) joined += '\\';
+  joined += name;
+  if (joined.size() > path_capacity) return std::nullopt;
+  return joined;
+}
+
+void walk_directory(std::string_view dir, dos::File& out, std::int16_t& dir_number) {
+  const std::optional<std::string> pattern = join_path(dir, "*.");
+  if (!pattern) return;
+  const std::string descr_name = slot_text(dir_settings.descr_name);
+  dos::Search search;
+  dos::FindEntry entry;
+  bool more = search.first(*pattern, dos::attr_directory, entry);
+  while (more) {
+    platform().poll();
+    advance_spinner();
+    const std::string name = entry.name;
+    const std::optional<std::string> path = join_path(dir, name);
+    more = search.next(entry);
+    if (name == "." || name == "..") continue;
+
+    // A directory whose path or directory line passes what the walk and the
+    // converter hold is left out with everything below it, and named.
+    const std::string line =
+        path ? format_dir_line(below_drive(*path), dir_number) : std::string();
+    if (!path || line.size() + dir_line_end.size() > dir_line_limit) {
+      std::string shown(dir);
+      shown += '\\';
+      shown += name;
+      panel_add(11, 3, "SKIP path too long " + below_drive(shown));
+      continue;
+    }
+
+    const std::optional<std::string> test = join_path(*path, descr_name);
+    if (test) {
+      dos::File descr = dos::open(*test, dos::Mode::read);
+      if (descr) {
+        panel_add(11, 3, line);
+        out.write(line + std::string(dir_line_end));
+        ++dir_number;
+        descr.close();
+      }
+    }
+    walk_directory(*path, out, dir_number);
+  }
+}
+
+int edit_script_name(std::string& dest, int row, int col) {
+  for (;;) {
+    use_field_colours();
+    put_at(row, col, blanks(script_width));
+    std::string typed;
+    const int count = edit_string(row, col, typed, script_width);
+    upper_case(typed);
+    if (count == 0) {
+      use_window_colours();
+      put_at(row, col, blanks(script_width));
+      return -1;
+    }
+    const std::size_t point = typed.find('.');
+    if (point != std::string::npos && point >= 1 && point <= 8) {
+      dest = typed;
+      use_window_colours();
+      put_at(row, col, blanks(script_width));
+      put_at(row, col, dest);
+      return 1;
+    }
+    beep(machine_speed.beep_length);
+  }
+}
+
+int directory_scanner(std::string& cd_name) {
+  draw_working_screen(scanner_title, 21, scanner_labels);
+  put_at(7, name_col, slot_text(dir_settings.descr_name));
+
+  std::string script_name;
+  if (prompt_cd_name(cd_name)) {
+    script_name = cd_name + ".BBS";
+    put_at(script_row, name_col, script_name);
+  }
+
+  int reset = 1;
+  for (;;) {
+    const int choice = pull_down(3, 50, scanner_menu, 1, reset);
+    reset = 0;
+    switch (choice) {
+      case 0:
+        start_scan(cd_name, script_name);
+        break;
+      case 1:
+        prompt_cd_name(cd_name);
+        break;
+      case 2:
+        edit_script_name(script_name, script_row, name_col);
+        break;
+      case 3:
+        leave_working_screen();
+        return 0;
+      default:  // Esc, Left, Right: the menu opens again
+        break;
+    }
+  }
+}
 
 }  // namespace vlm

@@ -1,0 +1,75 @@
+#include "scan/working_screen.h"
+
+#include "screen/color_scheme.h"
+#include "screen/frames.h"
+#include "screen/primitives.h"
+#include "screen/speaker.h"
+
+namespace vlm {
+
+std::string blanks(int n) { return std::string(static_cast<std::size_t>(n > 0 ? n : 0), ' '); }
+
+void put_at(int row, int col, std::string_view text) {
+  goto_rc(row, col);
+  put_text(text);
+}
+
+void use_window_colours() {
+  set_fore(color_scheme.window_fore);
+  set_back(color_scheme.window_back);
+}
+
+void use_field_colours() {
+  set_fore(color_scheme.menu_sel_fore);
+  set_back(color_scheme.menu_sel_back);
+}
+
+void draw_working_screen(std::string_view title, int title_col,
+                         std::span<const std::string_view> labels) {
+  set_window(3, 2, 24, 79);
+  set_back(color_scheme.window_back);
+  clear_window();
+  set_fore(color_scheme.window_fore);
+  draw_box(1, 1, 20, 76);
+  put_at(1, title_col, title);
+  int row = 2;
+  for (std::string_view label : labels) put_at(row++, 3, label);
+  draw_box(9, 2, 10, 74);
+  put_at(message_row, 3, "Message : ");
+}
+
+std::string fit_message(std::string_view text) {
+  return std::string(text.substr(0, static_cast<std::size_t>(message_width)));
+}
+
+void show_error(std::string_view text) {
+  set_fore(color_scheme.warning_fore);
+  set_back(color_scheme.warning_back);
+  put_at(message_row, message_col, fit_message(text));
+  beep(machine_speed.beep_length);
+  pause();
+  erase_message();
+}
+
+void show_success(std::string_view text) {
+  erase_message();
+  set_fore(color_scheme.message_fore);
+  set_back(color_scheme.message_back);
+  put_at(message_row, message_col, fit_message(text));
+  beep(machine_speed.beep_length);
+  use_window_colours();
+}
+
+void erase_message() {
+  use_window_colours();
+  put_at(message_row, message_col, blanks(message_width));
+}
+
+void leave_working_screen() {
+  use_window_colours();
+  clear_window();
+  set_window(1, 1, 25, 80);
+  draw_screen_frame(program_title);
+}
+
+}  // namespace vlm

@@ -1,0 +1,40 @@
+#pragma once
+// What the scanner, the alternate-description editor and the converter share:
+// the working window with its outer frame, label column and lower box, the
+// message line at row 21 and the way the screens are left.
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vlm {
+
+constexpr int message_row = 21;
+constexpr int message_col = 13;
+// The message line is erased with this many blanks, so no message is longer.
+constexpr int message_width = 62;
+
+std::string blanks(int n);
+void put_at(int row, int col, std::string_view text);
+void use_window_colours();
+void use_field_colours();
+
+// Window rows 3-24, columns 2-79, cleared in the window colours; then the
+// outer frame, the title on its top edge, `labels` one per row from row 2 at
+// column 3, the lower box of rows 9-20 and "Message : " at (21, 3).
+void draw_working_screen(std::string_view title, int title_col,
+                         std::span<const std::string_view> labels);
+
+// Cuts a message to the width of the message line.
+std::string fit_message(std::string_view text);
+// An error: warning colours, the text at (21, 13), a beep, the pause, then
+// the line erased in the window colours.
+void show_error(std::string_view text);
+// A success message: it stays until the next message.
+void show_success(std::string_view text);
+// The message line erased in the window colours.
+void erase_message();
+
+// Clears the working window and gives the whole screen back with its frame.
+void leave_working_screen();
+
+}  // namespace vlm
