@@ -1,0 +1,237 @@
+#include "screen/menus.h"
+
+#include <algorithm>
+#include <array>
+#include <new>
+#include <stdexcept>
+
+#include "screen/color_scheme.h"
+#include "screen/frames.h"
+#include "screen/primitives.h"
+
+namespace vlm {
+
+std::int16_t bar_selection = 0;
+std::int16_t menu_selection = 0;
+std::int16_t menu_selection2 = 0;
+std::int16_t bar_col = 0;
+
+namespace {
+
+constexpr int max_bar_items = 10;
+constexpr int max_pull_down_items = 25;
+// Keeps a saved block within reason when the arguments are nonsense.
+constexpr long long max_saved_cells = 1LL << 20;
+
+constexpr int key_enter = 13;
+constexpr int key_esc = 27;
+constexpr int key_f10 = 68;
+constexpr int key_up = 72;
+constexpr int key_left = 75;
+constexpr int key_right = 77;
+constexpr int key_down = 80;
+
+int text_length(std::string_view text) {
+  const auto nul = text.find('\0');
+  return static_cast<int>(nul == std::string_view::npos ? text.size() : nul);
+}
+
+void unselected_colours() {
+  set_fore(color_scheme.menu_fore);
+  set_back(color_scheme.menu_back);
+}
+
+void selected_colours() {
+  set_fore(color_scheme.menu_sel_fore);
+  set_back(color_scheme.menu_sel_back);
+}
+
+// Copies between the screen and a block, cell by cell; cells off the screen are left out.
+template <typename Copy>
+void each_cell(int row, int col, int height, int width, Copy copy) {
+  const int top = screen.win_top + row - 1;
+  const int left = screen.win_left + col - 1;
+  for (int r = 0; r < height; ++r) {
+    for (int c = 0; c < width; ++c) {
+      const int index = (top + r) * screen_cols + left + c;
+      if (index < 0 || index >= screen_cells) continue;
+      copy(static_cast<std::size_t>(r) * static_cast<std::size_t>(width) + static_cast<std::size_t>(c),
+           platform().cells()[static_cast<std::size_t>(index)]);
+    }
+  }
+}
+
+int run_pull_down(int row, int col, ItemTable items, int save, int reset, std::int16_t& selection) {
+  const std::uint16_t saved_attribute = screen.attribute;
+  const int count = std::min(static_cast<int>(items.size()), max_pull_down_items);
+  std::array<int, max_pull_down_items> length{};
+  int widest = 2;
+  for (int i = 0; i < count; ++i) {
+    length[static_cast<std::size_t>(i)] = text_length(items[static_cast<std::size_t>(i)]);
+    widest = std::max(widest, length[static_cast<std::size_t>(i)]);
+  }
+  const int inner = widest + 2;
+  if (reset) selection = 0;
+
+  set_fore(color_scheme.menu_border_fore);
+  set_back(color_scheme.menu_border_back);
+  SavedRect under;
+  if (save == 1) under = save_rect(row, col, count + 2, inner + 2);
+  draw_box(row, col, count, inner);
+
+  auto draw_item = [&](int i, bool selected) {
+    if (i < 0 || i >= count) return;
+    if (selected) {
+      selected_colours();
+    } else {
+      unselected_colours();
+    }
+    put_item(row + 1 + i, col + 1, items[static_cast<std::size_t>(i)],
+             inner - length[static_cast<std::size_t>(i)]);
+  };
+  for (int i = 0; i < count; ++i) draw_item(i, i == selection);
+
+  int result = 0;
+  for (;;) {
+    const int key = key_code(wait_key());
+    if (key == key_down || key == key_up) {
+      const int old = selection;
+      if (key == key_down) {
+        selection = static_cast<std::int16_t>(old < 0 || old >= count - 1 ? 0 : old + 1);
+      } else {
+        // A selection left beyond the end by a longer menu comes back on the last item.
+        selection = static_cast<std::int16_t>(old <= 0 || old > count - 1 ? count - 1 : old - 1);
+      }
+      if (count == 0) selection = 0;
+      draw_item(selection, true);
+      if (selection != old) draw_item(old, false);
+    } else if (key == key_enter) {
+      result = selection;
+      break;
+    } else if (key == key_esc) {
+      result = -1;
+      break;
+    } else if (key == key_left || key == key_right) {
+      result = key;
+      break;
+    }
+  }
+
+  if (save == 1 && !under.empty()) restore_rect(row, col, count + 2, inner + 2, under);
+  screen.attribute = saved_attribute;
+  return result;
+}
+
+}  // namespace
+
+int key_code(Key k) { return k.ch != 0 ? k.ch : k.scan; }
+
+Key wait_key() { return platform().read_key(); }
+
+int menu_bar(int row, int col, ItemTable items, std::span<const std::int16_t> skip, int preset) {
+  const std::uint16_t saved_attribute = screen.attribute;
+  const int count = std::min(static_cast<int>(items.size()), max_bar_items);
+  if (bar_selection < 0 || bar_selection >= count) bar_selection = 0;
+  std::array<int, max_bar_items> item_col{};
+
+  unselected_colours();
+  goto_rc(row, col);
+  put_text(" ");
+  int next_col = col + 1;
+  for (int i = 0; i < count; ++i) {
+    item_col[static_cast<std::size_t>(i)] = next_col;
+    if (i == bar_selection) {
+      selected_colours();
+    } else {
+      unselected_colours();
+    }
+    put_text(items[static_cast<std::size_t>(i)]);
+    next_col += text_length(items[static_cast<std::size_t>(i)]);
+  }
+  unselected_colours();
+  put_text(" ");
+
+  if (count == 0) {
+    screen.attribute = saved_attribute;
+    return key_f10;
+  }
+
+  auto skipped = [&](int i) {
+    return static_cast<std::size_t>(i) < skip.size() && skip[static_cast<std::size_t>(i)] != 0;
+  };
+  auto draw_item = [&](int i, bool selected) {
+    if (selected) {
+      selected_colours();
+    } else {
+      unselected_colours();
+    }
+    goto_rc(row, item_col[static_cast<std::size_t>(i)]);
+    put_text(items[static_cast<std::size_t>(i)]);
+  };
+
+  bar_col = static_cast<std::int16_t>(item_col[static_cast<std::size_t>(bar_selection)]);
+  goto_rc(row, bar_col);
+
+  for (;;) {
+    const bool from_preset = preset != 0;
+    const int key = from_preset ? preset : key_code(wait_key());
+    // A preset key is used once, so one the bar does not act on cannot make it spin.
+    preset = 0;
+    if (key == key_enter || key == key_down) {
+      screen.attribute = saved_attribute;
+      return bar_selection;
+    }
+    if (key == key_f10) {
+      screen.attribute = saved_attribute;
+      return key_f10;
+    }
+    if (key == key_left || key == key_right) {
+      const int step = key == key_left ? -1 : 1;
+      const int old = bar_selection;
+      auto move = [&](int i) { return (i + step + count) % count; };
+      int sel = move(old);
+      if (skipped(sel)) sel = move(sel);
+      bar_selection = static_cast<std::int16_t>(sel);
+      draw_item(old, false);
+      draw_item(sel, true);
+      bar_col = static_cast<std::int16_t>(item_col[static_cast<std::size_t>(sel)]);
+      if (from_preset) {
+        screen.attribute = saved_attribute;
+        return bar_selection;
+      }
+    }
+  }
+}
+
+int pull_down(int row, int col, ItemTable items, int save, int reset) {
+  return run_pull_down(row, col, items, save, reset, menu_selection);
+}
+
+int pull_down2(int row, int col, ItemTable items, int save, int reset) {
+  return run_pull_down(row, col, items, save, reset, menu_selection2);
+}
+
+SavedRect save_rect(int row, int col, int height, int width) {
+  if (height <= 0 || width <= 0) return {};
+  const long long cells = static_cast<long long>(height) * width;
+  if (cells > max_saved_cells) return {};
+  SavedRect block;
+  try {
+    block.assign(static_cast<std::size_t>(cells), 0);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+  each_cell(row, col, height, width,
+            [&](std::size_t i, const std::uint16_t& cell) { block[i] = cell; });
+  return block;
+}
+
+int restore_rect(int row, int col, int height, int width, const SavedRect& block) {
+  if (height <= 0 || width <= 0) return 0;
+  each_cell(row, col, height, width, [&](std::size_t i, std::uint16_t& cell) {
+    if (i < block.size()) cell = block[i];
+  });
+  return 0;
+}
+
+}  // namespace vlm
