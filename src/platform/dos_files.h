@@ -67,6 +67,8 @@ class File {
   std::FILE* stream_ = nullptr;
   std::string host_path_;
   bool failed_ = false;
+  bool write_failed_ = false;  // a write, flush or close lost bytes
+  bool writable_ = false;      // opened for writing or appending
 };
 
 // Opens a DOS path; the result is not open on failure (see last_error()).

@@ -1,0 +1,324 @@
+// Byte-exact files on DOS paths. Every failure is an ordinary result; device
+// errors also go to the critical-error hook as DOS-style codes.
+#include "platform/dos_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/dos_internal.h"
+
+namespace vlm::dos {
+namespace detail {
+namespace {
+
+struct ErrorState {
+  int last = -1;
+  std::function<void(int)> hook;
+};
+
+ErrorState& errors() {
+  static ErrorState e;
+  return e;
+}
+
+struct FaultState {
+  Faults faults;
+  bool active = false;
+  int opens = 0;
+  int reads = 0;
+  int writes = 0;
+  long written = 0;
+};
+
+FaultState& fault_state() {
+  static FaultState f;
+  return f;
+}
+
+}  // namespace
+
+int code_of_errno(int err) {
+  switch (err) {
+    case EROFS:
+      return 0;
+    case ENOMEDIUM:
+    case ENXIO:
+    case ENODEV:
+      return 2;
+    case EIO:
+      return 12;
+    default:
+      return -1;
+  }
+}
+
+void fail_with_code(int code) {
+  ErrorState& e = errors();
+  e.last = code;
+  if (code >= 0 && e.hook) e.hook(code);
+}
+
+void fail_with_errno(int err) { fail_with_code(code_of_errno(err)); }
+
+bool open_fault() {
+  FaultState& f = fault_state();
+  if (!f.active) return false;
+  if (++f.opens != f.faults.fail_open_at) return false;
+  fail_with_code(f.faults.error_code);
+  return true;
+}
+
+bool read_fault() {
+  FaultState& f = fault_state();
+  if (!f.active) return false;
+  if (++f.reads != f.faults.fail_read_at) return false;
+  fail_with_code(f.faults.error_code);
+  return true;
+}
+
+bool write_fault() {
+  FaultState& f = fault_state();
+  if (!f.active) return false;
+  if (++f.writes != f.faults.fail_write_at) return false;
+  fail_with_code(f.faults.error_code);
+  return true;
+}
+
+std::size_t write_allowance(std::size_t n) {
+  FaultState& f = fault_state();
+  if (!f.active || f.faults.write_limit < 0) return n;
+  long room = f.faults.write_limit - f.written;
+  if (room < 0) room = 0;
+  std::size_t allowed = static_cast<std::size_t>(room) < n ? static_cast<std::size_t>(room) : n;
+  f.written += static_cast<long>(allowed);
+  if (allowed < n) fail_with_code(f.faults.error_code);
+  return allowed;
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+int last_error() { return errors().last; }
+
+void set_critical_error_hook(std::function<void(int code)> hook) { errors().hook = std::move(hook); }
+
+void inject_faults(const Faults& faults) {
+  FaultState& f = fault_state();
+  f = FaultState{};
+  f.faults = faults;
+  f.active = true;
+}
+
+void clear_faults() { fault_state() = FaultState{}; }
+
+// ---- File
+
+File::~File() { close(); }
+
+File::File(File&& other) noexcept
+    : stream_(std::exchange(other.stream_, nullptr)),
+      host_path_(std::move(other.host_path_)),
+      failed_(std::exchange(other.failed_, false)),
+      write_failed_(std::exchange(other.write_failed_, false)),
+      writable_(std::exchange(other.writable_, false)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    stream_ = std::exchange(other.stream_, nullptr);
+    host_path_ = std::move(other.host_path_);
+    failed_ = std::exchange(other.failed_, false);
+    write_failed_ = std::exchange(other.write_failed_, false);
+    writable_ = std::exchange(other.writable_, false);
+  }
+  return *this;
+}
+
+bool File::read_line(std::string& out, std::size_t max_chars) {
+  out.clear();
+  if (stream_ == nullptr || max_chars == 0) return false;
+  if (read_fault()) {
+    failed_ = true;
+    return false;
+  }
+  while (out.size() < max_chars) {
+    int c = getc_unlocked(stream_);
+    if (c == EOF) break;
+    out += static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  if (std::ferror(stream_)) {
+    failed_ = true;
+    fail_with_errno(errno);
+    return false;
+  }
+  return !out.empty();
+}
+
+std::size_t File::read(void* buffer, std::size_t n) {
+  if (stream_ == nullptr || n == 0) return 0;
+  if (read_fault()) {
+    failed_ = true;
+    return 0;
+  }
+  std::size_t got = std::fread(buffer, 1, n, stream_);
+  if (got < n && std::ferror(stream_)) {
+    failed_ = true;
+    fail_with_errno(errno);
+  }
+  return got;
+}
+
+bool File::write(std::string_view bytes) {
+  if (stream_ == nullptr) return false;
+  if (write_fault()) {
+    failed_ = write_failed_ = true;
+    return false;
+  }
+  std::size_t allowed = write_allowance(bytes.size());
+  std::size_t put = allowed == 0 ? 0 : std::fwrite(bytes.data(), 1, allowed, stream_);
+  if (put < allowed) fail_with_errno(errno);
+  if (put < bytes.size()) {
+    failed_ = write_failed_ = true;
+    return false;
+  }
+  return true;
+}
+
+std::int64_t File::length() {
+  if (stream_ == nullptr) return -1;
+  if (writable_ && std::fflush(stream_) != 0) {
+    failed_ = write_failed_ = true;
+    fail_with_errno(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(::fileno(stream_), &st) != 0) {
+    fail_with_errno(errno);
+    return -1;
+  }
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+bool File::close() {
+  if (stream_ == nullptr) return true;
+  std::FILE* s = std::exchange(stream_, nullptr);
+  bool ok = std::fclose(s) == 0;
+  if (!ok) {
+    fail_with_errno(errno);
+    if (writable_) write_failed_ = true;
+  }
+  failed_ = failed_ || !ok;
+  return ok && !write_failed_;
+}
+
+// ---- open, remove, rename
+
+namespace {
+
+// Opens the descriptor without blocking on a FIFO or device, then insists on
+// a regular file before handing it to a stream.
+std::FILE* open_regular(const std::string& path, int flags, const char* stream_mode) {
+  int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    int err = errno;
+    struct stat st {};
+    // A FIFO without a reader refuses a writer with ENXIO: not a drive that is not ready.
+    if (err == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) err = 0;
+    fail_with_errno(err);
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    fail_with_errno(err);
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    fail_with_code(-1);
+    return nullptr;
+  }
+  int fl = ::fcntl(fd, F_GETFL);
+  if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+    int err = errno;
+    ::close(fd);
+    fail_with_errno(err);
+    return nullptr;
+  }
+  std::FILE* s = ::fdopen(fd, stream_mode);
+  if (s == nullptr) {
+    int err = errno;
+    ::close(fd);
+    fail_with_errno(err);
+  }
+  return s;
+}
+
+}  // namespace
+
+File open(std::string_view dos_path, Mode mode) {
+  File f;
+  if (open_fault()) return f;
+  std::optional<std::string> host = resolve(dos_path);
+  if (!host) {
+    fail_with_code(-1);
+    return f;
+  }
+  std::FILE* s = nullptr;
+  switch (mode) {
+    case Mode::read:
+      s = open_regular(*host, O_RDONLY, "rb");
+      break;
+    case Mode::write:
+      s = open_regular(*host, O_WRONLY | O_CREAT | O_TRUNC, "wb");
+      break;
+    case Mode::append:
+      s = open_regular(*host, O_RDWR | O_CREAT | O_APPEND, "a+b");
+      break;
+  }
+  if (s == nullptr) return f;
+  f.stream_ = s;
+  f.host_path_ = std::move(*host);
+  f.writable_ = mode != Mode::read;
+  if (f.writable_) note_created(f.host_path_);
+  return f;
+}
+
+bool remove(std::string_view dos_path) {
+  std::optional<std::string> host = resolve(dos_path);
+  if (!host) {
+    fail_with_code(-1);
+    return false;
+  }
+  // Files only, as DOS deletes them: an empty directory is not removed.
+  if (::unlink(host->c_str()) != 0) {
+    fail_with_errno(errno);
+    return false;
+  }
+  note_removed(*host);
+  return true;
+}
+
+bool rename(std::string_view from, std::string_view to) {
+  std::optional<std::string> from_host = resolve(from);
+  std::optional<std::string> to_host = resolve(to);
+  if (!from_host || !to_host) {
+    fail_with_code(-1);
+    return false;
+  }
+  if (::rename(from_host->c_str(), to_host->c_str()) != 0) {
+    fail_with_errno(errno);
+    return false;
+  }
+  note_renamed(*from_host, *to_host);
+  return true;
+}
+
+}  // namespace vlm::dos

@@ -1,0 +1,321 @@
+// DOS paths on the host: the drive table, case-insensitive matching of each
+// component against cached directory listings, and confinement of "..".
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <list>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/dos_files.h"
+#include "platform/dos_internal.h"
+
+namespace vlm::dos {
+namespace detail {
+
+std::string fold(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+std::string join(std::string_view dir, std::string_view name) {
+  std::string out(dir);
+  if (out.empty() || out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+void split_last(const std::string& host_path, std::string& parent, std::string& name) {
+  std::size_t slash = host_path.rfind('/');
+  if (slash == std::string::npos) {
+    parent = ".";
+    name = host_path;
+  } else {
+    parent = slash == 0 ? "/" : host_path.substr(0, slash);
+    name = host_path.substr(slash + 1);
+  }
+}
+
+namespace {
+
+bool name_less(const Listing::Name& a, const Listing::Name& b) {
+  if (a.folded != b.folded) return a.folded < b.folded;
+  return a.name < b.name;
+}
+
+}  // namespace
+
+const std::string* Listing::match(std::string_view component) const {
+  std::string key = fold(component);
+  auto it = std::lower_bound(names.begin(), names.end(), key,
+                             [](const Name& n, const std::string& k) { return n.folded < k; });
+  const std::string* first = nullptr;
+  for (; it != names.end() && it->folded == key; ++it) {
+    if (it->name == component) return &it->name;
+    if (first == nullptr) first = &it->name;
+  }
+  return first;
+}
+
+void Listing::insert(const std::string& name) {
+  Name n{fold(name), name};
+  auto it = std::lower_bound(names.begin(), names.end(), n, name_less);
+  if (it != names.end() && it->name == name) return;
+  names.insert(it, std::move(n));
+}
+
+void Listing::erase(const std::string& name) {
+  Name n{fold(name), name};
+  auto it = std::lower_bound(names.begin(), names.end(), n, name_less);
+  if (it != names.end() && it->name == name) names.erase(it);
+}
+
+namespace {
+
+// Most recently used first; the map finds an entry of the list by its path.
+struct ListingCache {
+  std::list<std::pair<std::string, Listing>> entries;
+  std::unordered_map<std::string, std::list<std::pair<std::string, Listing>>::iterator> index;
+  std::size_t reads = 0;
+
+  Listing* find(const std::string& dir) {
+    auto it = index.find(dir);
+    if (it == index.end()) return nullptr;
+    entries.splice(entries.begin(), entries, it->second);
+    return &it->second->second;
+  }
+
+  void clear() {
+    index.clear();
+    entries.clear();
+  }
+};
+
+ListingCache& cache() {
+  static ListingCache c;
+  return c;
+}
+
+Listing read_listing(const std::string& dir) {
+  Listing l;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) {
+    l.error = errno;
+    return l;
+  }
+  l.readable = true;
+  errno = 0;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view name(e->d_name);
+    if (name != "." && name != "..") l.names.push_back({fold(name), std::string(name)});
+    errno = 0;
+  }
+  if (errno != 0) {
+    // A listing cut short by a read error counts as unreadable.
+    l.readable = false;
+    l.error = errno;
+    l.names.clear();
+  }
+  ::closedir(d);
+  std::sort(l.names.begin(), l.names.end(), name_less);
+  return l;
+}
+
+}  // namespace
+
+const Listing& listing(const std::string& host_dir) {
+  ListingCache& c = cache();
+  if (Listing* l = c.find(host_dir)) return *l;
+  ++c.reads;
+  c.entries.emplace_front(host_dir, read_listing(host_dir));
+  c.index[host_dir] = c.entries.begin();
+  while (c.entries.size() > listing_capacity) {
+    c.index.erase(c.entries.back().first);
+    c.entries.pop_back();
+  }
+  return c.entries.front().second;
+}
+
+void note_created(const std::string& host_path) {
+  std::string parent, name;
+  split_last(host_path, parent, name);
+  if (Listing* l = cache().find(parent); l != nullptr && l->readable) l->insert(name);
+}
+
+void note_removed(const std::string& host_path) {
+  std::string parent, name;
+  split_last(host_path, parent, name);
+  if (Listing* l = cache().find(parent)) l->erase(name);
+}
+
+void note_renamed(const std::string& from_host, const std::string& to_host) {
+  note_removed(from_host);
+  note_created(to_host);
+  // A renamed directory takes its cached listing and everything below it along:
+  // drop those rather than keep listings under a path that no longer exists.
+  ListingCache& c = cache();
+  std::string below = from_host + "/";
+  for (auto it = c.entries.begin(); it != c.entries.end();) {
+    if (it->first == from_host || it->first.compare(0, below.size(), below) == 0) {
+      c.index.erase(it->first);
+      it = c.entries.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+std::size_t listings_read() { return cache().reads; }
+std::size_t listings_cached() { return cache().entries.size(); }
+
+// ---- drive table
+
+namespace {
+
+struct DriveSlot {
+  bool looked_up = false;
+  std::optional<Drive> drive;
+};
+
+std::array<DriveSlot, 26>& drive_table() {
+  static std::array<DriveSlot, 26> t;
+  return t;
+}
+
+std::string& home_dir() {
+  static std::string h = ".";
+  return h;
+}
+
+}  // namespace
+
+std::optional<Drive> find_drive(char letter) {
+  char upper = fold(std::string_view(&letter, 1))[0];
+  if (upper < 'A' || upper > 'Z') return std::nullopt;
+  DriveSlot& slot = drive_table()[static_cast<std::size_t>(upper - 'A')];
+  if (slot.looked_up) return slot.drive;
+  slot.looked_up = true;
+  char lower = static_cast<char>(upper - 'A' + 'a');
+  std::string table = join(home_dir(), "drives");
+  for (std::string entry : {std::string(1, upper), std::string(1, lower), std::string(1, upper) + ":",
+                            std::string(1, lower) + ":"}) {
+    std::string path = join(table, entry);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      slot.drive = Drive{DriveKind::directory, path};
+      break;
+    }
+    if (S_ISREG(st.st_mode)) {
+      slot.drive = Drive{DriveKind::image, path};
+      break;
+    }
+  }
+  return slot.drive;
+}
+
+void drop_drive_table() {
+  for (DriveSlot& s : drive_table()) s = DriveSlot{};
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+void set_home(const std::string& host_dir) {
+  std::string h = host_dir.empty() ? std::string(".") : host_dir;
+  if (h.size() > 1 && h.back() == '/') h.pop_back();
+  home_dir() = h;
+  drop_listing_cache();
+}
+
+const std::string& home() { return home_dir(); }
+
+void drop_listing_cache() {
+  cache().clear();
+  drop_drive_table();
+}
+
+namespace {
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+std::optional<std::string> resolve(std::string_view dos_path) {
+  // A NUL would cut the host path short and name some other file.
+  if (dos_path.empty() || dos_path.find('\0') != std::string_view::npos) return std::nullopt;
+
+  std::string base;
+  std::string_view rest;
+  bool may_climb = false;  // whether ".." may leave the base (host paths relative to a directory)
+  if (dos_path.size() >= 2 && dos_path[1] == ':') {
+    std::optional<Drive> drive = find_drive(dos_path[0]);
+    if (!drive || drive->kind != DriveKind::directory) return std::nullopt;
+    base = drive->host_path;
+    rest = dos_path.substr(2);
+  } else if (is_separator(dos_path[0])) {
+    base = "/";
+    rest = dos_path.substr(1);
+  } else if (dos_path[0] == '~' && (dos_path.size() == 1 || is_separator(dos_path[1]))) {
+    const char* user_home = std::getenv("HOME");
+    if (user_home == nullptr || *user_home == '\0') return std::nullopt;
+    base = user_home;
+    rest = dos_path.substr(1);
+    may_climb = true;
+  } else {
+    base = home_dir();
+    rest = dos_path;
+    may_climb = true;
+  }
+
+  std::vector<std::string_view> parts;
+  std::size_t climbs = 0;
+  while (!rest.empty()) {
+    std::size_t end = 0;
+    while (end < rest.size() && !is_separator(rest[end])) ++end;
+    std::string_view part = rest.substr(0, end);
+    rest.remove_prefix(end < rest.size() ? end + 1 : end);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) {
+        parts.pop_back();
+      } else if (may_climb) {
+        ++climbs;
+      }
+      continue;
+    }
+    parts.push_back(part);
+  }
+
+  std::string host = base;
+  for (std::size_t i = 0; i < climbs; ++i) host = join(host, "..");
+  bool matching = true;
+  for (std::string_view part : parts) {
+    std::string name(part);
+    if (matching) {
+      const Listing& l = listing(host);
+      if (l.readable) {
+        if (const std::string* found = l.match(part)) {
+          name = *found;
+        } else {
+          // Nothing of that name: it cannot have children to match either.
+          matching = false;
+        }
+      } else if (l.error == ENOENT || l.error == ENOTDIR) {
+        matching = false;
+      }
+    }
+    host = join(host, name);
+  }
+  return host;
+}
+
+}  // namespace vlm::dos
