@@ -222,7 +222,9 @@ TEST_F(LoadTest, FileThatCannotBeCreatedRefusesWithItsStatus) {
               "\r\n ERROR could not create file " + home() + "/" + c.path + " \r\n");
     EXPECT_EQ(m.beeps, 1);
     EXPECT_EQ(dir.exists(std::string(c.home) + "/vlmcolor.ini"), c.colour_created || c.directory);
-    if (c.colour_created) EXPECT_EQ(dir.read(std::string(c.home) + "/vlmcolor.ini"), default_colour_file());
+    if (c.colour_created) {
+      EXPECT_EQ(dir.read(std::string(c.home) + "/vlmcolor.ini"), default_colour_file());
+    }
     EXPECT_FALSE(c.status == -1 && dir.exists(std::string(c.home) + "/vlmdirs.ini"));
   }
 }

@@ -216,9 +216,12 @@ TEST_F(ShellTest, LongDriveTargetIsShortenedToTheStatusLine) {
   ASSERT_TRUE(target);
   std::string notice = m.text(25, 2, 78);
   ASSERT_NE(notice.find("CD-ROM D: -> ..."), std::string::npos) << m.dump();
-  EXPECT_TRUE(target->ends_with(notice.substr(notice.find("...") + 3))) << notice;
+  std::string tail = notice.substr(notice.find("...") + 3);
+  tail.erase(tail.find_last_not_of(' ') + 1);
+  EXPECT_GT(tail.size(), 20u);
+  EXPECT_TRUE(target->ends_with(tail)) << notice;
+  EXPECT_EQ(m.attr(25, 79), status_attr);
   EXPECT_EQ(m.ch(25, 80), ' ');
-  EXPECT_EQ(m.attr(25, 80), status_attr);
 }
 
 struct HomeCase {
@@ -338,9 +341,8 @@ TEST_F(ShellTest, AnySettingsContentGivesAUsableScreen) {
     m.commands.clear();
     cd_name = "MYCD";
     // Open every pull-down of the bar, run View Logfile, then leave.
-    const std::vector<Key> ks = {keys::enter, keys::right, keys::esc, keys::right,
-                                 keys::enter, keys::esc,   keys::right, keys::right,
-                                 keys::enter, keys::up,    keys::enter};
+    const std::vector<Key> ks = {keys::enter, keys::right, keys::esc,   keys::right, keys::enter,
+                                 keys::esc,   keys::right, keys::enter, keys::up,    keys::enter};
     EXPECT_EQ(run_and_quit(ks), 0);
     EXPECT_EQ(m.text(1, 12, 56), program_title) << m.dump();
     EXPECT_EQ(m.text(2, 1, 79), menu_bar_row) << m.dump();
