@@ -1,0 +1,307 @@
+#include "platform/key_decoder.h"
+
+#include <array>
+#include <string_view>
+
+#include "platform/cp437.h"
+
+namespace vlm {
+namespace {
+
+constexpr std::size_t max_params = 32;  // longer sequences are garbage, dropped
+
+constexpr Key esc_key{27, 1};
+constexpr Key enter_key{13, 28};
+constexpr Key backspace_key{8, 14};
+constexpr Key tab_key{9, 15};
+constexpr Key back_tab_key{0, 15};
+constexpr Key up_key{0, 72};
+constexpr Key down_key{0, 80};
+constexpr Key left_key{0, 75};
+constexpr Key right_key{0, 77};
+constexpr Key home_key{0, 71};
+constexpr Key end_key{0, 79};
+constexpr Key pgup_key{0, 73};
+constexpr Key pgdn_key{0, 81};
+constexpr Key ins_key{0, 82};
+constexpr Key del_key{0, 83};
+constexpr Key f11_key{0, 133};
+constexpr Key f12_key{0, 134};
+
+constexpr Key function_key(int n) { return Key{0, static_cast<std::uint8_t>(58 + n)}; }
+
+// PC scan code of every printable ASCII character on a US keyboard (shifted
+// characters share their key's code).
+constexpr std::array<std::uint8_t, 128> scan_table = [] {
+  std::array<std::uint8_t, 128> t{};
+  auto set = [&t](std::string_view chars, std::uint8_t scan) {
+    for (char c : chars) t[static_cast<unsigned char>(c)] = scan;
+  };
+  set("1!", 2); set("2@", 3); set("3#", 4); set("4$", 5); set("5%", 6);
+  set("6^", 7); set("7&", 8); set("8*", 9); set("9(", 10); set("0)", 11);
+  set("-_", 12); set("=+", 13);
+  set("qQ", 16); set("wW", 17); set("eE", 18); set("rR", 19); set("tT", 20);
+  set("yY", 21); set("uU", 22); set("iI", 23); set("oO", 24); set("pP", 25);
+  set("[{", 26); set("]}", 27);
+  set("aA", 30); set("sS", 31); set("dD", 32); set("fF", 33); set("gG", 34);
+  set("hH", 35); set("jJ", 36); set("kK", 37); set("lL", 38); set(";:", 39);
+  set("'\"", 40); set("`~", 41); set("\\|", 43);
+  set("zZ", 44); set("xX", 45); set("cC", 46); set("vV", 47); set("bB", 48);
+  set("nN", 49); set("mM", 50); set(",<", 51); set(".>", 52); set("/?", 53);
+  set(" ", 57);
+  return t;
+}();
+
+bool is_letter(std::uint8_t b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
+
+// First number of a CSI parameter list ("15;2" -> 15); -1 when it has none
+// or starts with a private marker.
+int first_param(const std::string& params) {
+  if (params.empty()) return 1;
+  int n = 0;
+  std::size_t i = 0;
+  for (; i < params.size() && params[i] >= '0' && params[i] <= '9'; ++i) {
+    n = n * 10 + (params[i] - '0');
+    if (n > 9999) return -1;
+  }
+  if (i == 0) return params[0] == ';' ? 1 : -1;
+  return n;
+}
+
+bool plain_params(const std::string& params) {
+  for (char c : params) {
+    if (!((c >= '0' && c <= '9') || c == ';')) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Key ascii_key(std::uint8_t ch) {
+  switch (ch) {
+    case 8: case 127: return backspace_key;
+    case 9: return tab_key;
+    case 10: case 13: return enter_key;
+    case 27: return esc_key;
+    case 0: return Key{0, 3};
+    case 28: return Key{28, 43};
+    case 29: return Key{29, 27};
+    case 30: return Key{30, 7};
+    case 31: return Key{31, 12};
+    default: break;
+  }
+  if (ch >= 1 && ch <= 26) return Key{ch, scan_table['a' + ch - 1]};
+  if (ch < 128) return Key{ch, scan_table[ch]};
+  return Key{ch, 0};
+}
+
+Key alt_letter_key(std::uint8_t letter) { return Key{0, scan_table[letter & 0x7F]}; }
+
+void KeyDecoder::reset() {
+  state_ = State::ground;
+  params_.clear();
+  code_point_ = 0;
+  utf8_left_ = 0;
+}
+
+void KeyDecoder::feed(std::string_view bytes, std::vector<Key>& out) {
+  for (unsigned char b : bytes) feed(b, out);
+}
+
+void KeyDecoder::ground_byte(std::uint8_t b, std::vector<Key>& out) {
+  if (b == 27) {
+    state_ = State::esc;
+  } else if (b < 0x80) {
+    out.push_back(ascii_key(b));
+  } else if (b >= 0xC2 && b <= 0xDF) {
+    state_ = State::utf8;
+    code_point_ = b & 0x1F;
+    utf8_left_ = 1;
+    utf8_min_ = 0x80;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    state_ = State::utf8;
+    code_point_ = b & 0x0F;
+    utf8_left_ = 2;
+    utf8_min_ = 0x800;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    state_ = State::utf8;
+    code_point_ = b & 0x07;
+    utf8_left_ = 3;
+    utf8_min_ = 0x10000;
+  }
+  // Anything else cannot start a UTF-8 character: ignored.
+}
+
+void KeyDecoder::feed(std::uint8_t b, std::vector<Key>& out) {
+  switch (state_) {
+    case State::ground:
+      ground_byte(b, out);
+      return;
+
+    case State::esc:
+      if (b == '[') {
+        state_ = State::csi;
+        params_.clear();
+      } else if (b == 'O') {
+        state_ = State::ss3;
+        params_.clear();
+      } else if (is_letter(b)) {
+        reset();
+        out.push_back(alt_letter_key(b));
+      } else if (b == 27) {
+        // Esc pressed twice: the first one is complete, the second may start a sequence.
+        out.push_back(esc_key);
+      } else {
+        reset();
+        out.push_back(esc_key);
+        ground_byte(b, out);
+      }
+      return;
+
+    case State::csi:
+      if (b == '[' && params_.empty()) {
+        state_ = State::linux_fn;
+      } else if (b >= 0x20 && b <= 0x3F) {
+        if (params_.size() < max_params) {
+          params_ += static_cast<char>(b);
+        } else {
+          params_[0] = '!';  // marks the sequence as garbage; it ends at its final byte
+        }
+      } else if (b >= 0x40 && b <= 0x7E) {
+        state_ = State::ground;
+        finish_csi(b, out);
+        params_.clear();
+      } else {
+        // A control byte or non-ASCII inside a sequence: drop the sequence, keep the byte.
+        reset();
+        ground_byte(b, out);
+      }
+      return;
+
+    case State::ss3:
+      if ((b >= '0' && b <= '9') || b == ';') {
+        if (params_.size() < max_params) params_ += static_cast<char>(b);
+      } else if (b >= 0x40 && b <= 0x7E) {
+        reset();
+        finish_ss3(b, out);
+      } else {
+        reset();
+        ground_byte(b, out);
+      }
+      return;
+
+    case State::linux_fn:
+      reset();
+      if (b >= 'A' && b <= 'E') {
+        out.push_back(function_key(b - 'A' + 1));
+      } else if (b < 0x20 || b >= 0x7F) {
+        ground_byte(b, out);
+      }
+      return;
+
+    case State::utf8:
+      if ((b & 0xC0) != 0x80) {
+        // The character broke off: drop it, and read this byte afresh.
+        reset();
+        ground_byte(b, out);
+        return;
+      }
+      code_point_ = (code_point_ << 6) | (b & 0x3F);
+      if (--utf8_left_ > 0) return;
+      {
+        char32_t cp = code_point_;
+        char32_t min = utf8_min_;
+        reset();
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return;
+        auto code = cp437::from_unicode(cp);
+        // Glyphs of the codes below 32 are not typed characters: as keys they
+        // would act as Enter, Esc or Backspace.
+        if (code && *code >= 32) out.push_back(Key{*code, 0});
+      }
+      return;
+  }
+}
+
+void KeyDecoder::finish_csi(std::uint8_t final_byte, std::vector<Key>& out) {
+  if (!plain_params(params_)) return;
+  switch (final_byte) {
+    case 'A': out.push_back(up_key); return;
+    case 'B': out.push_back(down_key); return;
+    case 'C': out.push_back(right_key); return;
+    case 'D': out.push_back(left_key); return;
+    case 'H': out.push_back(home_key); return;
+    case 'F': out.push_back(end_key); return;
+    case 'Z': out.push_back(back_tab_key); return;
+    case 'P': case 'Q': case 'R': case 'S':
+      out.push_back(function_key(final_byte - 'P' + 1));
+      return;
+    case '~':
+      break;
+    default:
+      return;
+  }
+  switch (first_param(params_)) {
+    case 1: case 7: out.push_back(home_key); return;
+    case 2: out.push_back(ins_key); return;
+    case 3: out.push_back(del_key); return;
+    case 4: case 8: out.push_back(end_key); return;
+    case 5: out.push_back(pgup_key); return;
+    case 6: out.push_back(pgdn_key); return;
+    case 11: case 12: case 13: case 14: case 15:
+      out.push_back(function_key(first_param(params_) - 10));
+      return;
+    case 17: case 18: case 19: case 20: case 21:
+      out.push_back(function_key(first_param(params_) - 11));
+      return;
+    case 23: out.push_back(f11_key); return;
+    case 24: out.push_back(f12_key); return;
+    default: return;
+  }
+}
+
+void KeyDecoder::finish_ss3(std::uint8_t final_byte, std::vector<Key>& out) {
+  switch (final_byte) {
+    case 'A': out.push_back(up_key); return;
+    case 'B': out.push_back(down_key); return;
+    case 'C': out.push_back(right_key); return;
+    case 'D': out.push_back(left_key); return;
+    case 'H': out.push_back(home_key); return;
+    case 'F': out.push_back(end_key); return;
+    case 'P': case 'Q': case 'R': case 'S':
+      out.push_back(function_key(final_byte - 'P' + 1));
+      return;
+    case 'M': out.push_back(enter_key); return;
+    case 'X': out.push_back(ascii_key('=')); return;
+    default: break;
+  }
+  // Keypad in application mode: j..y are * + , - . / 0..9.
+  if (final_byte >= 'j' && final_byte <= 'y') {
+    static constexpr char keypad[] = "*+,-./0123456789";
+    out.push_back(ascii_key(static_cast<std::uint8_t>(keypad[final_byte - 'j'])));
+  }
+}
+
+void KeyDecoder::on_timeout(std::vector<Key>& out) {
+  State s = state_;
+  bool bare = params_.empty();
+  reset();
+  switch (s) {
+    case State::esc:
+      out.push_back(esc_key);
+      break;
+    case State::csi:
+      // Esc and "[" typed by hand; a sequence cut off after its parameters is dropped.
+      if (bare) {
+        out.push_back(esc_key);
+        out.push_back(ascii_key('['));
+      }
+      break;
+    case State::ss3:
+      if (bare) out.push_back(alt_letter_key('O'));
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace vlm
