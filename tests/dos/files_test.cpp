@@ -1,0 +1,256 @@
+// Files on DOS paths: byte-exact reads and writes, what may be opened, and
+// every failure as an ordinary result with its DOS-style code.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dos_tree.h"
+#include "platform/dos_internal.h"
+
+namespace vlm::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Files = DosTree;
+
+std::string all_bytes() {
+  std::string s;
+  for (int i = 0; i < 256; ++i) s += static_cast<char>(i);
+  return s;
+}
+
+std::vector<std::string> pieces(dos::File& f, std::size_t max_chars) {
+  std::vector<std::string> out;
+  std::string piece;
+  while (f.read_line(piece, max_chars)) out.push_back(piece);
+  return out;
+}
+
+TEST_F(Files, ReadLineGivesPiecesAsFgetsDoes) {
+  using P = std::vector<std::string>;
+  struct Case {
+    std::string content;
+    std::size_t max;
+    P expected;
+  } cases[] = {
+      {"abcdefghij\nxy\n\nlast", 4, P{"abcd", "efgh", "ij\n", "xy\n", "\n", "last"}},
+      {"abc\n", 3, P{"abc", "\n"}},
+      {"abc\n", 4, P{"abc\n"}},
+      {"ab\r\ncd\r\n", 100, P{"ab\r\n", "cd\r\n"}},
+      {std::string("a\0b\nc\0", 6), 10, P{std::string("a\0b\n", 4), std::string("c\0", 2)}},
+      {"xyz", 1, P{"x", "y", "z"}},
+      {"", 10, P{}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.content));
+    put("t.txt", c.content);
+    dos::File f = dos::open("D:\\T.TXT", dos::Mode::read);
+    ASSERT_TRUE(f.is_open());
+    EXPECT_EQ(pieces(f, c.max), c.expected);
+    EXPECT_FALSE(f.failed());
+  }
+}
+
+TEST_F(Files, ReadLineWithNoRoomReadsNothing) {
+  put("t.txt", "abc");
+  dos::File f = dos::open("D:\\T.TXT", dos::Mode::read);
+  std::string piece = "old";
+  EXPECT_FALSE(f.read_line(piece, 0));
+  EXPECT_EQ(piece, "");
+  EXPECT_EQ(pieces(f, 10), std::vector<std::string>{"abc"});
+}
+
+TEST_F(Files, BytesGoOutAndComeBackUnchanged) {
+  ASSERT_TRUE(fs::exists(on_d("")));
+  {
+    dos::File f = dos::open("D:\\OUT.BIN", dos::Mode::write);
+    ASSERT_TRUE(f.is_open());
+    EXPECT_TRUE(f.write(all_bytes()));
+    EXPECT_TRUE(f.write("\r\n"));
+    EXPECT_EQ(f.length(), 258);
+    EXPECT_TRUE(f.close());
+    EXPECT_TRUE(f.close()) << "closing a closed file";
+  }
+  EXPECT_EQ(host_names(""), std::vector<std::string>{"OUT.BIN"}) << "created with the name given";
+  EXPECT_EQ(read_file(on_d("OUT.BIN")), all_bytes() + "\r\n");
+
+  dos::File in = dos::open("D:\\out.bin", dos::Mode::read);
+  ASSERT_TRUE(in.is_open());
+  EXPECT_EQ(in.length(), 258);
+  std::string buffer(300, '?');
+  EXPECT_EQ(in.read(buffer.data(), 200), 200u);
+  EXPECT_EQ(in.read(buffer.data() + 200, 100), 58u);
+  buffer.resize(258);
+  EXPECT_EQ(buffer, all_bytes() + "\r\n");
+  EXPECT_EQ(in.read(buffer.data(), 10), 0u);
+  EXPECT_FALSE(in.failed());
+}
+
+TEST_F(Files, WriteReplacesAndAppendAdds) {
+  put("log.txt", "old contents\r\n");
+  {
+    dos::File f = dos::open("D:\\LOG.TXT", dos::Mode::append);
+    ASSERT_TRUE(f.write("more\r\n"));
+    ASSERT_TRUE(f.close());
+  }
+  EXPECT_EQ(read_file(on_d("log.txt")), "old contents\r\nmore\r\n");
+  {
+    dos::File f = dos::open("D:\\LOG.TXT", dos::Mode::write);
+    ASSERT_TRUE(f.write("new\r\n"));
+    ASSERT_TRUE(f.close());
+  }
+  EXPECT_EQ(read_file(on_d("log.txt")), "new\r\n");
+  {
+    dos::File f = dos::open("D:\\NEW.ALL", dos::Mode::append);
+    ASSERT_TRUE(f.write("first\r\n"));
+    EXPECT_EQ(f.length(), 7);
+  }  // closed by the destructor
+  EXPECT_EQ(read_file(on_d("NEW.ALL")), "first\r\n");
+}
+
+TEST_F(Files, MovedFileStaysOpenOnce) {
+  dos::File a = dos::open("D:\\M.TXT", dos::Mode::write);
+  ASSERT_TRUE(a.write("12"));
+  dos::File b = std::move(a);
+  EXPECT_FALSE(a.is_open());
+  EXPECT_FALSE(a.write("x"));
+  ASSERT_TRUE(b.write("34"));
+  dos::File c;
+  c = std::move(b);
+  EXPECT_TRUE(c.close());
+  EXPECT_EQ(read_file(on_d("M.TXT")), "1234");
+}
+
+TEST_F(Files, OnlyRegularFilesOpenForReadingAndNothingBlocks) {
+  mkdir_d("games");
+  ASSERT_EQ(::mkfifo(on_d("pipe").c_str(), 0600), 0);
+  fs::create_symlink(on_d("pipe"), on_d("linked"));
+  for (const char* path : {"D:\\GAMES", "D:\\PIPE", "D:\\LINKED", "D:\\", "D:\\MISSING.TXT"}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(dos::open(path, dos::Mode::read).is_open());
+    EXPECT_EQ(dos::last_error(), -1);
+  }
+  // Writing to a FIFO without a reader would block as well.
+  for (dos::Mode mode : {dos::Mode::write, dos::Mode::append}) {
+    EXPECT_FALSE(dos::open("D:\\PIPE", mode).is_open());
+    EXPECT_FALSE(dos::open("D:\\GAMES", mode).is_open());
+  }
+  EXPECT_EQ(dos::last_error(), -1);
+  EXPECT_TRUE(hook_codes.empty()) << "no device error";
+  // Neither was replaced by a regular file.
+  struct stat st {};
+  ASSERT_EQ(::lstat(on_d("pipe").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(Files, RemoveDeletesFilesOnly) {
+  put("a.txt", "x");
+  mkdir_d("empty");
+  EXPECT_TRUE(dos::remove("D:\\A.TXT"));
+  EXPECT_FALSE(fs::exists(on_d("a.txt")));
+  EXPECT_FALSE(dos::remove("D:\\A.TXT"));
+  EXPECT_FALSE(dos::remove("D:\\EMPTY"));
+  EXPECT_TRUE(fs::is_directory(on_d("empty")));
+  EXPECT_FALSE(dos::remove("Q:\\A.TXT"));
+}
+
+TEST_F(Files, RenameReplacesTheTarget) {
+  put("cd.tmp", "new list");
+  put("cd.dat", "old list");
+  EXPECT_TRUE(dos::rename("D:\\CD.TMP", "D:\\CD.DAT"));
+  EXPECT_EQ(host_names(""), std::vector<std::string>{"cd.dat"});
+  EXPECT_EQ(read_file(on_d("cd.dat")), "new list");
+  EXPECT_FALSE(dos::rename("D:\\CD.TMP", "D:\\CD.DAT")) << "source gone";
+  EXPECT_EQ(read_file(on_d("cd.dat")), "new list");
+  EXPECT_FALSE(dos::rename("D:\\CD.DAT", "Q:\\CD.DAT"));
+  EXPECT_TRUE(fs::exists(on_d("cd.dat")));
+}
+
+TEST_F(Files, InjectedFaultsFailTheNthCallAndReportTheCode) {
+  put("in.txt", "line one\nline two\n");
+  dos::inject_faults({.fail_open_at = 2, .error_code = 2});
+  EXPECT_TRUE(dos::open("D:\\IN.TXT", dos::Mode::read).is_open());
+  EXPECT_FALSE(dos::open("D:\\IN.TXT", dos::Mode::read).is_open());
+  EXPECT_EQ(dos::last_error(), 2);
+  EXPECT_TRUE(dos::open("D:\\IN.TXT", dos::Mode::read).is_open());
+  EXPECT_EQ(hook_codes, std::vector<int>{2});
+
+  hook_codes.clear();
+  dos::inject_faults({.fail_read_at = 2, .error_code = 11});
+  {
+    dos::File f = dos::open("D:\\IN.TXT", dos::Mode::read);
+    std::string line;
+    EXPECT_TRUE(f.read_line(line, 100));
+    EXPECT_FALSE(f.read_line(line, 100));
+    EXPECT_TRUE(f.failed());
+    char buffer[4];
+    EXPECT_EQ(f.read(buffer, 4), 4u) << "only the second read call fails";
+    EXPECT_TRUE(f.close()) << "nothing was written";
+  }
+  EXPECT_EQ(hook_codes, std::vector<int>{11});
+
+  hook_codes.clear();
+  dos::inject_faults({.fail_write_at = 2, .error_code = 0});
+  {
+    dos::File f = dos::open("D:\\OUT.TXT", dos::Mode::write);
+    EXPECT_TRUE(f.write("one\r\n"));
+    EXPECT_FALSE(f.write("two\r\n"));
+    EXPECT_TRUE(f.write("three\r\n"));
+    EXPECT_TRUE(f.failed());
+    EXPECT_FALSE(f.close()) << "an earlier write failed";
+  }
+  EXPECT_EQ(dos::last_error(), 0);
+  EXPECT_EQ(hook_codes, std::vector<int>{0});
+
+  // A fault that is no device error fails all the same, without the hook.
+  hook_codes.clear();
+  dos::inject_faults({.fail_open_at = 1, .error_code = -1});
+  EXPECT_FALSE(dos::open("D:\\IN.TXT", dos::Mode::read).is_open());
+  EXPECT_EQ(dos::last_error(), -1);
+  EXPECT_TRUE(hook_codes.empty());
+
+  dos::clear_faults();
+  EXPECT_TRUE(dos::open("D:\\IN.TXT", dos::Mode::read).is_open());
+}
+
+TEST_F(Files, WriteLimitCutsTheOutputAcrossFiles) {
+  dos::inject_faults({.write_limit = 8, .error_code = 12});
+  dos::File a = dos::open("D:\\A.TXT", dos::Mode::write);
+  dos::File b = dos::open("D:\\B.TXT", dos::Mode::write);
+  EXPECT_TRUE(a.write("12345"));
+  EXPECT_TRUE(b.write("ab"));
+  EXPECT_TRUE(hook_codes.empty());
+  EXPECT_FALSE(a.write("6789")) << "only one more byte fits";
+  EXPECT_FALSE(b.write("c"));
+  EXPECT_FALSE(a.close());
+  EXPECT_FALSE(b.close());
+  EXPECT_EQ(read_file(on_d("A.TXT")), "123456");
+  EXPECT_EQ(read_file(on_d("B.TXT")), "ab");
+  EXPECT_EQ(dos::last_error(), 12);
+  EXPECT_EQ(hook_codes, (std::vector<int>{12, 12}));
+}
+
+TEST_F(Files, HostErrorsBecomeDosCodes) {
+  struct Case {
+    int err;
+    int code;
+  } cases[] = {{EROFS, 0}, {ENOMEDIUM, 2}, {ENXIO, 2}, {ENODEV, 2}, {EIO, 12},
+               {ENOENT, -1}, {EACCES, -1}, {ENOSPC, -1}, {0, -1}};
+  for (const Case& c : cases) EXPECT_EQ(dos::detail::code_of_errno(c.err), c.code) << c.err;
+}
+
+TEST_F(Files, DevicesCannotBeOpened) {
+  if (::access("/dev/null", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/null";
+  fs::create_directory_symlink("/dev", tmp.path / "drives" / "X");
+  for (dos::Mode mode : {dos::Mode::read, dos::Mode::write, dos::Mode::append}) {
+    EXPECT_FALSE(dos::open("X:\\NULL", mode).is_open());
+  }
+}
+
+}  // namespace
+}  // namespace vlm::test
