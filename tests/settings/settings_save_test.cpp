@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/dos_files.h"
+#include "screen/color_scheme.h"
+#include "settings/app_state.h"
+#include "settings/dir_settings.h"
+#include "settings/settings_files.h"
+#include "support/test_machine.h"
+
+namespace vlm {
+namespace {
+
+using test::TempDir;
+using test::TestMachine;
+
+struct SaveTest : ::testing::Test {
+  TestMachine tm;
+  TempDir dir;
+
+  void SetUp() override {
+    home_path = dir.path.string();
+    dos::set_home(home_path);
+    colour_ini_path = home_path + "/vlmcolor.ini";
+    dirs_ini_path = home_path + "/vlmdirs.ini";
+  }
+};
+
+// The colour record with menu_fore 0x0102 and cursor_value -2, the rest as built in.
+std::string expected_colour_file() {
+  const std::vector<int> words = {0x0102, 15,  4,  3,  4,  3,  1,  218, 191, 217, 192, 179, 196, 15,
+                                  1,      31,  2,  31, 4,  14, 4,  3,   15,  1,   15,  4,   1,   -2};
+  std::string out;
+  for (int w : words) {
+    out += static_cast<char>(w & 0xFF);
+    out += static_cast<char>((w >> 8) & 0xFF);
+  }
+  return out;
+}
+
+struct SaveCase {
+  const char* name;
+  std::function<void(const TempDir&)> arrange;
+  dos::Faults faults;  // injected before each of the two saves
+  bool saved;          // false: the old contents stay
+};
+
+// Both records through both save functions: the whole record replaces the
+// file, or the file keeps what it held.
+TEST_F(SaveTest, WholeRecordOrNothing) {
+  const std::string old_colour(60, 'c');
+  const std::string old_dirs(100, 'd');
+  const auto nothing = [](const TempDir&) {};
+  const std::vector<SaveCase> cases = {
+      {"first save creates the files", [](const TempDir& d) {
+         std::filesystem::remove(d.path / "vlmcolor.ini");
+         std::filesystem::remove(d.path / "vlmdirs.ini");
+       }, {}, true},
+      {"an old file of another length is replaced", nothing, {}, true},
+      // The folder refuses the temporary file (a directory holds its name):
+      // the file is written in place.
+      {"no room for the temporary file", [](const TempDir& d) {
+         std::filesystem::create_directory(d.path / "vlmcolor.ini.tmp");
+         std::filesystem::create_directory(d.path / "vlmdirs.ini.tmp");
+       }, {}, true},
+      {"the temporary file cannot be opened", nothing, {.fail_open_at = 1}, true},
+      {"the disk fills up", nothing, {.write_limit = 20}, false},
+      {"the write fails", nothing, {.fail_write_at = 1}, false},
+      {"the path is taken by a directory", [](const TempDir& d) {
+         std::filesystem::remove(d.path / "vlmcolor.ini");
+         std::filesystem::remove(d.path / "vlmdirs.ini");
+         std::filesystem::create_directory(d.path / "vlmcolor.ini");
+         std::filesystem::create_directory(d.path / "vlmdirs.ini");
+       }, {}, false},
+  };
+
+  color_scheme.menu_fore = 0x0102;
+  color_scheme.cursor_value = -2;
+  set_slot(dir_settings.home_dir, "C:\\HOME");
+  dir_settings.reserved[0] = 0x7F;
+  std::string expected_dirs(392, '\0');
+  expected_dirs.replace(0, 7, "C:\\HOME");
+  expected_dirs[31] = ' ';
+  expected_dirs[124] = ' ';
+  expected_dirs.replace(155, 9, "FILES.BBS");
+  expected_dirs[186] = 0x7F;
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"vlmcolor.ini", "vlmdirs.ini", "vlmcolor.ini.tmp", "vlmdirs.ini.tmp"}) {
+      std::filesystem::remove_all(dir.path / name);
+    }
+    dir.write("vlmcolor.ini", old_colour);
+    dir.write("vlmdirs.ini", old_dirs);
+    c.arrange(dir);
+    dos::inject_faults(c.faults);
+    const bool colour_ok = save_color_scheme();
+    dos::inject_faults(c.faults);
+    const bool dirs_ok = save_dir_settings();
+    dos::clear_faults();
+
+    EXPECT_EQ(colour_ok, c.saved);
+    EXPECT_EQ(dirs_ok, c.saved);
+    if (c.saved) {
+      EXPECT_EQ(dir.read("vlmcolor.ini"), expected_colour_file());
+      EXPECT_EQ(dir.read("vlmdirs.ini"), expected_dirs);
+    } else if (std::filesystem::is_regular_file(dir.path / "vlmcolor.ini")) {
+      EXPECT_EQ(dir.read("vlmcolor.ini"), old_colour);
+      EXPECT_EQ(dir.read("vlmdirs.ini"), old_dirs);
+    } else {
+      EXPECT_TRUE(std::filesystem::is_directory(dir.path / "vlmcolor.ini"));
+      EXPECT_TRUE(std::filesystem::is_directory(dir.path / "vlmdirs.ini"));
+    }
+    // No temporary file is left behind (a directory placed there stays).
+    for (const char* name : {"vlmcolor.ini.tmp", "vlmdirs.ini.tmp"}) {
+      EXPECT_FALSE(std::filesystem::is_regular_file(dir.path / name)) << name;
+    }
+    // The records keep their values whatever happened to the files.
+    EXPECT_EQ(color_scheme.menu_fore, 0x0102);
+    EXPECT_EQ(slot_text(dir_settings.home_dir), "C:\\HOME");
+  }
+}
+
+}  // namespace
+}  // namespace vlm
