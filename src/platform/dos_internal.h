@@ -16,8 +16,12 @@ namespace vlm::dos::detail {
 std::string fold(std::string_view name);
 // dir + "/" + name, without doubling a separator already at the end of dir.
 std::string join(std::string_view dir, std::string_view name);
-// Splits a host path at its last "/": parent directory and last component.
-void split_last(const std::string& host_path, std::string& parent, std::string& name);
+// A host path split at its last "/": parent directory and last component.
+struct HostSplit {
+  std::string parent;
+  std::string name;
+};
+HostSplit split_last(const std::string& host_path);
 
 // ---- the listing cache
 

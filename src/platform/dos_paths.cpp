@@ -32,15 +32,10 @@ std::string join(std::string_view dir, std::string_view name) {
   return out;
 }
 
-void split_last(const std::string& host_path, std::string& parent, std::string& name) {
+HostSplit split_last(const std::string& host_path) {
   std::size_t slash = host_path.rfind('/');
-  if (slash == std::string::npos) {
-    parent = ".";
-    name = host_path;
-  } else {
-    parent = slash == 0 ? "/" : host_path.substr(0, slash);
-    name = host_path.substr(slash + 1);
-  }
+  if (slash == std::string::npos) return {std::string("."), host_path};
+  return {host_path.substr(0, slash == 0 ? 1 : slash), host_path.substr(slash + 1)};
 }
 
 namespace {
@@ -144,15 +139,13 @@ const Listing& listing(const std::string& host_dir) {
 }
 
 void note_created(const std::string& host_path) {
-  std::string parent, name;
-  split_last(host_path, parent, name);
-  if (Listing* l = cache().find(parent); l != nullptr && l->readable) l->insert(name);
+  HostSplit h = split_last(host_path);
+  if (Listing* l = cache().find(h.parent); l != nullptr && l->readable) l->insert(h.name);
 }
 
 void note_removed(const std::string& host_path) {
-  std::string parent, name;
-  split_last(host_path, parent, name);
-  if (Listing* l = cache().find(parent)) l->erase(name);
+  HostSplit h = split_last(host_path);
+  if (Listing* l = cache().find(h.parent)) l->erase(h.name);
 }
 
 void note_renamed(const std::string& from_host, const std::string& to_host) {
