@@ -22,7 +22,7 @@ TEST(ShellEndToEnd, StartsInAnEmptyHomeAndReturnsToDos) {
   TempDir home;
   // The shell around the program reports the terminal settings it is left with.
   std::string command = std::string("/bin/sh -c '") + VELMORA_BINARY + "; s=$?; stty -a > " +
-                        (home.path / "stty.txt").string() + "; echo status=$s; exit $s'";
+                        (home.path / "stty.txt").string() + "; echo status=$s; read x; exit $s'";
   TmuxSession t(command, {{"VELMORA", home.path.string()}}, home.path);
   ASSERT_TRUE(t.wait_for(" Exit ")) << t.capture();
   ASSERT_TRUE(t.wait_for("V E R S I O N")) << t.capture();
@@ -44,16 +44,19 @@ TEST(ShellEndToEnd, StartsInAnEmptyHomeAndReturnsToDos) {
   t.send_keys({"Right", "Right", "Enter"});
   ASSERT_TRUE(t.wait_for("Return to DOS")) << t.capture();
   t.send_keys({"Enter"});
-  EXPECT_EQ(t.wait_exit(), 0) << t.capture();
+  // The shell after the program reads a line: the terminal is back in its
+  // normal modes, main screen, cursor shown.
   ASSERT_TRUE(t.wait_for("status=0")) << t.capture();
+  EXPECT_EQ(t.query("#{alternate_on}"), "0");
+  EXPECT_EQ(t.query("#{cursor_flag}"), "1");
   std::string modes = home.read("stty.txt");
   for (char& c : modes) {
     if (c == '\n') c = ' ';
   }
   EXPECT_NE(modes.find(" icanon "), std::string::npos) << modes;
   EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
-  EXPECT_EQ(t.query("#{alternate_on}"), "0");
-  EXPECT_EQ(t.query("#{cursor_flag}"), "1");
+  t.send_keys({"Enter"});
+  EXPECT_EQ(t.wait_exit(), 0) << t.capture();
   EXPECT_EQ(t.sanitizer_reports(), "");
 }
 
