@@ -124,11 +124,12 @@ void walk_directory(std::string_view dir, dos::File& out, std::int16_t& dir_numb
     more = search.next(entry);
     if (name == "." || name == "..") continue;
 
-    // A directory whose path or directory line passes what the walk and the
-    // converter hold is left out with everything below it, and named.
-    const std::string line =
-        path ? format_dir_line(below_drive(*path), dir_number) : std::string();
-    if (!path || line.size() + dir_line_end.size() > dir_line_limit) {
+    // A directory whose path, description-file path or directory line passes
+    // what the walk and the converter hold is left out with everything below
+    // it (their paths are longer still), and named in the panel.
+    const std::optional<std::string> test = path ? join_path(*path, descr_name) : std::nullopt;
+    const std::string line = test ? format_dir_line(below_drive(*path), dir_number) : std::string();
+    if (!test || line.size() + dir_line_end.size() > dir_line_limit) {
       std::string shown(dir);
       shown += '\\';
       shown += name;
@@ -136,15 +137,12 @@ void walk_directory(std::string_view dir, dos::File& out, std::int16_t& dir_numb
       continue;
     }
 
-    const std::optional<std::string> test = join_path(*path, descr_name);
-    if (test) {
-      dos::File descr = dos::open(*test, dos::Mode::read);
-      if (descr) {
-        panel_add(11, 3, line);
-        out.write(line + std::string(dir_line_end));
-        ++dir_number;
-        descr.close();
-      }
+    dos::File descr = dos::open(*test, dos::Mode::read);
+    if (descr) {
+      panel_add(11, 3, line);
+      out.write(line + std::string(dir_line_end));
+      ++dir_number;
+      descr.close();
     }
     walk_directory(*path, out, dir_number);
   }
