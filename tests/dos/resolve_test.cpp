@@ -3,10 +3,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "dos_tree.h"
 #include "platform/dos_internal.h"
+#include "platform/dos_names.h"
 
 namespace vlm::test {
 namespace {
@@ -174,6 +176,32 @@ TEST_F(Resolve, MalformedPathsNeverEscape) {
         // A host path: any result will do, as long as there is no crash.
         EXPECT_TRUE(r.has_value());
         break;
+    }
+  }
+}
+
+TEST_F(Resolve, RandomPathsStayInsideTheDrive) {
+  put("games/arcade/files.bbs", "");
+  put("games/.hidden", "");
+  const std::string alphabet = "\\/..\\/..:~*?GAMESgamesArcade\x01\xFF ";
+  std::mt19937 random(12345);
+  std::string root = on_d("");
+  for (int i = 0; i < 3000; ++i) {
+    std::string path = "D:";
+    std::size_t length = random() % 40;
+    for (std::size_t k = 0; k < length; ++k) path += alphabet[random() % alphabet.size()];
+    SCOPED_TRACE(testing::PrintToString(path));
+    std::optional<std::string> r = dos::resolve(path);
+    ASSERT_TRUE(r.has_value());
+    ASSERT_TRUE(*r == root || r->rfind(root + "/", 0) == 0) << *r;
+    ASSERT_EQ((*r + "/").find("/../"), std::string::npos) << *r;
+
+    dos::Search s;
+    dos::FindEntry e;
+    for (bool more = s.first(path, dos::attr_directory | dos::attr_hidden, e); more; more = s.next(e)) {
+      bool dots = e.name == "." || e.name == "..";
+      std::string_view shown = e.name[0] == '.' && !dots ? std::string_view(e.name).substr(1) : e.name;
+      ASSERT_TRUE(dots || dos::valid_dos_name(shown)) << e.name;
     }
   }
 }
