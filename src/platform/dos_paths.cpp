@@ -151,12 +151,14 @@ void note_removed(const std::string& host_path) {
 void note_renamed(const std::string& from_host, const std::string& to_host) {
   note_removed(from_host);
   note_created(to_host);
-  // A renamed directory takes its cached listing and everything below it along:
-  // drop those rather than keep listings under a path that no longer exists.
+  // A renamed directory takes its listing and everything below it along, and
+  // may have replaced an empty directory: drop the listings under both paths.
   ListingCache& c = cache();
-  std::string below = from_host + "/";
+  auto under = [](const std::string& dir, const std::string& top) {
+    return dir == top || (dir.size() > top.size() && dir.compare(0, top.size(), top) == 0 && dir[top.size()] == '/');
+  };
   for (auto it = c.entries.begin(); it != c.entries.end();) {
-    if (it->first == from_host || it->first.compare(0, below.size(), below) == 0) {
+    if (under(it->first, from_host) || under(it->first, to_host)) {
       c.index.erase(it->first);
       it = c.entries.erase(it);
     } else {

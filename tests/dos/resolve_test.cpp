@@ -253,6 +253,15 @@ TEST_F(Resolve, CacheFollowsTheSystemsOwnChanges) {
   EXPECT_EQ(host_names("g"), (std::vector<std::string>{"NEW.TXT", "X.DAT", "a.txt"}));
 }
 
+TEST_F(Resolve, RenamedDirectoryLeavesNoStaleListing) {
+  put("OLD/f", "");
+  ASSERT_EQ(dos::resolve("D:\\OLD\\F"), on_d("OLD/f"));
+  ASSERT_TRUE(dos::rename("D:\\OLD", "D:\\NEW"));
+  ASSERT_TRUE(dos::open("D:\\NEW\\G", dos::Mode::write).close());
+  ASSERT_TRUE(dos::rename("D:\\NEW", "D:\\OLD"));
+  EXPECT_EQ(dos::resolve("D:\\OLD\\g"), on_d("OLD/G"));
+}
+
 TEST_F(Resolve, ChangesMadeOutsideAreSeenAfterTheCacheIsDropped) {
   mkdir_d("g");
   ASSERT_EQ(dos::resolve("D:\\G\\OUT.TXT"), on_d("g/OUT.TXT"));
