@@ -24,6 +24,11 @@ Written write_whole(std::string_view path, std::string_view bytes) {
 // settings file. A folder that refuses the temporary file still gets the
 // file written in place, as long as the settings file itself can be written.
 bool save_record(const std::string& path, std::string_view bytes) {
+  // A settings file made read-only keeps its contents, as it would if it
+  // were opened for writing; renaming over it would bypass that.
+  const bool exists = dos::open(path, dos::Mode::read).is_open();
+  if (exists && !dos::open(path, dos::Mode::append).is_open()) return false;
+
   const std::string temp = path + ".tmp";
   switch (write_whole(temp, bytes)) {
     case Written::done:

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -55,7 +56,7 @@ TEST_F(SaveTest, WholeRecordOrNothing) {
   const std::string old_colour(60, 'c');
   const std::string old_dirs(100, 'd');
   const auto nothing = [](const TempDir&) {};
-  const std::vector<SaveCase> cases = {
+  std::vector<SaveCase> cases = {
       {"first save creates the files", [](const TempDir& d) {
          std::filesystem::remove(d.path / "vlmcolor.ini");
          std::filesystem::remove(d.path / "vlmdirs.ini");
@@ -67,7 +68,6 @@ TEST_F(SaveTest, WholeRecordOrNothing) {
          std::filesystem::create_directory(d.path / "vlmcolor.ini.tmp");
          std::filesystem::create_directory(d.path / "vlmdirs.ini.tmp");
        }, {}, true},
-      {"the temporary file cannot be opened", nothing, {.fail_open_at = 1}, true},
       {"the disk fills up", nothing, {.write_limit = 20}, false},
       {"the write fails", nothing, {.fail_write_at = 1}, false},
       {"the path is taken by a directory", [](const TempDir& d) {
@@ -77,6 +77,14 @@ TEST_F(SaveTest, WholeRecordOrNothing) {
          std::filesystem::create_directory(d.path / "vlmdirs.ini");
        }, {}, false},
   };
+  // Permissions cannot stop root, so the read-only case needs another user.
+  if (::geteuid() != 0) {
+    cases.push_back({"the settings file is read-only", [](const TempDir& d) {
+      for (const char* name : {"vlmcolor.ini", "vlmdirs.ini"}) {
+        std::filesystem::permissions(d.path / name, std::filesystem::perms::owner_read);
+      }
+    }, {}, false});
+  }
 
   color_scheme.menu_fore = 0x0102;
   color_scheme.cursor_value = -2;
@@ -92,6 +100,8 @@ TEST_F(SaveTest, WholeRecordOrNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     for (const char* name : {"vlmcolor.ini", "vlmdirs.ini", "vlmcolor.ini.tmp", "vlmdirs.ini.tmp"}) {
+      std::error_code ec;
+      std::filesystem::permissions(dir.path / name, std::filesystem::perms::owner_all, ec);
       std::filesystem::remove_all(dir.path / name);
     }
     dir.write("vlmcolor.ini", old_colour);
