@@ -144,10 +144,10 @@ TEST_F(ConverterTest, OptionsReachTheRunAndResetOnEveryOpening) {
       {"exclude date stamps", {{2, 1}}, "Exclude     ", "Exist    ", "GAME.ZIP  7  Great game\r\n"},
       {"no length column", {{3, 0}}, "Function OFF", "Not Exist",
        "GAME.ZIP  7  12345  12-31-95  Great game\r\n"},
+      // Each visit starts from the defaults, whatever the visit before chose.
+      {"defaults", {}, "Function OFF", "Exist    ", "GAME.ZIP  7  12-31-95  Great game\r\n"},
       {"chosen twice, the last counts", {{2, 1}, {2, 0}, {3, 0}, {3, 1}}, "Function OFF",
        "Exist    ", "GAME.ZIP  7  12-31-95  Great game\r\n"},
-      // After visits that changed both options, a new visit starts from the defaults.
-      {"defaults", {}, "Function OFF", "Exist    ", "GAME.ZIP  7  12-31-95  Great game\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
