@@ -114,8 +114,9 @@ class Run {
   void close_output(Output& out);
   void convert_directory(const DirLine& line);
   void convert_entries(dos::File& descr, const std::string& dir_path, const std::string& number);
-  // Nothing to convert after a failed open: log why and end the run.
-  RunResult end_without_conversion(const std::string& path, std::string message);
+  // Nothing to convert after a failed open: log why and end the run, showing
+  // " ERROR <what> <path> " instead of success.
+  RunResult end_without_conversion(const std::string& path, std::string_view what);
   RunResult end_run();
 
   std::string cd_;
@@ -193,15 +194,14 @@ RunResult Run::execute() {
   dir_file_path_ = join(home_dir, cd_ + ".DAT");
   dir_file_ = dos::open(dir_file_path_, dos::Mode::read);
   if (!dir_file_) {
-    std::string message = " ERROR could not open file " + dir_file_path_ + " ";
-    show_error(message);
+    show_error(" ERROR could not open file " + dir_file_path_ + " ");
     if (prompt_aborts()) {
       list_.file.close();
       log(format_abort_tail(now(), dir_file_path_));
       log_.file.close();
       return RunResult::aborted;
     }
-    return end_without_conversion(dir_file_path_, std::move(message));
+    return end_without_conversion(dir_file_path_, "could not open file");
   }
   log(format_log_line(log_dir_file_label, dir_file_path_));
 
@@ -220,9 +220,8 @@ RunResult Run::execute() {
     script_.file = dos::open(script_.path, dos::Mode::append);
   }
   if (!script_.file) {
-    std::string message = " ERROR could not create file " + script_.path + " ";
     warning_colours();
-    write_at(msg_row, msg_col, message);
+    write_at(msg_row, msg_col, " ERROR could not create file " + script_.path + " ");
     if (prompt_aborts()) {
       list_.file.close();
       dir_file_.close();
@@ -232,7 +231,7 @@ RunResult Run::execute() {
     }
     normal_colours();
     blanks_at(msg_row, msg_col, 42);
-    return end_without_conversion(script_.path, std::move(message));
+    return end_without_conversion(script_.path, "could not create file");
   }
   normal_colours();
   blanks_at(msg_row, msg_col, 42);
@@ -317,8 +316,8 @@ void Run::convert_entries(dos::File& descr, const std::string& dir_path,
   }
 }
 
-RunResult Run::end_without_conversion(const std::string& path, std::string message) {
-  failure_ = std::move(message);
+RunResult Run::end_without_conversion(const std::string& path, std::string_view what) {
+  failure_ = fitted_error(what, path);
   log(format_log_line(log_start_label, format_log_time(now())));
   log(log_errors_heading);
   log("ERROR could not open file " + path + "\r\n");
