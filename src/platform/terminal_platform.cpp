@@ -299,7 +299,7 @@ bool start_curses(SCREEN*& screen, bool& failed) {
     g_shell_termios = shell;
     g_have_shell_termios = 1;
   }
-  use_env(FALSE);  // the size comes from the terminal, not from LINES/COLUMNS
+  use_tioctl(TRUE);  // the size comes from the terminal, not from LINES/COLUMNS
   screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) {
     failed = true;
@@ -416,11 +416,14 @@ void TerminalPlatform::set_text_mode() {
 
 void TerminalPlatform::restore_mode() {
   State& s = *state_;
-  if (!s.active) return;
-  s.active = false;
-  g_terminal_active = 0;
-  curs_set(1);
-  endwin();
+  if (s.screen == nullptr) return;
+  if (s.active) {
+    s.active = false;
+    g_terminal_active = 0;
+    curs_set(1);
+  }
+  // Also after a refused start-up, when ncurses was started but never drew.
+  if (!isendwin()) endwin();
 }
 
 // ---------------------------------------------------------------- display

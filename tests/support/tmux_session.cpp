@@ -130,7 +130,10 @@ TmuxSession::TmuxSession(const std::string& command_line,
   std::string exit_file = (dir_ / "exit").string();
   std::string shell_command = "/bin/sh " + sh_quote((dir_ / "run.sh").string()) +
                               "; echo $? > " + sh_quote(exit_tmp) + " && mv " +
-                              sh_quote(exit_tmp) + " " + sh_quote(exit_file);
+                              sh_quote(exit_tmp) + " " + sh_quote(exit_file) +
+                              // The pane stays alive, so the screen and cursor
+                              // the program left behind can still be read.
+                              "; exec sleep 1000000";
 
   int status = 0;
   std::string out = tmux({"new-session", "-d", "-s", "t", "-x", std::to_string(cols), "-y",
