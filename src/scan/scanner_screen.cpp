@@ -120,9 +120,13 @@ void walk_directory(std::string_view dir, dos::File& out, std::int16_t& dir_numb
     platform().poll();
     advance_spinner();
     const std::string name = entry.name;
+    const bool is_directory = (entry.attributes & dos::attr_directory) != 0;
     const std::optional<std::string> path = join_path(dir, name);
     more = search.next(entry);
     if (name == "." || name == "..") continue;
+    // An ordinary file holds neither a description file nor entries, so
+    // testing and searching it could add nothing.
+    if (!is_directory) continue;
 
     // A directory whose path, description-file path or directory line passes
     // what the walk and the converter hold is left out with everything below
