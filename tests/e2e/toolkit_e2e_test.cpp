@@ -67,9 +67,12 @@ TEST(ToolkitOnTerminal, DrawsFrameColoursMenuAndFieldThenExitsRestored) {
   // The pull-down: frame at screen row 4, column 31; first item selected.
   t.send_keys({"Enter"});
   ASSERT_TRUE(t.wait_for("Blink mode")) << t.capture();
-  EXPECT_EQ(t.text_at(4, 31, 14), "\u250C\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2510");
-  EXPECT_EQ(t.text_at(5, 31, 14), "\u2502 Enter name \u2502");
-  EXPECT_EQ(t.text_at(7, 31, 14), "\u2502 Quit       \u2502");
+  std::string rule;
+  for (int i = 0; i < 13; ++i) rule += "\u2500";
+  EXPECT_EQ(t.text_at(4, 31, 15), "\u250C" + rule + "\u2510");
+  EXPECT_EQ(t.text_at(5, 31, 15), "\u2502 Enter name  \u2502");
+  EXPECT_EQ(t.text_at(9, 31, 15), "\u2502 Quit        \u2502");
+  EXPECT_EQ(t.text_at(10, 31, 15), "\u2514" + rule + "\u2518");
 
   // The text field: typed letters, a Backspace, then Enter.
   t.send_keys({"Enter"});
@@ -85,6 +88,11 @@ TEST(ToolkitOnTerminal, DrawsFrameColoursMenuAndFieldThenExitsRestored) {
   ASSERT_TRUE(t.wait_for([&](const std::string&) {
     return contains(t.capture_with_escapes(), "\033[5m\033[97m\033[41mBRIGHT");
   })) << t.capture_with_escapes();
+
+  // Beep: the terminal bell.
+  EXPECT_EQ(t.query("#{window_bell_flag}"), "0");
+  t.send_keys({"Enter", "Down", "Down", "Enter"});
+  EXPECT_TRUE(wait_query(t, "#{window_bell_flag}", "1"));
 
   t.send_keys({"Enter", "Up", "Enter"});
   EXPECT_EQ(t.wait_exit(), 0) << t.capture();
@@ -164,6 +172,48 @@ TEST(ToolkitOnTerminal, SignalsRestoreTheTerminal) {
   EXPECT_EQ(t.query("#{alternate_on} #{cursor_flag}"), "0 1");
   EXPECT_TRUE(contains(t.capture(), "shell-screen\njob-stopped")) << t.capture();
   EXPECT_EQ(t.sanitizer_reports(), "");
+}
+
+TEST(ToolkitOnTerminal, CommandGetsTheTerminalAndTheScreenComesBackWhole) {
+  REQUIRE_TMUX();
+  TmuxSession t(driver, {{"TOOLKIT_DRIVER_COMMAND", "echo in-command; read answer; exit \"$answer\""}});
+  ASSERT_TRUE(t.wait_for(ready)) << t.capture();
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;  // typed while the command runs
+    std::string status;
+  };
+  const Case cases[] = {
+      {"exit status", {"3", "Enter"}, "Status: 3"},
+      // Ctrl+C ends the command, not the program.
+      {"interrupted", {"C-c"}, "Status: 130"},
+  };
+  for (const Case& c : cases) {
+    t.send_keys({"Enter", "Up", "Up", "Enter"});
+    ASSERT_TRUE(t.wait_for("in-command")) << c.name << "\n" << t.capture();
+    EXPECT_TRUE(wait_query(t, "#{alternate_on} #{cursor_flag}", "0 1")) << c.name;
+    for (const std::string& k : c.keys) t.send_keys({k});
+    EXPECT_TRUE(t.wait_for(c.status)) << c.name << "\n" << t.capture();
+    EXPECT_EQ(t.query("#{alternate_on} #{cursor_flag}"), "1 0") << c.name;
+    EXPECT_EQ(t.text_at(3, 2, 1), "\u250C") << c.name;
+    EXPECT_EQ(t.text_at(24, 79, 1), "\u2518") << c.name;
+    EXPECT_FALSE(contains(t.capture(), "in-command")) << c.name << "\n" << t.capture();
+  }
+  ASSERT_TRUE(t.signal_program(SIGTERM));
+  EXPECT_EQ(t.wait_exit(), 128 + SIGTERM);
+  EXPECT_EQ(t.sanitizer_reports(), "");
+}
+
+TEST(ToolkitOnTerminal, CrashSignalsRestoreTheTerminalAndEndWithTheSignal) {
+  REQUIRE_TMUX();
+  for (int sig : {SIGQUIT, SIGABRT, SIGILL}) {
+    TmuxSession t(driver);
+    ASSERT_TRUE(t.wait_for(ready)) << t.capture();
+    ASSERT_TRUE(t.signal_program(sig));
+    EXPECT_EQ(t.wait_exit(), 128 + sig) << "signal " << sig;
+    EXPECT_EQ(t.query("#{alternate_on} #{cursor_flag}"), "0 1") << "signal " << sig;
+    EXPECT_FALSE(contains(t.capture(), ready)) << "signal " << sig << "\n" << t.capture();
+  }
 }
 
 TEST(ToolkitOnTerminal, ResizedTerminalShowsWhatFitsAndIsRedrawnWhole) {

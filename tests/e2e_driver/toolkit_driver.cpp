@@ -1,7 +1,7 @@
 // A small program on the real terminal for end-to-end tests of the terminal
 // platform and the screen toolkit: a frame with a title, a box, a colour
-// sample, a line showing the last keys read, a pull-down menu and a text
-// field. Exits 0 from the menu's "Quit", 255 when the display is refused,
+// sample, a line showing the last keys read, a pull-down menu, a text
+// field, a beep and a command run with the terminal handed over. Exits 0 from the menu's "Quit", 255 when the display is refused,
 // 128 + n after termination signal n. With TOOLKIT_DRIVER_PID_FILE set it
 // writes its process id there (for tests that start it through a shell).
 #include <unistd.h>
@@ -18,20 +18,22 @@
 #include "screen/frames.h"
 #include "screen/menus.h"
 #include "screen/primitives.h"
+#include "screen/speaker.h"
 
 namespace {
 
 using namespace vlm;
 
-constexpr std::string_view menu_items[] = {"Enter name", "Blink mode", "Quit"};
+constexpr std::string_view menu_items[] = {"Enter name", "Blink mode", "Beep", "Run command", "Quit"};
 
 // Window rows (inside the box of screen rows 3 to 24).
 constexpr int row_hint = 3;
 constexpr int row_sample = 5;
 constexpr int row_keys = 7;
 constexpr int row_name = 9;
+constexpr int row_status = 11;
 
-void draw_main(const std::string& key_history, const std::string& name) {
+void draw_main(const std::string& key_history, const std::string& name, const std::string& status) {
   set_window(1, 1, 25, 80);
   draw_screen_frame("T O O L K I T   D R I V E R");
   set_window(3, 2, 24, 79);
@@ -55,6 +57,8 @@ void draw_main(const std::string& key_history, const std::string& name) {
   put_text("Keys:" + key_history);
   goto_rc(row_name, 3);
   put_text("Name: " + name);
+  goto_rc(row_status, 3);
+  put_text(status);
 }
 
 int run() {
@@ -67,8 +71,9 @@ int run() {
   saved_cursor_shape = set_cursor_shape(hidden_cursor_shape);
   std::string history;
   std::string name;
+  std::string status;
   for (;;) {
-    draw_main(history, name);
+    draw_main(history, name, status);
     Key k = wait_key();
     std::string entry = " " + std::to_string(k.ch) + "," + std::to_string(k.scan);
     history += entry;
@@ -87,6 +92,11 @@ int run() {
     } else if (choice == 1) {
       set_blink(screen.blink_enabled ? 0 : 1);
     } else if (choice == 2) {
+      beep(1);
+    } else if (choice == 3) {
+      const char* command = std::getenv("TOOLKIT_DRIVER_COMMAND");
+      status = "Status: " + std::to_string(platform().run_command(command != nullptr ? command : "true"));
+    } else if (choice == 4) {
       break;
     }
   }

@@ -128,7 +128,10 @@ TmuxSession::TmuxSession(const std::string& command_line,
   std::filesystem::path cwd = working_dir.empty() ? dir_ : working_dir;
   std::string exit_tmp = (dir_ / "exit.tmp").string();
   std::string exit_file = (dir_ / "exit").string();
-  std::string shell_command = "/bin/sh " + sh_quote((dir_ / "run.sh").string()) +
+  // Ctrl+C and Ctrl+\ typed in the pane reach the whole foreground group:
+  // the wrapper catches them so that it lives to record the exit status (a
+  // caught signal is back to its default in the program).
+  std::string shell_command = "trap : INT QUIT; /bin/sh " + sh_quote((dir_ / "run.sh").string()) +
                               "; echo $? > " + sh_quote(exit_tmp) + " && mv " +
                               sh_quote(exit_tmp) + " " + sh_quote(exit_file) +
                               // The pane stays alive, so the screen and cursor
