@@ -1,0 +1,204 @@
+// A whole job in the real program, by keys alone: scan a disc as MYCD and
+// as CD2, give CD2 alternate descriptions, convert both, hand the log to
+// the editor. Every file the job writes is checked byte for byte.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <string>
+
+#include "support/test_machine.h"
+#include "support/tmux_session.h"
+
+namespace vlm::test {
+namespace {
+
+std::string slot(const std::string& text) {
+  std::string s = text;
+  s.resize(31, '\0');
+  return s;
+}
+
+// Fixture disc in the forms sysops meet, and alternate descriptions for CD2.
+void write_fixture(const TempDir& home) {
+  home.write("vlmdirs.ini", slot(".") + slot("D:") + slot(".") + slot(".") + slot("./edstub") +
+                                slot("FILES.BBS") + std::string(206, '\0'));
+  home.write("edstub", "#!/bin/sh\nprintf '%s\\n' \"$@\" > edargs.txt\n");
+  ::chmod((home.path / "edstub").c_str(), 0755);
+
+  home.write("drives/D/FILES.BBS", "ROOT.ZIP  1  never listed\r\n");
+  home.write("drives/D/GAMES/FILES.BBS",
+             "ASTEROID.ZIP  2048  Asteroid shooter\r\n"
+             "CHESS.ZIP     4096  Chess game\r\n"
+             "                    with openings\r\n"
+             "PACMAN.ZIP  1024  Maze game\r\n"
+             "MISSING.ZIP  10  Not on the disc\r\n");
+  home.write("drives/D/GAMES/ASTEROID.ZIP", "asteroids");
+  home.write("drives/D/GAMES/CHESS.ZIP", "chess");
+  home.write("drives/D/GAMES/pacman.zip", "pac");
+  home.write("drives/D/GAMES/ARCADE/FILES.BBS", "PINBALL.ZIP  3000  12-31-95  Pinball\r\n");
+  home.write("drives/D/GAMES/ARCADE/PINBALL.ZIP", "pinball");
+  home.write("drives/D/TEXTS/MANUALS/FILES.BBS", "GUIDE.TXT  900  Sysop guide\r\n");
+  home.write("drives/D/TEXTS/MANUALS/GUIDE.TXT", "sysop guide");
+
+  home.write("ALT/xxx1.yyy", "ASTEROID.ZIP  1  Alternate text\r\n");
+  home.write("ALT/xxx2.yyy", "PINBALL.ZIP  1  Other pinball\r\n");
+}
+
+// The date and the times of a log, which differ from run to run, become "#".
+std::string mask_log(std::string log) {
+  for (const std::string label : {"Date             : ", "Start conversion : ", "Stop conversion  : "}) {
+    for (std::size_t at = log.find(label); at != std::string::npos; at = log.find(label, at + 1)) {
+      const std::size_t value = at + label.size();
+      if (value + 8 > log.size()) continue;
+      const std::string v = log.substr(value, 8);
+      bool shaped = true;
+      for (std::size_t i = 0; i < 8; ++i) {
+        const bool separator = i == 2 || i == 5;
+        if (separator ? (v[i] != '/' && v[i] != ':') : !std::isdigit(static_cast<unsigned char>(v[i]))) {
+          shaped = false;
+        }
+      }
+      if (shaped) log.replace(value, 8, "#");
+    }
+  }
+  return log;
+}
+
+std::string expected_log(const std::string& cd, const std::string& errors) {
+  return "\r\nC O N V E R T E R  L O G\r\n"
+         "Date             : #\r\n"
+         "Directory File   : .\\" + cd + ".DAT\r\n"
+         "Script File      : .\\" + cd + ".BBS\r\n"
+         "Start conversion : #\r\n"
+         "\r\nE R R O R S\r\n-----------\r\n" +
+         errors +
+         "\r\nStop conversion  : #\r\n" + std::string(28, '-') + " HALDRON BBS " + std::string(35, '-');
+}
+
+struct Program {
+  TmuxSession t;
+  explicit Program(const TempDir& home)
+      : t(VELMORA_BINARY, {{"VELMORA", home.path.string()}}, home.path) {}
+
+  bool main_screen() { return t.wait_for("V E R S I O N"); }
+  // Opens entry `item` of the Conversion pull-down from the main screen.
+  bool open_conversion(int item, std::string_view title) {
+    t.send_keys({"Enter"});
+    if (!t.wait_for("View Logfile")) return false;
+    for (int i = 0; i < item; ++i) t.send_keys({"Down"});
+    t.send_keys({"Enter"});
+    return t.wait_for(title);
+  }
+  // From a working screen's menu with the highlight on its first entry.
+  bool quit(int entries_down) {
+    for (int i = 0; i < entries_down; ++i) t.send_keys({"Down"});
+    t.send_keys({"Enter"});
+    return main_screen();
+  }
+  bool scan(const std::string& name) {
+    if (!open_conversion(0, "D I R E C T O R Y  S C A N N E R")) return false;
+    t.send_text(name);
+    t.send_keys({"Enter"});
+    if (!t.wait_for("Start Dir-Scan")) return false;
+    t.send_keys({"Enter"});
+    if (!t.wait_for("Scanning successful finished")) return false;
+    return quit(3);
+  }
+};
+
+TEST(JobEndToEnd, ScanAlternateConvertAndViewTheLog) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux not installed";
+  TempDir home;
+  write_fixture(home);
+  Program p(home);
+  ASSERT_TRUE(p.main_screen()) << p.t.capture();
+
+  ASSERT_TRUE(p.scan("mycd")) << p.t.capture();
+  ASSERT_TRUE(p.scan("cd2")) << p.t.capture();
+
+  ASSERT_TRUE(p.open_conversion(1, "A L T E R N A T E")) << p.t.capture();
+  p.t.send_text("alt");
+  p.t.send_keys({"Enter"});
+  ASSERT_TRUE(p.t.wait_for("Append Description")) << p.t.capture();
+  p.t.send_keys({"Enter"});
+  ASSERT_TRUE(p.t.wait_for("CD2.BBS  AP")) << p.t.capture();
+  ASSERT_TRUE(p.quit(3)) << p.t.capture();
+
+  // The converter opens on CD2, the name typed last.
+  ASSERT_TRUE(p.open_conversion(3, "C O N V E R T E R")) << p.t.capture();
+  ASSERT_TRUE(p.t.wait_for("Start Conversion")) << p.t.capture();
+  EXPECT_EQ(p.t.text_at(5, 27, 4), "CD2 ") << p.t.capture();
+  p.t.send_keys({"Enter"});
+  ASSERT_TRUE(p.t.wait_for("Conversion successful finished")) << p.t.capture();
+  p.t.send_keys({"Down", "Enter"});  // Change CD-ROM
+  p.t.send_text("mycd");
+  p.t.send_keys({"Enter", "Up", "Enter"});
+  ASSERT_TRUE(p.t.wait_for("CREATE file MYCD.BBS")) << p.t.capture();
+  ASSERT_TRUE(p.t.wait_for("Conversion successful finished")) << p.t.capture();
+  ASSERT_TRUE(p.quit(4)) << p.t.capture();
+
+  // View Logfile hands the log of the current CD to the editor.
+  p.t.send_keys({"Enter"});
+  ASSERT_TRUE(p.t.wait_for("View Logfile")) << p.t.capture();
+  p.t.send_keys({"Down", "Down", "Down", "Down", "Enter"});
+  ASSERT_TRUE(p.t.wait_for([&](const std::string&) { return home.exists("edargs.txt"); }))
+      << p.t.capture();
+  ASSERT_TRUE(p.main_screen()) << p.t.capture();
+  p.t.send_keys({"Right", "Right", "Enter"});
+  ASSERT_TRUE(p.t.wait_for("Return to DOS")) << p.t.capture();
+  p.t.send_keys({"Enter"});
+  EXPECT_EQ(p.t.wait_exit(), 0) << p.t.capture();
+  EXPECT_EQ(p.t.sanitizer_reports(), "");
+
+  EXPECT_EQ(home.read("edargs.txt"), "MYCD.LOG\n");
+
+  EXPECT_EQ(home.read("MYCD.DAT"), "MYCD.BBS\r\nGAMES  1\r\nGAMES\\ARCADE  2\r\nTEXTS\\MANUALS  3\r\n");
+  EXPECT_EQ(home.read("CD2.DAT"),
+            "CD2.BBS  AP\r\n"
+            "GAMES  1  ALT\\xxx1.yyy\r\n"
+            "GAMES\\ARCADE  2  ALT\\xxx2.yyy\r\n"
+            "TEXTS\\MANUALS  3  ALT\\xxx3.yyy\r\n");
+  EXPECT_FALSE(home.exists("CD2.TMP"));
+
+  EXPECT_EQ(home.read("MYCD.BBS"),
+            "(TR_CDDIR)  1  D:\\GAMES\r\n"
+            "ASTEROID.ZIP  9  Asteroid shooter\r\n"
+            "CHESS.ZIP  5  Chess game\r\n"
+            "PACMAN.ZIP  3  Maze game\r\n"
+            "(TR_CDDIR)  2  D:\\GAMES\\ARCADE\r\n"
+            "PINBALL.ZIP  7  12-31-95  Pinball\r\n"
+            "(TR_CDDIR)  3  D:\\TEXTS\\MANUALS\r\n"
+            "GUIDE.TXT  11  Sysop guide\r\n");
+  EXPECT_EQ(home.read("CD2.BBS"),
+            "(TR_CDDIR)  1  D:\\GAMES\r\n"
+            "ASTEROID.ZIP  9  Alternate text\r\n"
+            "(TR_CDDIR)  2  D:\\GAMES\\ARCADE\r\n"
+            "PINBALL.ZIP  7  Other pinball\r\n");
+
+  EXPECT_EQ(mask_log(home.read("MYCD.LOG")),
+            expected_log("MYCD",
+                         "(TR_CDDIR)  1  D:\\GAMES\r\n"
+                         " ERROR File MISSING.ZIP doesn't exist on CD, skip file \r\n"
+                         "(TR_CDDIR)  2  D:\\GAMES\\ARCADE\r\n"
+                         "(TR_CDDIR)  3  D:\\TEXTS\\MANUALS\r\n"));
+  EXPECT_EQ(mask_log(home.read("CD2.LOG")),
+            expected_log("CD2",
+                         "(TR_CDDIR)  1  D:\\GAMES\r\n"
+                         "(TR_CDDIR)  2  D:\\GAMES\\ARCADE\r\n"
+                         " ERROR File ALT\\xxx3.yyy doesn't exist skip directory \r\n"));
+
+  EXPECT_EQ(home.read("MYCD.ALL"),
+            "1  |ASTEROID.ZIP 9       Asteroid shooter\r\n"
+            "1  |CHESS.ZIP    5       Chess game\r\n"
+            "1  |PACMAN.ZIP   3       Maze game\r\n"
+            "2  |PINBALL.ZIP  7       12-31-95  Pinball\r\n"
+            "3  |GUIDE.TXT    11      Sysop guide\r\n");
+  EXPECT_EQ(home.read("CD2.ALL"),
+            "1  |ASTEROID.ZIP 9       Alternate text\r\n"
+            "2  |PINBALL.ZIP  7       Other pinball\r\n");
+}
+
+}  // namespace
+}  // namespace vlm::test
