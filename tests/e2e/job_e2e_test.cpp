@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "support/test_machine.h"
@@ -198,6 +200,61 @@ TEST(JobEndToEnd, ScanAlternateConvertAndViewTheLog) {
   EXPECT_EQ(home.read("CD2.ALL"),
             "1  |ASTEROID.ZIP 9       Alternate text\r\n"
             "2  |PINBALL.ZIP  7       Other pinball\r\n");
+}
+
+// The demo home that `make run` starts on: built by demo/make-home.sh around
+// the sample disc, scanned and converted as it comes.
+TEST(JobEndToEnd, DemoHomeScansAndConverts) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux not installed";
+  TempDir home;
+  const std::string source = VELMORA_SOURCE_DIR;
+  const std::string make_home = "sh '" + source + "/demo/make-home.sh' '" + home.path.string() + "'";
+  ASSERT_EQ(std::system(make_home.c_str()), 0);
+  ASSERT_EQ(std::system(make_home.c_str()), 0) << "a second run keeps the home";
+  const std::string dirs = home.read("vlmdirs.ini");
+  ASSERT_EQ(dirs.size(), 392u);
+  const bool fits = home.path.string().size() <= 30;
+  EXPECT_EQ(dirs.substr(0, 31), slot(fits ? home.path.string() : "."));
+  EXPECT_EQ(dirs.substr(31, 31), slot("D:"));
+  EXPECT_EQ(dirs.substr(155, 31), slot("FILES.BBS"));
+  EXPECT_EQ(std::filesystem::read_symlink(home.path / "drives" / "D"),
+            std::filesystem::path(source) / "demo" / "cd");
+
+  Program p(home);
+  ASSERT_TRUE(p.main_screen()) << p.t.capture();
+  ASSERT_TRUE(p.scan("mycd")) << p.t.capture();
+  ASSERT_TRUE(p.open_conversion(3, "C O N V E R T E R")) << p.t.capture();
+  ASSERT_TRUE(p.t.wait_for("Start Conversion")) << p.t.capture();
+  p.t.send_keys({"Enter"});
+  ASSERT_TRUE(p.t.wait_for("Conversion successful finished")) << p.t.capture();
+  ASSERT_TRUE(p.quit(4)) << p.t.capture();
+  p.t.send_keys({"Right", "Right", "Enter"});
+  ASSERT_TRUE(p.t.wait_for("Return to DOS")) << p.t.capture();
+  p.t.send_keys({"Enter"});
+  EXPECT_EQ(p.t.wait_exit(), 0) << p.t.capture();
+  EXPECT_EQ(p.t.sanitizer_reports(), "");
+
+  EXPECT_EQ(home.read("MYCD.DAT"),
+            "MYCD.BBS\r\nGAMES  1\r\nGAMES\\ARCADE  2\r\nTEXTS\\MANUALS  3\r\nUTILS  4\r\n");
+  const std::filesystem::path cd = std::filesystem::path(source) / "demo" / "cd";
+  auto size = [&](const std::string& relative) {
+    return std::to_string(std::filesystem::file_size(cd / relative));
+  };
+  EXPECT_EQ(home.read("MYCD.BBS"),
+            "(TR_CDDIR)  1  D:\\GAMES\r\n"
+            "ASTEROID.ZIP  " + size("GAMES/ASTEROID.ZIP") + "  Asteroid field shooter for VGA\r\n"
+            "CHESS.ZIP  " + size("GAMES/CHESS.ZIP") + "  Chess against the computer\r\n"
+            "PACMAN.ZIP  " + size("GAMES/pacman.zip") + "  Maze game, stored in lower case on the disc\r\n"
+            "(TR_CDDIR)  2  D:\\GAMES\\ARCADE\r\n"
+            "PINBALL.ZIP  " + size("GAMES/ARCADE/PINBALL.ZIP") + "  12-31-95  Pinball with four tables\r\n"
+            "BREAKOUT.ZIP  " + size("GAMES/ARCADE/BREAKOUT.ZIP") + "  06-15-95  Brick breaker, 30 levels\r\n"
+            "(TR_CDDIR)  3  D:\\TEXTS\\MANUALS\r\n"
+            "GUIDE.TXT  " + size("TEXTS/MANUALS/GUIDE.TXT") + "  Sysop guide to CD-ROM doors\r\n"
+            "(TR_CDDIR)  4  D:\\UTILS\r\n"
+            "DSKCHK.ZIP  " + size("UTILS/DSKCHK.ZIP") + "  Disk checker with repair option\r\n"
+            "FMT12.ARJ  " + size("UTILS/FMT12.ARJ") + "  Fast formatter\r\n");
+  EXPECT_NE(home.read("MYCD.LOG").find(" ERROR File ZIPFIX.ZIP doesn't exist on CD, skip file \r\n"),
+            std::string::npos);
 }
 
 }  // namespace
