@@ -211,7 +211,7 @@ void TerminalPlatform::State::read_input(int timeout_ms) {
     }
   }
   std::vector<Key> got;
-  if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+  if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
     unsigned char buf[256];
     ssize_t r = ::read(STDIN_FILENO, buf, sizeof buf);
     if (r < 0 && (errno == EINTR || errno == EAGAIN)) return;
@@ -284,6 +284,18 @@ TerminalPlatform::~TerminalPlatform() {
 
 namespace {
 
+bool terminal_size(int& cols, int& rows) {
+  struct winsize ws {};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    cols = ws.ws_col;
+    rows = ws.ws_row;
+    return true;
+  }
+  cols = COLS;
+  rows = LINES;
+  return false;
+}
+
 // Starts ncurses on the terminal; false when there is none we can drive.
 bool start_curses(SCREEN*& screen, bool& failed) {
   if (screen != nullptr) return true;
@@ -299,13 +311,23 @@ bool start_curses(SCREEN*& screen, bool& failed) {
     g_shell_termios = shell;
     g_have_shell_termios = 1;
   }
-  use_tioctl(TRUE);  // the size comes from the terminal, not from LINES/COLUMNS
+  // Ask the terminal database first: newterm() does not free all it took
+  // when the type is unknown.
+  int err = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) {
+    failed = true;
+    return false;
+  }
+  del_curterm(set_curterm(nullptr));
   screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) {
     failed = true;
     return false;
   }
   set_term(screen);
+  // The size is the terminal's own, whatever LINES and COLUMNS say.
+  int cols = 0, rows = 0;
+  if (terminal_size(cols, rows)) resizeterm(rows, cols);
   raw();
   noecho();
   nonl();
@@ -324,17 +346,6 @@ bool start_curses(SCREEN*& screen, bool& failed) {
   return true;
 }
 
-bool terminal_size(int& cols, int& rows) {
-  struct winsize ws {};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-    cols = ws.ws_col;
-    rows = ws.ws_row;
-    return true;
-  }
-  cols = COLS;
-  rows = LINES;
-  return false;
-}
 
 }  // namespace
 

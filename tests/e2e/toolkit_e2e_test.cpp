@@ -270,6 +270,8 @@ TEST(ToolkitOnTerminal, RefusesWithoutTerminalOrColourAndFallsBackWithoutUtf8) {
   const Case refusals[] = {
       {"stdin not a terminal", driver + " </dev/null", "not a terminal"},
       {"terminal without colour", "env TERM=vt100 " + driver, "no colour"},
+      {"unknown terminal type", "env TERM=no-such-terminal " + driver,
+       "not a terminal (TERM is not set or not known)"},
   };
   for (const Case& c : refusals) {
     TmuxSession t(c.command);
