@@ -16,8 +16,9 @@ $(BUILD_RUN)/velmora: FORCE
 demo: $(BUILD_RUN)/velmora
 	sh demo/make-home.sh build/demo-home
 
+# Started in its home, so the editor commands find the directory file and log there.
 run: demo
-	VELMORA=$(CURDIR)/build/demo-home $(BUILD_RUN)/velmora
+	cd build/demo-home && VELMORA=$(CURDIR)/build/demo-home $(CURDIR)/$(BUILD_RUN)/velmora
 
 test:
 	cmake -S . -B $(BUILD_TEST) -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON >/dev/null
