@@ -71,8 +71,8 @@ TEST(ToolkitOnTerminal, DrawsFrameColoursMenuAndFieldThenExitsRestored) {
   for (int i = 0; i < 13; ++i) rule += "\u2500";
   EXPECT_EQ(t.text_at(4, 31, 15), "\u250C" + rule + "\u2510");
   EXPECT_EQ(t.text_at(5, 31, 15), "\u2502 Enter name  \u2502");
-  EXPECT_EQ(t.text_at(9, 31, 15), "\u2502 Quit        \u2502");
-  EXPECT_EQ(t.text_at(10, 31, 15), "\u2514" + rule + "\u2518");
+  EXPECT_EQ(t.text_at(10, 31, 15), "\u2502 Quit        \u2502");
+  EXPECT_EQ(t.text_at(11, 31, 15), "\u2514" + rule + "\u2518");
 
   // The text field: typed letters, a Backspace, then Enter.
   t.send_keys({"Enter"});
@@ -189,7 +189,7 @@ TEST(ToolkitOnTerminal, CommandGetsTheTerminalAndTheScreenComesBackWhole) {
       {"interrupted", {"C-c"}, "Status: 130"},
   };
   for (const Case& c : cases) {
-    t.send_keys({"Enter", "Up", "Up", "Enter"});
+    t.send_keys({"Enter", "Up", "Up", "Up", "Enter"});
     ASSERT_TRUE(t.wait_for("in-command")) << c.name << "\n" << t.capture();
     EXPECT_TRUE(wait_query(t, "#{alternate_on} #{cursor_flag}", "0 1")) << c.name;
     for (const std::string& k : c.keys) t.send_keys({k});
@@ -201,6 +201,24 @@ TEST(ToolkitOnTerminal, CommandGetsTheTerminalAndTheScreenComesBackWhole) {
   }
   ASSERT_TRUE(t.signal_program(SIGTERM));
   EXPECT_EQ(t.wait_exit(), 128 + SIGTERM);
+  EXPECT_EQ(t.sanitizer_reports(), "");
+}
+
+TEST(ToolkitOnTerminal, LongWorkShowsProgressAndEndsOnTermination) {
+  REQUIRE_TMUX();
+  TmuxSession t(driver);
+  ASSERT_TRUE(t.wait_for(ready)) << t.capture();
+  t.send_keys({"Enter", "Up", "Up", "Enter"});
+  std::string first;
+  ASSERT_TRUE(t.wait_for([&](const std::string&) {
+    first = t.text_at(13, 4, 20);
+    return first.rfind("Work: ", 0) == 0;
+  })) << t.capture();
+  // The screen keeps changing while the program never waits for a key.
+  EXPECT_TRUE(t.wait_for([&](const std::string&) { return t.text_at(13, 4, 20) != first; })) << first;
+  ASSERT_TRUE(t.signal_program(SIGTERM));
+  EXPECT_EQ(t.wait_exit(3000ms), 128 + SIGTERM) << "poll() ends the work";
+  EXPECT_EQ(t.query("#{alternate_on} #{cursor_flag}"), "0 1");
   EXPECT_EQ(t.sanitizer_reports(), "");
 }
 

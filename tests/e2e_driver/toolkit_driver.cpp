@@ -1,11 +1,13 @@
 // A small program on the real terminal for end-to-end tests of the terminal
 // platform and the screen toolkit: a frame with a title, a box, a colour
 // sample, a line showing the last keys read, a pull-down menu, a text
-// field, a beep and a command run with the terminal handed over. Exits 0 from the menu's "Quit", 255 when the display is refused,
+// field, a beep, a command run with the terminal handed over and a long
+// piece of work. Exits 0 from the menu's "Quit", 255 when the display is refused,
 // 128 + n after termination signal n. With TOOLKIT_DRIVER_PID_FILE set it
 // writes its process id there (for tests that start it through a shell).
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -24,7 +26,7 @@ namespace {
 
 using namespace vlm;
 
-constexpr std::string_view menu_items[] = {"Enter name", "Blink mode", "Beep", "Run command", "Quit"};
+constexpr std::string_view menu_items[] = {"Enter name", "Blink mode", "Beep", "Run command", "Long work", "Quit"};
 
 // Window rows (inside the box of screen rows 3 to 24).
 constexpr int row_hint = 3;
@@ -97,6 +99,15 @@ int run() {
       const char* command = std::getenv("TOOLKIT_DRIVER_COMMAND");
       status = "Status: " + std::to_string(platform().run_command(command != nullptr ? command : "true"));
     } else if (choice == 4) {
+      // Twenty seconds of work without a wait: only poll() shows progress
+      // and notices a termination signal.
+      std::int64_t end = platform().monotonic_ms() + 20000;
+      for (long step = 0; platform().monotonic_ms() < end; ++step) {
+        goto_rc(row_status, 3);
+        put_text("Work: " + std::to_string(step));
+        platform().poll();
+      }
+    } else if (choice == 5) {
       break;
     }
   }
