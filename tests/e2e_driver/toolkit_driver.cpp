@@ -77,8 +77,10 @@ int run() {
   for (;;) {
     draw_main(history, name, status);
     Key k = wait_key();
-    std::string entry = " " + std::to_string(k.ch) + "," + std::to_string(k.scan);
-    history += entry;
+    history += ' ';
+    history += std::to_string(k.ch);
+    history += ',';
+    history += std::to_string(k.scan);
     if (history.size() > 66) history.erase(0, history.size() - 66);
     if (k.ch != 13) continue;
     set_fore(color_scheme.menu_fore);
