@@ -32,7 +32,7 @@ void reset_process_state() {
   saved_cursor_shape = normal_cursor_shape;
   last_critical_error = -1;
   dir_settings = DirSettings{};
-  cd_name = " ";
+  cd_name.assign(1, ' ');
   home_path.clear();
   colour_ini_path.clear();
   dirs_ini_path.clear();
