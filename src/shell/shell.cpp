@@ -6,6 +6,7 @@
 
 #include "convert/converter_screen.h"
 #include "platform/cp437.h"
+#include "platform/dos_drive_info.h"
 #include "platform/dos_files.h"
 #include "platform/platform.h"
 #include "scan/scanner_screen.h"
@@ -106,23 +107,28 @@ std::string displayable(std::string_view host) {
   return out;
 }
 
-// The status line: the keys, and where the CD-ROM drive letter points.
+// The status line: the keys, and where the CD-ROM drive finally lies on the
+// host (a drive entry's links followed), which is what the operator checks.
 std::string notice_text() {
   std::string text = " Enter open   Esc close   " "\x1B" "\x1A" " move   ";
   std::string drive = slot_text(dir_settings.cdrom_drive);
   if (drive.empty() || drive[0] == ' ') {
     text += "CD-ROM drive not set";
   } else {
-    std::string shown = displayable(drive);
-    std::optional<std::string> target = dos::resolve(drive);
-    std::string lead = text + "CD-ROM " + shown + " -> ";
-    if (!target) {
+    std::string lead = text + "CD-ROM " + displayable(drive) + " -> ";
+    std::optional<dos::DriveRoot> root = dos::drive_root_target(drive);
+    if (!root) {
       text = lead + "no drive entry";
     } else {
-      std::string where = displayable(*target);
-      std::size_t room = notice_width > lead.size() + 1 ? notice_width - lead.size() - 1 : 0;
+      std::string_view note = root->kind == dos::DriveRoot::Kind::missing ? " (not found)"
+                              : root->kind == dos::DriveRoot::Kind::image ? " (image)"
+                              : root->kind == dos::DriveRoot::Kind::other ? " (not a directory)"
+                                                                          : "";
+      std::string where = displayable(root->host_path);
+      std::size_t used = lead.size() + note.size() + 1;
+      std::size_t room = notice_width > used ? notice_width - used : 0;
       if (where.size() > room) where = "..." + where.substr(where.size() - (room > 3 ? room - 3 : 0));
-      text = lead + where;
+      text = lead + where + std::string(note);
     }
   }
   if (text.size() > notice_width) text.resize(notice_width);

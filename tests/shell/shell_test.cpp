@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -175,29 +177,65 @@ TEST_F(ShellTest, MainScreenAfterStartUp) {
   EXPECT_EQ(pending_move, 0);
 }
 
-TEST_F(ShellTest, NoticeShowsWhereTheCdRomDriveLetterPoints) {
-  std::filesystem::create_directories(home.path / "drives" / "D");
-  write_dirs_file("D:", " ");
-  run_until_keys_run_out();
-  std::optional<std::string> target = dos::resolve("D:");
-  ASSERT_TRUE(target);
-  std::string notice = m.text(25, 2, 78);
-  std::string expected = "CD-ROM D: -> ";
-  std::size_t at = notice.find(expected);
-  ASSERT_NE(at, std::string::npos) << m.dump();
-  std::string shown = notice.substr(at + expected.size());
-  shown.erase(shown.find_last_not_of(' ') + 1);
-  if (shown.starts_with("...")) {
-    EXPECT_TRUE(target->ends_with(shown.substr(3))) << shown << " / " << *target;
-  } else {
-    EXPECT_EQ(shown, *target);
+// A short fresh name in /tmp, so that a path shown on the status line fits it.
+struct ShortName {
+  std::filesystem::path path;
+  ShortName() {
+    char name[] = "/tmp/vlmXXXXXX";
+    if (::mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp");
+    path = std::filesystem::canonical(name);
   }
+  ~ShortName() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
 
-  // A letter without a drive entry says so.
-  test::reset_process_state();
-  write_dirs_file("E:", " ");
-  run_until_keys_run_out();
-  EXPECT_NE(m.text(25, 2, 78).find("CD-ROM E: -> no drive entry"), std::string::npos) << m.dump();
+TEST_F(ShellTest, NoticeShowsWhereTheCdRomDriveFinallyLies) {
+  namespace fs = std::filesystem;
+  ShortName cd;     // a directory standing for the mounted CD
+  ShortName link;   // a link on the way to it
+  ShortName gone;   // a mount point that is not there
+  ShortName image;  // a plain file standing for an image
+  fs::remove(link.path);
+  fs::create_directory_symlink(cd.path, link.path);
+  fs::remove(gone.path);
+  fs::remove(image.path);
+  { std::ofstream(image.path) << "iso"; }
+
+  struct Case {
+    const char* name;
+    std::string cdrom;
+    std::function<void(const fs::path& entry)> make;  // makes drives/D
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"links followed to their end", "D:", [&](const fs::path& e) { fs::create_directory_symlink(link.path, e); },
+       cd.path.string()},
+      {"entry named with its colon", "D:", [&](const fs::path& e) {
+         fs::create_directory_symlink(cd.path, e.parent_path() / "D:"); },
+       cd.path.string()},
+      {"link to a CD not mounted", "D:", [&](const fs::path& e) { fs::create_directory_symlink(gone.path, e); },
+       gone.path.string() + " (not found)"},
+      {"image file", "D:", [&](const fs::path& e) { fs::create_symlink(image.path, e); },
+       image.path.string() + " (image)"},
+      {"no entry for the letter", "E:", [&](const fs::path& e) { fs::create_directory_symlink(cd.path, e); },
+       "no drive entry"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::reset_process_state();
+    fs::remove_all(home.path / "drives");
+    fs::create_directories(home.path / "drives");
+    c.make(home.path / "drives" / "D");
+    write_dirs_file(c.cdrom, " ");
+    run_until_keys_run_out();
+    std::string expected = " Enter open   Esc close   \x1B\x1A move   CD-ROM " + c.cdrom + " -> " + c.shown;
+    ASSERT_LE(expected.size(), 78u);
+    expected.resize(78, ' ');
+    EXPECT_EQ(m.text(25, 2, 78), expected) << m.dump();
+    EXPECT_EQ(m.attr(25, 2), status_attr);
+  }
 }
 
 TEST_F(ShellTest, LongDriveTargetIsShortenedToTheStatusLine) {

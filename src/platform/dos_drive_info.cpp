@@ -1,0 +1,82 @@
+#include "platform/dos_drive_info.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/dos_files.h"
+#include "platform/dos_internal.h"
+
+namespace vlm::dos {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// More links than this in a row are a loop.
+constexpr int max_link_hops = 40;
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Follows `path` to its end. An existing end is given as its canonical path;
+// otherwise `missing` is set and the place the last link points to is given,
+// with the links of its existing part followed.
+fs::path follow(fs::path path, bool& missing) {
+  std::error_code ec;
+  fs::path real = fs::canonical(path, ec);
+  if (!ec) {
+    missing = false;
+    return real;
+  }
+  missing = true;
+  for (int hop = 0; hop < max_link_hops; ++hop) {
+    if (!fs::is_symlink(fs::symlink_status(path, ec)) || ec) break;
+    fs::path to = fs::read_symlink(path, ec);
+    if (ec) break;
+    path = to.is_absolute() ? to : path.parent_path() / to;
+  }
+  fs::path end = fs::weakly_canonical(path, ec);
+  return ec ? fs::absolute(path, ec).lexically_normal() : end;
+}
+
+// A drive entry that is only a dangling symbolic link is no drive to the
+// file layer, but the operator wants to know where it points.
+std::optional<DriveRoot> dangling_entry(char letter) {
+  const char upper = static_cast<char>(letter & ~0x20);
+  const char lower = static_cast<char>(letter | 0x20);
+  const fs::path table = fs::path(home()) / "drives";
+  for (const std::string& name : {std::string(1, upper), std::string(1, lower), std::string(1, upper) + ":",
+                                 std::string(1, lower) + ":"}) {
+    std::error_code ec;
+    const fs::path entry = table / name;
+    if (!fs::is_symlink(fs::symlink_status(entry, ec)) || ec) continue;
+    bool missing = true;
+    fs::path end = follow(entry, missing);
+    if (missing) return DriveRoot{DriveRoot::Kind::missing, end.string()};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<DriveRoot> drive_root_target(std::string_view dos_path) {
+  const bool drive_letter = dos_path.size() >= 2 && dos_path[1] == ':' && is_letter(dos_path[0]);
+  if (drive_letter) {
+    std::optional<detail::Drive> drive = detail::find_drive(dos_path[0]);
+    if (!drive) return dangling_entry(dos_path[0]);
+    if (drive->kind == detail::DriveKind::image) {
+      bool missing = false;
+      return DriveRoot{DriveRoot::Kind::image, follow(drive->host_path, missing).string()};
+    }
+  }
+  std::optional<std::string> host = resolve(dos_path);
+  if (!host) return std::nullopt;
+  bool missing = false;
+  fs::path end = follow(*host, missing);
+  std::error_code ec;
+  DriveRoot::Kind kind = missing                       ? DriveRoot::Kind::missing
+                         : fs::is_directory(end, ec) ? DriveRoot::Kind::directory
+                                                     : DriveRoot::Kind::other;
+  return DriveRoot{kind, end.string()};
+}
+
+}  // namespace vlm::dos

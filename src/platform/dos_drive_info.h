@@ -1,0 +1,28 @@
+#pragma once
+// Where a drive of the drive table really lies on the host, for showing to
+// the operator: the entry's symbolic links followed to their end.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vlm::dos {
+
+struct DriveRoot {
+  enum class Kind {
+    directory,  // an existing directory
+    image,      // a CD-ROM image file
+    missing,    // nothing there, as under a link to a CD that is not mounted
+    other,      // something that is neither (a plain file named as a host path)
+  };
+  Kind kind = Kind::directory;
+  // Absolute host path with every symbolic link followed; for `missing`, the
+  // place the last link points to.
+  std::string host_path;
+};
+
+// The final host location of a DOS path such as "D:" or "D:\GAMES": through
+// the drive table for a drive letter, else as resolve() finds it. Nothing
+// when the letter has no entry at all or the path names nothing.
+std::optional<DriveRoot> drive_root_target(std::string_view dos_path);
+
+}  // namespace vlm::dos
