@@ -93,15 +93,27 @@ void append_descriptions(const std::string& cd_name, const std::string& alt_path
                          : " ERROR directory file " + dat_path + " is empty ");
     return;
   }
-  std::string written = format_alternate_header(line);
-  panel_add(11, 3, written);
-  tmp.write(written + std::string(dir_line_end));
+  // The converter reads the header and the directory lines with fixed
+  // limits and takes the rest of a longer line for a further directory line,
+  // which could convert a directory that is not on the CD. Such a line is
+  // never written.
+  int line_number = 1;
+  auto put_line = [&](const std::string& written, std::size_t read_limit) {
+    if (written.size() + dir_line_end.size() > read_limit) {
+      give_up(" ERROR line " + std::to_string(line_number) +
+              " would grow too long, file unchanged ");
+      return false;
+    }
+    panel_add(11, 3, written);
+    tmp.write(written + std::string(dir_line_end));
+    ++line_number;
+    return true;
+  };
+  if (!put_line(format_alternate_header(line), dir_header_limit)) return;
 
   std::int16_t k = 1;
   while (read_whole_line(dat, line)) {
-    written = format_alternate_line(line, alt_path, k);
-    panel_add(11, 3, written);
-    tmp.write(written + std::string(dir_line_end));
+    if (!put_line(format_alternate_line(line, alt_path, k), dir_line_limit)) return;
     ++k;
   }
   if (dat.failed()) {

@@ -111,6 +111,53 @@ TEST_F(AlternateTest, LinesAreRewrittenWholeWhateverTheirLength) {
   }
 }
 
+// The converter reads a header of up to 49 characters and a directory line of
+// up to 249, line end included; the rest of a longer line would be read as a
+// further directory line. A rewrite that would make any line longer is refused.
+TEST_F(AlternateTest, RewriteThatTheConverterCouldNotReadWholeIsRefused) {
+  struct Case {
+    std::string name;
+    std::string before;
+    std::string after;    // the directory file afterwards
+    std::string refused;  // the message, empty when the rewrite goes through
+  };
+  // With the alternate path "X" a directory line grows by 12 characters
+  // ("  X\xxx1.yyy") and the header by 4 ("  AP").
+  const std::string path_232(232, 'P');  // "<path>  1" is 235 characters
+  // A header after eight appends: 43 characters with a name of 11, 44 with 12.
+  std::string marks;
+  for (int i = 0; i < 8; ++i) marks += "  AP";
+  const std::string long_header = "ABCDEFGH.BBS" + marks + "\r\nA  1\r\n";
+  const std::string long_line = "MYCD.BBS\r\nA  1\r\n" + path_232 + "P  2\r\n";
+  const std::vector<Case> cases = {
+      {"directory line reaches 249", "MYCD.BBS\r\n" + path_232 + "  1\r\n",
+       "MYCD.BBS  AP\r\n" + path_232 + "  1  X\\xxx1.yyy\r\n", ""},
+      {"directory line passes 249", long_line, long_line,
+       " ERROR line 3 would grow too long, file unchanged"},
+      {"header reaches 49", "ABCDEFG.BBS" + marks + "\r\nA  1\r\n",
+       "ABCDEFG.BBS" + marks + "  AP\r\nA  1  X\\xxx1.yyy\r\n", ""},
+      {"header passes 49", long_header, long_header,
+       " ERROR line 1 would grow too long, file unchanged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    home.write("MYCD.DAT", c.before);
+    m.held.clear();
+    set_window(3, 2, 24, 79);
+    clear_window();
+    append_descriptions("MYCD", "X");
+    EXPECT_EQ(dat(), c.after);
+    EXPECT_FALSE(home.exists("MYCD.TMP"));
+    if (c.refused.empty()) {
+      EXPECT_TRUE(m.held.empty()) << held_text(0);
+    } else {
+      ASSERT_EQ(m.held.size(), 1u);
+      EXPECT_EQ(held_text(0), c.refused);
+      EXPECT_EQ(m.held[0].attr, warning_attr);
+    }
+  }
+}
+
 TEST_F(AlternateTest, FailuresAreReportedAndLeaveTheDirectoryFileAsItWas) {
   struct Case {
     std::string name;
