@@ -477,6 +477,93 @@ TEST_F(ShellTest, EscInAPullDownGoesBackToTheSameBarItem) {
   EXPECT_EQ(m.ch(6, 27), ' ');
 }
 
+TEST_F(ShellTest, EveryMenuItemOpensItsScreen) {
+  struct Case {
+    const char* name;
+    std::vector<Key> ks;
+    std::string title;  // on the top frame line, screen row 3
+  };
+  const Case cases[] = {
+      {"Directory Scanner", {keys::enter, keys::enter}, " D I R E C T O R Y  S C A N N E R "},
+      {"Alternate CD-DSFile Path", {keys::enter, keys::down, keys::enter},
+       " A L T E R N A T E  C D - D E S C R I P T I O N   F I L E S "},
+      {"Convert", {keys::enter, keys::down, keys::down, keys::down, keys::enter}, " C O N V E R T E R "},
+      {"Directories", {keys::right, keys::enter, keys::enter}, " D i r e c t o r y  S e t u p "},
+      {"Colors", {keys::right, keys::enter, keys::down, keys::enter}, " C o l o r  S e t u p "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::reset_process_state();
+    cd_name = "MYCD";
+    m.commands.clear();
+    run_until_keys_run_out(c.ks);
+    EXPECT_NE(m.text(3, 1, 80).find(c.title), std::string::npos) << m.dump();
+    EXPECT_TRUE(m.commands.empty());
+  }
+}
+
+TEST_F(ShellTest, MainScreenComesBackWholeAfterASetupScreen) {
+  run_until_keys_run_out();
+  const std::vector<std::pair<std::string, std::string>> before = [&] {
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (int row = 1; row <= 25; ++row) {
+      std::string attrs;
+      for (int col = 1; col <= 80; ++col) attrs += static_cast<char>(m.attr(row, col));
+      rows.emplace_back(m.text(row, 1, 80), attrs);
+    }
+    return rows;
+  }();
+
+  struct Case {
+    const char* name;
+    std::vector<Key> ks;
+  };
+  const Case cases[] = {
+      {"directory setup left with Esc", {keys::right, keys::enter, keys::enter, keys::esc}},
+      {"directory setup saved", {keys::right, keys::enter, keys::enter, keys::alt_s}},
+      {"colour setup left with Esc", {keys::right, keys::enter, keys::down, keys::enter, keys::esc}},
+      {"colour setup saved", {keys::right, keys::enter, keys::down, keys::enter, keys::alt_s}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::reset_process_state();
+    run_until_keys_run_out(c.ks);
+    // Every row but the menu bar, whose selection is now on " Setup ".
+    for (int row = 1; row <= 25; ++row) {
+      if (row == 2) continue;
+      EXPECT_EQ(m.text(row, 1, 80), before[row - 1].first) << row << "\n" << m.dump();
+      // A blank shows only its background; the clearing keeps whatever
+      // foreground was current, as on the PC.
+      for (int col = 1; col <= 80; ++col) {
+        const auto was = static_cast<std::uint8_t>(before[row - 1].second[col - 1]);
+        if (m.ch(row, col) == ' ') {
+          EXPECT_EQ(background(m.attr(row, col)), background(was)) << row << "," << col;
+        } else {
+          EXPECT_EQ(m.attr(row, col), was) << row << "," << col;
+        }
+      }
+    }
+    EXPECT_EQ(m.text(2, 1, 79), menu_bar_row);
+    EXPECT_EQ(m.attr(2, 14), selected_attr);
+  }
+}
+
+TEST_F(ShellTest, SavedColoursAreUsedByTheWholeMainScreen) {
+  // The border background (status line) becomes green, the window background magenta.
+  const std::vector<Key> ks = {keys::right, keys::enter, keys::down, keys::enter,  // Colors
+                               keys::down,  keys::down,  keys::right, keys::enter, Key{'2', 0}, keys::enter,
+                               keys::down,  keys::enter, Key{'5', 0}, keys::enter, keys::alt_s};
+  run_until_keys_run_out(ks);
+  EXPECT_EQ(color_scheme.menu_border_back, 2);
+  EXPECT_EQ(color_scheme.window_back, 5);
+  for (int col = 1; col <= 80; ++col) EXPECT_EQ(background(m.attr(25, col)), 2) << col << "\n" << m.dump();
+  EXPECT_EQ(m.text(25, 2, 11), " Enter open");
+  for (int row = 3; row <= 24; ++row) {
+    for (int col : {1, 2, 3, 40, 78, 79, 80}) EXPECT_EQ(background(m.attr(row, col)), 5) << row << "," << col;
+  }
+  EXPECT_EQ(m.text(6, 21, 5), " C D ");
+}
+
 const std::vector<Key> edit_directory_file = {keys::enter, keys::down, keys::down, keys::enter};
 const std::vector<Key> view_logfile = {keys::enter, keys::up, keys::enter};
 
