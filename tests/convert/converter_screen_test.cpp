@@ -172,6 +172,39 @@ TEST_F(ConverterTest, OptionsReachTheRunAndResetOnEveryOpening) {
   }
 }
 
+// The run's Continue/Abort prompt shares the converter menu's selection: it
+// opens on the entry just chosen, and where it was left is where the
+// converter menu opens next.
+TEST_F(ConverterTest, PromptAndConverterMenuShareTheirSelection) {
+  struct Case {
+    std::string name;
+    std::vector<Key> at_prompt;
+    int highlighted;  // converter entry highlighted after the run
+  };
+  const std::vector<Case> cases = {
+      {"Continue", {keys::enter}, 0},
+      {"left with Esc on Abort", {keys::down, keys::esc}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sample_job();
+    cd_name = "MYCD";
+    set_slot(dir_settings.log_dir, "NOWHERE");  // the log cannot be created
+    m.push_key(keys::enter);                    // Start Conversion
+    m.push_keys(c.at_prompt);
+    run_until_idle();
+    // Enter went on with the run: the prompt had opened on "Continue".
+    EXPECT_EQ(m.keys_left(), 0u);
+    EXPECT_EQ(at(21, 13, 32), " Conversion successful finished ") << m.dump();
+    EXPECT_EQ(script(), std::string(dir_header) + "GAME.ZIP  7  12-31-95  Great game\r\n");
+    for (int entry = 0; entry < 5; ++entry) {
+      EXPECT_EQ(attr_at(3 + entry, 57) == field_attr, entry == c.highlighted) << "entry " << entry;
+    }
+    std::filesystem::remove(home.path / "MYCD.BBS");
+    std::filesystem::remove(home.path / "MYCD.ALL");
+  }
+}
+
 TEST_F(ConverterTest, AbortedRunReturnsAtOnce) {
   sample_job();
   cd_name = "MYCD";

@@ -48,6 +48,19 @@ TEST_F(AlternateTest, ScreenLayoutWithANamedCdGoesStraightToTheAlternatePath) {
   EXPECT_EQ(at(6, 4, 31), std::string(31, ' '));
   EXPECT_EQ(attr_at(6, 4), field_attr);
   EXPECT_EQ(attr_at(6, 34), field_attr);
+
+  // Then the menu at (3, 50), on its first item.
+  m.push_key(keys::esc);
+  run_until_idle();
+  EXPECT_EQ(ch_at(3, 50), 218);
+  EXPECT_EQ(ch_at(8, 74), 217);
+  const std::vector<std::string> items = {" Append Description    ", " Change Directory File ",
+                                          " Change CD-DSF Path    ", " Quit                  "};
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const int row = 4 + static_cast<int>(i);
+    EXPECT_EQ(at(row, 51, 23), items[i]) << "row " << row;
+    EXPECT_EQ(attr_at(row, 52) == field_attr, i == 0) << "row " << row;
+  }
 }
 
 TEST_F(AlternateTest, UndefinedCdIsAskedForFirst) {
