@@ -202,6 +202,51 @@ TEST(JobEndToEnd, ScanAlternateConvertAndViewTheLog) {
             "2  |PINBALL.ZIP  7       Other pinball\r\n");
 }
 
+// Abort at the run's prompt leaves the converter straight for the main menu,
+// which draws its working area and status line anew under the title line;
+// nothing is converted and the converter opens as usual afterwards.
+TEST(JobEndToEnd, AbortedRunReturnsToTheMainMenu) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux not installed";
+  TempDir home;
+  write_fixture(home);
+  // The log directory does not exist, so the log cannot be created.
+  home.write("vlmdirs.ini", slot(".") + slot("D:") + slot(".") + slot("NOWHERE") +
+                                slot("./edstub") + slot("FILES.BBS") + std::string(206, '\0'));
+  home.write("MYCD.DAT", "MYCD.BBS\r\nGAMES  1\r\n");
+  Program p(home);
+  ASSERT_TRUE(p.main_screen()) << p.t.capture();
+  ASSERT_TRUE(p.open_conversion(3, "C O N V E R T E R")) << p.t.capture();
+  p.t.send_text("mycd");
+  p.t.send_keys({"Enter"});
+  ASSERT_TRUE(p.t.wait_for("Start Conversion")) << p.t.capture();
+  p.t.send_keys({"Enter"});
+  ASSERT_TRUE(p.t.wait_for("Abort")) << p.t.capture();
+  EXPECT_NE(p.t.capture().find("ERROR  could not create file NOWHERE\\MYCD.LOG"), std::string::npos)
+      << p.t.capture();
+  p.t.send_keys({"Down", "Enter"});
+  ASSERT_TRUE(p.main_screen()) << p.t.capture();
+  const std::string screen = p.t.capture();
+  EXPECT_EQ(p.t.text_at(1, 12, 56), "T R O V A N E   S C R I P T  F I L E   C O N V E R T E R") << screen;
+  EXPECT_EQ(p.t.text_at(6, 21, 39), " C D   D E S C R I P T I O N   F I L E ") << screen;
+  EXPECT_EQ(p.t.text_at(25, 2, 11), " Enter open") << screen;
+  for (const char* gone : {"Date Stamps", "Filelength", "Message :", "Abort"}) {
+    EXPECT_EQ(screen.find(gone), std::string::npos) << gone << "\n" << screen;
+  }
+  EXPECT_FALSE(home.exists("MYCD.BBS"));
+  EXPECT_FALSE(home.exists("MYCD.ALL"));
+
+  // The converter opens again on the same CD with its menu.
+  ASSERT_TRUE(p.open_conversion(3, "C O N V E R T E R")) << p.t.capture();
+  ASSERT_TRUE(p.t.wait_for("Start Conversion")) << p.t.capture();
+  EXPECT_EQ(p.t.text_at(5, 27, 4), "MYCD") << p.t.capture();
+  ASSERT_TRUE(p.quit(4)) << p.t.capture();
+  p.t.send_keys({"Right", "Right", "Enter"});
+  ASSERT_TRUE(p.t.wait_for("Return to DOS")) << p.t.capture();
+  p.t.send_keys({"Enter"});
+  EXPECT_EQ(p.t.wait_exit(), 0) << p.t.capture();
+  EXPECT_EQ(p.t.sanitizer_reports(), "");
+}
+
 // The demo home that `make run` starts on: built by demo/make-home.sh around
 // the sample disc, scanned and converted as it comes.
 TEST(JobEndToEnd, DemoHomeScansAndConverts) {
