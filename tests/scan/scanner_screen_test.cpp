@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,38 @@ TEST_F(ScannerTest, ActivityIndicatorTurnsOncePerEntryDotsIncluded) {
     run_until_idle();
     EXPECT_EQ(ch_at(10, 16), c.last_frame) << m.dump();
   }
+}
+
+TEST(JoinPath, OneBackslashBetweenUnlessEitherSideHasIt) {
+  struct Case {
+    std::string dir;
+    std::string name;
+    std::optional<std::string> joined;
+  };
+  const std::string dir_245 = "D:\\" + std::string(242, 'A');
+  const std::vector<Case> cases = {
+      {"D:", "GAMES", "D:\\GAMES"},
+      {"D:\\", "GAMES", "D:\\GAMES"},
+      {"D:\\GAMES", "\\FILES.BBS", "D:\\GAMES\\FILES.BBS"},
+      {"D:\\", "\\X", "D:\\\\X"},  // both have one: none is added
+      {"", "X", "\\X"},
+      {"D:\\GAMES", "*.", "D:\\GAMES\\*."},
+      {dir_245, "ABCD", dir_245 + "\\ABCD"},  // 250 characters: the capacity
+      {dir_245, "ABCDE", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dir + " + " + c.name);
+    EXPECT_EQ(join_path(c.dir, c.name), c.joined);
+  }
+}
+
+TEST_F(ScannerTest, DriveSettingWithATrailingBackslashListsTheSamePaths) {
+  sample_disc();
+  set_slot(dir_settings.cdrom_drive, "D:\\");
+  m.type("mycd\r");
+  m.push_key(keys::enter);
+  run_until_idle();
+  EXPECT_EQ(dat(), sample_dat);
 }
 
 TEST_F(ScannerTest, WalkPollsOncePerEntryReturned) {
