@@ -10,11 +10,16 @@
 #include "screen/primitives.h"
 #include "screen/speaker.h"
 #include "settings/settings_files.h"
+#include "settings/setup_common.h"
 #include "settings/setup_screens.h"
 
 namespace vlm {
 
 namespace {
+
+using setup::put_at;
+using setup::use_select_colours;
+using setup::use_window_colours;
 
 constexpr std::string_view status_line =
     " Select [\x18 \x19 <- ->]   Change [Enter]   Quit [ESC]   Save [ALT+S]           ";
@@ -75,22 +80,12 @@ constexpr std::array<GridRow, label_rows> rows = {{
 
 constexpr int window_row(int grid_row) { return 4 + grid_row; }
 
-void put_at(int row, int col, std::string_view text) {
-  goto_rc(row, col);
-  put_text(text);
-}
-
-void use_window_colours() {
-  set_fore(color_scheme.window_fore);
-  set_back(color_scheme.window_back);
-}
-
 class ColourSetup {
  public:
   int run() {
     build();
     while (running_) dispatch(key_code(wait_key()));
-    leave();
+    setup::leave_screen();
     return 0;
   }
 
@@ -99,16 +94,7 @@ class ColourSetup {
   using Grid = std::array<std::array<std::int16_t, 2>, grid_rows>;
 
   void build() {
-    set_back(color_scheme.menu_border_back);
-    set_fore(color_scheme.menu_fore);
-    put_at(25, 2, status_line);
-
-    set_window(3, 2, 24, 79);
-    set_back(color_scheme.window_back);
-    clear_window();
-    set_fore(color_scheme.window_fore);
-    draw_box(1, 1, 20, 76);
-    put_at(1, 27, screen_title);
+    setup::open_screen(status_line, screen_title, 27);
 
     for (int r = 0; r < grid_rows; ++r) {
       grid_[r][0] = color_scheme.*rows[r].fore;
@@ -128,8 +114,7 @@ class ColourSetup {
     }
 
     // The editors echo in the current colours, so the key loop keeps these.
-    set_fore(color_scheme.menu_sel_fore);
-    set_back(color_scheme.menu_sel_back);
+    use_select_colours();
     mark();
   }
 
@@ -203,20 +188,7 @@ class ColourSetup {
     }
     set_blink(color_scheme.blink_mode);
     if (save_color_scheme()) return;
-    set_fore(color_scheme.warning_fore);
-    set_back(color_scheme.warning_back);
-    beep(machine_speed.beep_length);
-    put_at(21, 6, save_error);
-    pause();
-    use_window_colours();
-    put_at(21, 6, std::string(save_error.size(), ' '));
-  }
-
-  void leave() {
-    use_window_colours();
-    clear_window();
-    set_window(1, 1, 25, 80);
-    draw_screen_frame(program_title);
+    setup::show_save_error(save_error, static_cast<int>(save_error.size()));
   }
 
   Grid grid_{};

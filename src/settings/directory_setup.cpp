@@ -11,11 +11,16 @@
 #include "settings/app_state.h"
 #include "settings/dir_settings.h"
 #include "settings/settings_files.h"
+#include "settings/setup_common.h"
 #include "settings/setup_screens.h"
 
 namespace vlm {
 
 namespace {
+
+using setup::put_at;
+using setup::use_select_colours;
+using setup::use_window_colours;
 
 constexpr std::string_view status_line =
     " Select [\x18 \x19]   Change [Enter]   Quit [ESC]   Save [ALT+S]                 ";
@@ -49,42 +54,18 @@ constexpr int value_col = 40;
 constexpr int value_cells = 31;
 constexpr int field_row(int field) { return 4 + 2 * field; }
 
-void put_at(int row, int col, std::string_view text) {
-  goto_rc(row, col);
-  put_text(text);
-}
-
-void use_window_colours() {
-  set_fore(color_scheme.window_fore);
-  set_back(color_scheme.window_back);
-}
-
-void use_select_colours() {
-  set_fore(color_scheme.menu_sel_fore);
-  set_back(color_scheme.menu_sel_back);
-}
-
 class DirectorySetup {
  public:
   int run() {
     build();
     while (running_) dispatch(key_code(wait_key()));
-    leave();
+    setup::leave_screen();
     return 0;
   }
 
  private:
   void build() {
-    set_back(color_scheme.menu_border_back);
-    set_fore(color_scheme.menu_fore);
-    put_at(25, 2, status_line);
-
-    set_window(3, 2, 24, 79);
-    set_back(color_scheme.window_back);
-    clear_window();
-    set_fore(color_scheme.window_fore);
-    draw_box(1, 1, 20, 76);
-    put_at(1, 23, screen_title);
+    setup::open_screen(status_line, screen_title, 23);
 
     for (std::size_t i = 0; i < fields.size(); ++i) copies_[i] = slot_text(dir_settings.*fields[i].slot);
 
@@ -152,20 +133,7 @@ class DirectorySetup {
   void save() {
     for (std::size_t i = 0; i < fields.size(); ++i) set_slot(dir_settings.*fields[i].slot, copies_[i]);
     if (save_dir_settings()) return;
-    set_fore(color_scheme.warning_fore);
-    set_back(color_scheme.warning_back);
-    beep(machine_speed.beep_length);
-    put_at(21, 6, save_error);
-    pause();
-    use_window_colours();
-    put_at(21, 6, std::string(save_error.size() + 1, ' '));
-  }
-
-  void leave() {
-    use_window_colours();
-    clear_window();
-    set_window(1, 1, 25, 80);
-    draw_screen_frame(program_title);
+    setup::show_save_error(save_error, static_cast<int>(save_error.size() + 1));
   }
 
   std::array<std::string, fields.size()> copies_;
