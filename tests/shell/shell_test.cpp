@@ -404,6 +404,8 @@ TEST_F(ShellTest, PullDownsOpenUnderTheirBarItems) {
        {"Directory Scanner", "Alternate CD-DSFile Path", "Edit Directory File", "Convert",
         "View Logfile"}},
       {"Setup", {keys::right, keys::enter}, 3, 13, 6, 27, {"Directories", "Colors"}},
+      // F10 on the bar only starts the next pass, on the same item.
+      {"Setup after F10", {keys::right, keys::f10, keys::enter}, 3, 13, 6, 27, {"Directories", "Colors"}},
       {"Exit", {keys::left, keys::down}, 3, 63, 5, 79, {"Return to DOS"}},
   };
   for (const Case& c : cases) {
