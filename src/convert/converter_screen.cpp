@@ -4,7 +4,6 @@
 
 #include "convert/conversion.h"
 #include "scan/working_screen.h"
-#include "screen/editors.h"
 #include "screen/menus.h"
 #include "settings/app_state.h"
 
@@ -56,14 +55,7 @@ void choose_option(int menu_row, int value_row, std::span<const std::string_view
 
 void edit_cd_name() {
   std::string& name = *screen_cd_name;
-  use_field_colours();
-  put_at(cd_row, value_col, blanks(8));
-  const int typed = edit_string(cd_row, value_col, name, 8);
-  use_window_colours();
-  put_at(cd_row, value_col, blanks(8));
-  if (typed == 0) return;
-  upper_case(name);
-  put_at(cd_row, value_col, name);
+  if (edit_upper_field(cd_row, value_col, name, 8, 8)) put_at(cd_row, value_col, name);
 }
 
 void converter_screen(std::string& cd) {
@@ -85,33 +77,28 @@ void converter_screen(std::string& cd) {
     edit_cd_name();
   }
 
-  int reset = 1;
-  for (;;) {
-    const int choice = pull_down(2, 55, converter_menu, 1, reset);
-    reset = 0;
+  run_screen_menu(2, 55, converter_menu, [&](int choice) {
     switch (choice) {
       case 0:
-        if (run_conversion(cd, date_stamps_mode, filelength_mode) == RunResult::aborted) {
-          // Straight back to the main menu, which draws its working area anew.
-          return;
-        }
-        break;
+        // An aborted run goes straight back to the main menu, which draws
+        // its working area anew.
+        return run_conversion(cd, date_stamps_mode, filelength_mode) == RunResult::aborted;
       case 1:
         edit_cd_name();
-        break;
+        return false;
       case 2:
         choose_option(4, date_row, date_stamp_options, date_stamps_mode);
-        break;
+        return false;
       case 3:
         choose_option(5, length_row, filelength_options, filelength_mode);
-        break;
+        return false;
       case 4:
         leave_working_screen();
-        return;
+        return true;
       default:  // Esc, Left, Right: the menu opens again
-        break;
+        return false;
     }
-  }
+  });
 }
 
 }  // namespace vlm

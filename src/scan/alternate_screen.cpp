@@ -3,8 +3,6 @@
 #include "scan/directory_file.h"
 #include "scan/scanner_screen.h"
 #include "scan/working_screen.h"
-#include "screen/editors.h"
-#include "screen/menus.h"
 #include "screen/panel.h"
 #include "settings/app_state.h"
 #include "settings/dir_settings.h"
@@ -33,19 +31,6 @@ constexpr std::array<std::string_view, 4> alternate_menu = {
 
 constexpr int cd_row = 3, cd_col = 27, cd_width = 8;
 constexpr int alt_row = 6, alt_col = 4, alt_width = 30;
-
-// Runs one field: blanked in the field colours, edited, blanked again in the
-// window colours; the typed text is upper-cased. True when something was typed.
-bool edit_field(int row, int col, std::string& value, int width, int blank_cells) {
-  use_field_colours();
-  put_at(row, col, blanks(blank_cells));
-  const int typed = edit_string(row, col, value, width);
-  use_window_colours();
-  put_at(row, col, blanks(blank_cells));
-  if (typed == 0) return false;
-  upper_case(value);
-  return true;
-}
 
 // One whole line without its line end. A line longer than one piece of the
 // rewrite's reads is joined from its pieces, so it is rewritten whole.
@@ -138,38 +123,36 @@ int alternate_descriptions(std::string& cd_name) {
   if (!cd_name.empty() && cd_name[0] != ' ') {
     put_at(cd_row, cd_col, blanks(12));
     put_at(cd_row, cd_col, cd_name);
-  } else if (edit_field(cd_row, cd_col, cd_name, cd_width, cd_width)) {
+  } else if (edit_upper_field(cd_row, cd_col, cd_name, cd_width, cd_width)) {
     put_at(cd_row, cd_col, cd_name);
   }
 
   std::string alt_path;
-  if (edit_field(alt_row, alt_col, alt_path, alt_width, alt_width + 1)) {
+  if (edit_upper_field(alt_row, alt_col, alt_path, alt_width, alt_width + 1)) {
     put_at(alt_row, alt_col, alt_path);
   }
 
-  int reset = 1;
-  for (;;) {
-    const int choice = pull_down(3, 50, alternate_menu, 1, reset);
-    reset = 0;
+  run_screen_menu(3, 50, alternate_menu, [&](int choice) {
     switch (choice) {
       case 0:
         append_descriptions(cd_name, alt_path);
-        break;
+        return false;
       case 1:
-        edit_field(cd_row, cd_col, cd_name, cd_width, cd_width);
+        edit_upper_field(cd_row, cd_col, cd_name, cd_width, cd_width);
         put_at(cd_row, cd_col, cd_name);
-        break;
+        return false;
       case 2:
-        edit_field(alt_row, alt_col, alt_path, alt_width, alt_width + 1);
+        edit_upper_field(alt_row, alt_col, alt_path, alt_width, alt_width + 1);
         put_at(alt_row, alt_col, alt_path);
-        break;
+        return false;
       case 3:
         leave_working_screen();
-        return 0;
+        return true;
       default:  // Esc, Left, Right: the menu opens again
-        break;
+        return false;
     }
-  }
+  });
+  return 0;
 }
 
 }  // namespace vlm

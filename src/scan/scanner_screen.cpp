@@ -56,13 +56,7 @@ bool defined(const std::string& name) { return !name.empty() && name[0] != ' '; 
 
 // The CD-name field; true when a name was typed.
 bool prompt_cd_name(std::string& cd_name) {
-  use_field_colours();
-  put_at(cd_row, name_col, blanks(cd_width));
-  const int typed = edit_string(cd_row, name_col, cd_name, cd_width);
-  use_window_colours();
-  put_at(cd_row, name_col, blanks(cd_width));
-  if (typed == 0) return false;
-  upper_case(cd_name);
+  if (!edit_upper_field(cd_row, name_col, cd_name, cd_width, cd_width)) return false;
   put_at(cd_row, name_col, cd_name);
   return true;
 }
@@ -186,27 +180,25 @@ int directory_scanner(std::string& cd_name) {
     put_at(script_row, name_col, script_name);
   }
 
-  int reset = 1;
-  for (;;) {
-    const int choice = pull_down(3, 50, scanner_menu, 1, reset);
-    reset = 0;
+  run_screen_menu(3, 50, scanner_menu, [&](int choice) {
     switch (choice) {
       case 0:
         start_scan(cd_name, script_name);
-        break;
+        return false;
       case 1:
         prompt_cd_name(cd_name);
-        break;
+        return false;
       case 2:
         edit_script_name(script_name, script_row, name_col);
-        break;
+        return false;
       case 3:
         leave_working_screen();
-        return 0;
+        return true;
       default:  // Esc, Left, Right: the menu opens again
-        break;
+        return false;
     }
-  }
+  });
+  return 0;
 }
 
 }  // namespace vlm

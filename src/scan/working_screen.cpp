@@ -1,9 +1,12 @@
 #include "scan/working_screen.h"
 
 #include "screen/color_scheme.h"
+#include "screen/editors.h"
 #include "screen/frames.h"
+#include "screen/menus.h"
 #include "screen/primitives.h"
 #include "screen/speaker.h"
+#include "settings/app_state.h"
 
 namespace vlm {
 
@@ -70,6 +73,27 @@ void leave_working_screen() {
   clear_window();
   set_window(1, 1, 25, 80);
   draw_screen_frame(program_title);
+}
+
+bool edit_upper_field(int row, int col, std::string& value, int width, int blank_cells) {
+  use_field_colours();
+  put_at(row, col, blanks(blank_cells));
+  const int typed = edit_string(row, col, value, width);
+  use_window_colours();
+  put_at(row, col, blanks(blank_cells));
+  if (typed == 0) return false;
+  upper_case(value);
+  return true;
+}
+
+void run_screen_menu(int row, int col, std::span<const std::string_view> items,
+                     const std::function<bool(int choice)>& act) {
+  int reset = 1;
+  for (;;) {
+    const int choice = pull_down(row, col, items, 1, reset);
+    reset = 0;
+    if (act(choice)) return;
+  }
 }
 
 }  // namespace vlm

@@ -2,6 +2,7 @@
 // What the scanner, the alternate-description editor and the converter share:
 // the working window with its outer frame, label column and lower box, the
 // message line at row 21 and the way the screens are left.
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,5 +37,18 @@ void erase_message();
 
 // Clears the working window and gives the whole screen back with its frame.
 void leave_working_screen();
+
+// One input field: `blank_cells` blanks in the field colours, the editor of
+// `width` characters, the blanks again in the window colours. What was typed
+// replaces `value`, upper-cased; true when anything was typed (else `value`
+// is unchanged and the field stays blank).
+bool edit_upper_field(int row, int col, std::string& value, int width, int blank_cells);
+
+// The command menu of a working screen: the pull-down at (row, col), saving
+// the screen under it, on its first item at the first opening and where it
+// was left at later ones. `act` gets each choice (Esc, Left and Right
+// included) and returns true to leave the loop.
+void run_screen_menu(int row, int col, std::span<const std::string_view> items,
+                     const std::function<bool(int choice)>& act);
 
 }  // namespace vlm
