@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "support/test_machine.h"
@@ -99,6 +100,13 @@ struct Program {
     t.send_keys({"Enter"});
     return main_screen();
   }
+  // From the main screen through the Exit menu; the exit status.
+  std::optional<int> return_to_dos() {
+    t.send_keys({"Right", "Right", "Enter"});
+    if (!t.wait_for("Return to DOS")) return std::nullopt;
+    t.send_keys({"Enter"});
+    return t.wait_exit();
+  }
   bool scan(const std::string& name) {
     if (!open_conversion(0, "D I R E C T O R Y  S C A N N E R")) return false;
     t.send_text(name);
@@ -148,10 +156,7 @@ TEST(JobEndToEnd, ScanAlternateConvertAndViewTheLog) {
   ASSERT_TRUE(p.t.wait_for([&](const std::string&) { return home.exists("edargs.txt"); }))
       << p.t.capture();
   ASSERT_TRUE(p.main_screen()) << p.t.capture();
-  p.t.send_keys({"Right", "Right", "Enter"});
-  ASSERT_TRUE(p.t.wait_for("Return to DOS")) << p.t.capture();
-  p.t.send_keys({"Enter"});
-  EXPECT_EQ(p.t.wait_exit(), 0) << p.t.capture();
+  EXPECT_EQ(p.return_to_dos(), 0) << p.t.capture();
   EXPECT_EQ(p.t.sanitizer_reports(), "");
 
   EXPECT_EQ(home.read("edargs.txt"), "MYCD.LOG\n");
@@ -240,10 +245,7 @@ TEST(JobEndToEnd, AbortedRunReturnsToTheMainMenu) {
   ASSERT_TRUE(p.t.wait_for("Start Conversion")) << p.t.capture();
   EXPECT_EQ(p.t.text_at(5, 27, 4), "MYCD") << p.t.capture();
   ASSERT_TRUE(p.quit(4)) << p.t.capture();
-  p.t.send_keys({"Right", "Right", "Enter"});
-  ASSERT_TRUE(p.t.wait_for("Return to DOS")) << p.t.capture();
-  p.t.send_keys({"Enter"});
-  EXPECT_EQ(p.t.wait_exit(), 0) << p.t.capture();
+  EXPECT_EQ(p.return_to_dos(), 0) << p.t.capture();
   EXPECT_EQ(p.t.sanitizer_reports(), "");
 }
 
@@ -273,10 +275,7 @@ TEST(JobEndToEnd, DemoHomeScansAndConverts) {
   p.t.send_keys({"Enter"});
   ASSERT_TRUE(p.t.wait_for("Conversion successful finished")) << p.t.capture();
   ASSERT_TRUE(p.quit(4)) << p.t.capture();
-  p.t.send_keys({"Right", "Right", "Enter"});
-  ASSERT_TRUE(p.t.wait_for("Return to DOS")) << p.t.capture();
-  p.t.send_keys({"Enter"});
-  EXPECT_EQ(p.t.wait_exit(), 0) << p.t.capture();
+  EXPECT_EQ(p.return_to_dos(), 0) << p.t.capture();
   EXPECT_EQ(p.t.sanitizer_reports(), "");
 
   EXPECT_EQ(home.read("MYCD.DAT"),
