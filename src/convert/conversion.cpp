@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "convert/conversion_log.h"
 #include "convert/entry_line.h"
@@ -291,12 +292,11 @@ void Run::convert_entries(dos::File& descr, const std::string& dir_path,
         split_entry(clipped, date_stamps_mode_, filelength_mode_);
     if (!entry) continue;
 
-    std::int64_t length = -1;
+    std::optional<std::int64_t> length;
     if (is_plain_file_name(entry->file_name)) {
-      dos::File data = dos::open(join(dir_path, entry->file_name), dos::Mode::read);
-      if (data) length = data.length();
+      length = dos::regular_file_length(join(dir_path, entry->file_name));
     }
-    if (length < 0) {
+    if (!length) {
       blanks_at(msg_row, msg_col, 65);
       const std::string message =
           " ERROR File " + entry->file_name + " doesn't exist on CD, skip file ";
@@ -306,7 +306,7 @@ void Run::convert_entries(dos::File& descr, const std::string& dir_path,
       continue;
     }
 
-    const std::string length_text = std::to_string(length);
+    const std::string length_text = std::to_string(*length);
     std::string entry_line = entry->file_name + "  " + length_text + "  " + entry->description;
     panel_add(11, 3, entry_line);
     entry_line += "\r\n";

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
+#include <vector>
 
 #include "platform/dos_internal.h"
 
@@ -289,6 +291,82 @@ File open(std::string_view dos_path, Mode mode) {
   f.writable_ = mode != Mode::read;
   if (f.writable_) note_created(f.host_path_);
   return f;
+}
+
+namespace {
+
+// The process's own identity; it never changes while the program runs.
+struct Identity {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::vector<gid_t> groups;
+};
+
+const Identity& identity() {
+  static const Identity me = [] {
+    Identity i;
+    i.uid = ::geteuid();
+    i.gid = ::getegid();
+    const int n = ::getgroups(0, nullptr);
+    if (n > 0) {
+      i.groups.resize(static_cast<std::size_t>(n));
+      const int got = ::getgroups(n, i.groups.data());
+      i.groups.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    }
+    return i;
+  }();
+  return me;
+}
+
+// Whether the permission bits alone let this process read the file: the
+// owner's bits for its owner, the group's for a member, else the others'.
+bool mode_allows_read(const struct stat& st) {
+  const Identity& me = identity();
+  if (me.uid == 0) return true;
+  if (st.st_uid == me.uid) return (st.st_mode & S_IRUSR) != 0;
+  if (st.st_gid == me.gid ||
+      std::find(me.groups.begin(), me.groups.end(), st.st_gid) != me.groups.end()) {
+    return (st.st_mode & S_IRGRP) != 0;
+  }
+  return (st.st_mode & S_IROTH) != 0;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> regular_file_length(std::string_view dos_path) {
+  if (open_fault()) return std::nullopt;
+  std::optional<std::string> host = resolve(dos_path);
+  if (!host) {
+    fail_with_code(-1);
+    return std::nullopt;
+  }
+  // One stat instead of open, fstat, fcntl and close, as this runs once for
+  // every entry of a conversion; relative to the held directory, as the
+  // entries of one directory come one after the other.
+  const HostSplit split = split_last(*host);
+  int dir = directory_handle(split.parent);
+  const char* name = split.name.c_str();
+  if (dir < 0 || split.name.empty()) {
+    // Let the whole path tell why it fails.
+    dir = AT_FDCWD;
+    name = host->c_str();
+  }
+  struct stat st {};
+  if (::fstatat(dir, name, &st, 0) != 0) {
+    fail_with_errno(errno);
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    fail_with_code(-1);
+    return std::nullopt;
+  }
+  // Bits that refuse may still be overruled by an access list or a
+  // capability; the kernel decides those few cases.
+  if (!mode_allows_read(st) && ::faccessat(dir, name, R_OK, AT_EACCESS) != 0) {
+    fail_with_errno(errno);
+    return std::nullopt;
+  }
+  return static_cast<std::int64_t>(st.st_size);
 }
 
 bool remove(std::string_view dos_path) {

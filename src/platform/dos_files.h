@@ -73,6 +73,12 @@ class File {
 
 // Opens a DOS path; the result is not open on failure (see last_error()).
 File open(std::string_view dos_path, Mode mode);
+// The length of a file exactly when open(dos_path, Mode::read) would succeed,
+// for callers that would only take the length and close it again: the same
+// resolution, failures, codes and hook, and it counts as an open for injected
+// faults. It looks at the file without opening it, so a device or FIFO is
+// never touched.
+std::optional<std::int64_t> regular_file_length(std::string_view dos_path);
 bool remove(std::string_view dos_path);
 // Renames, replacing an existing target atomically where the host allows.
 bool rename(std::string_view from, std::string_view to);

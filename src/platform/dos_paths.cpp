@@ -1,11 +1,14 @@
 // DOS paths on the host: the drive table, case-insensitive matching of each
 // component against cached directory listings, and confinement of "..".
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <list>
 #include <unordered_map>
@@ -79,6 +82,14 @@ struct ListingCache {
   std::list<std::pair<std::string, Listing>> entries;
   std::unordered_map<std::string, std::list<std::pair<std::string, Listing>>::iterator> index;
   std::size_t reads = 0;
+  // The directory handle: its host path and descriptor (-1 when none is open).
+  std::string handle_dir;
+  int handle = -1;
+
+  ListingCache() = default;
+  ListingCache(const ListingCache&) = delete;
+  ListingCache& operator=(const ListingCache&) = delete;
+  ~ListingCache() { close_handle(); }
 
   Listing* find(const std::string& dir) {
     auto it = index.find(dir);
@@ -87,15 +98,31 @@ struct ListingCache {
     return &it->second->second;
   }
 
+  // Also lets go of the directory, so that nothing keeps the disc busy
+  // while the program waits.
+  void close_handle() {
+    if (handle >= 0) ::close(handle);
+    handle = -1;
+    handle_dir.clear();
+  }
+
   void clear() {
     index.clear();
     entries.clear();
+    close_handle();
   }
 };
 
 ListingCache& cache() {
   static ListingCache c;
   return c;
+}
+
+// Bumped whenever a cached listing or drive entry changes or goes, so that a
+// path resolved earlier is known to resolve the same way still.
+std::uint64_t& generation() {
+  static std::uint64_t g = 0;
+  return g;
 }
 
 Listing read_listing(const std::string& dir) {
@@ -134,21 +161,47 @@ const Listing& listing(const std::string& host_dir) {
   while (c.entries.size() > listing_capacity) {
     c.index.erase(c.entries.back().first);
     c.entries.pop_back();
+    ++generation();
   }
   return c.entries.front().second;
 }
 
 void note_created(const std::string& host_path) {
   HostSplit h = split_last(host_path);
-  if (Listing* l = cache().find(h.parent); l != nullptr && l->readable) l->insert(h.name);
+  if (Listing* l = cache().find(h.parent); l != nullptr && l->readable) {
+    l->insert(h.name);
+    ++generation();
+  }
 }
 
 void note_removed(const std::string& host_path) {
   HostSplit h = split_last(host_path);
-  if (Listing* l = cache().find(h.parent)) l->erase(h.name);
+  if (Listing* l = cache().find(h.parent)) {
+    l->erase(h.name);
+    ++generation();
+  }
+}
+
+int directory_handle(const std::string& host_dir) {
+  ListingCache& c = cache();
+  if (c.handle >= 0 && c.handle_dir == host_dir) return c.handle;
+  c.close_handle();
+#ifdef O_PATH
+  constexpr int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+  constexpr int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+  const int fd = ::open(host_dir.c_str(), flags);
+  if (fd < 0) return -1;
+  c.handle = fd;
+  c.handle_dir = host_dir;
+  return fd;
 }
 
 void note_renamed(const std::string& from_host, const std::string& to_host) {
+  // The held directory may be the one renamed, or lie under it.
+  cache().close_handle();
+  ++generation();
   note_removed(from_host);
   note_created(to_host);
   // A renamed directory takes its listing and everything below it along, and
@@ -218,6 +271,7 @@ std::optional<Drive> find_drive(char letter) {
 
 void drop_drive_table() {
   for (DriveSlot& s : drive_table()) s = DriveSlot{};
+  ++generation();
 }
 
 }  // namespace detail
@@ -236,6 +290,7 @@ const std::string& home() { return home_dir(); }
 void drop_listing_cache() {
   cache().clear();
   drop_drive_table();
+  ++generation();
 }
 
 namespace {
@@ -244,16 +299,40 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 }  // namespace
 
-std::optional<std::string> resolve(std::string_view dos_path) {
-  // A NUL would cut the host path short and name some other file.
-  if (dos_path.empty() || dos_path.find('\0') != std::string_view::npos) return std::nullopt;
+namespace {
 
+// Where a walk over the components of a DOS path has got to: the host path so
+// far, and whether its components are still matched against listings.
+struct Walked {
+  std::string host;
+  bool matching = true;
+};
+
+// One more component, matched in the listing of the host path so far (which
+// the caller may already hold).
+void step(Walked& w, std::string_view part, const Listing* known = nullptr) {
+  const std::string* found = nullptr;
+  if (w.matching) {
+    const Listing& l = known != nullptr ? *known : listing(w.host);
+    if (l.readable) {
+      found = l.match(part);
+      // Nothing of that name: it cannot have children to match either.
+      if (found == nullptr) w.matching = false;
+    } else if (l.error == ENOENT || l.error == ENOTDIR) {
+      w.matching = false;
+    }
+  }
+  w.host = found != nullptr ? join(w.host, *found) : join(w.host, part);
+}
+
+// The whole of resolve() for a path known to be non-empty and free of NULs.
+bool walk(std::string_view dos_path, Walked& out) {
   std::string base;
   std::string_view rest;
   bool may_climb = false;  // whether ".." may leave the base (host paths relative to a directory)
   if (dos_path.size() >= 2 && dos_path[1] == ':') {
     std::optional<Drive> drive = find_drive(dos_path[0]);
-    if (!drive || drive->kind != DriveKind::directory) return std::nullopt;
+    if (!drive || drive->kind != DriveKind::directory) return false;
     base = drive->host_path;
     rest = dos_path.substr(2);
   } else if (is_separator(dos_path[0])) {
@@ -261,7 +340,7 @@ std::optional<std::string> resolve(std::string_view dos_path) {
     rest = dos_path.substr(1);
   } else if (dos_path[0] == '~' && (dos_path.size() == 1 || is_separator(dos_path[1]))) {
     const char* user_home = std::getenv("HOME");
-    if (user_home == nullptr || *user_home == '\0') return std::nullopt;
+    if (user_home == nullptr || *user_home == '\0') return false;
     base = user_home;
     rest = dos_path.substr(1);
     may_climb = true;
@@ -290,27 +369,66 @@ std::optional<std::string> resolve(std::string_view dos_path) {
     parts.push_back(part);
   }
 
-  std::string host = base;
-  for (std::size_t i = 0; i < climbs; ++i) host = join(host, "..");
-  bool matching = true;
-  for (std::string_view part : parts) {
-    std::string name(part);
-    if (matching) {
-      const Listing& l = listing(host);
-      if (l.readable) {
-        if (const std::string* found = l.match(part)) {
-          name = *found;
-        } else {
-          // Nothing of that name: it cannot have children to match either.
-          matching = false;
-        }
-      } else if (l.error == ENOENT || l.error == ENOTDIR) {
-        matching = false;
+  out.host = std::move(base);
+  out.matching = true;
+  for (std::size_t i = 0; i < climbs; ++i) out.host = join(out.host, "..");
+  for (std::string_view part : parts) step(out, part);
+  return true;
+}
+
+// The directory part of the path resolved last. The files of one directory
+// are resolved one after the other, so its walk is done once for all of them.
+struct DirectoryMemo {
+  bool valid = false;
+  std::uint64_t generation = 0;
+  std::string prefix;  // the DOS path up to and including its last separator
+  bool found = false;
+  Walked walked;
+  // The listing of walked.host while names are still matched; it stays put
+  // for as long as the generation does.
+  const Listing* names = nullptr;
+};
+
+DirectoryMemo& directory_memo() {
+  static DirectoryMemo m;
+  return m;
+}
+
+}  // namespace
+
+std::optional<std::string> resolve(std::string_view dos_path) {
+  // A NUL would cut the host path short and name some other file.
+  if (dos_path.empty() || dos_path.find('\0') != std::string_view::npos) return std::nullopt;
+
+  // The memo holds for a last component that is a plain name, after a
+  // directory part that keeps the path's own first two characters (which
+  // decide between a drive, the root, HOME and the home directory). HOME may
+  // change at any time, so "~" paths are walked afresh.
+  const std::size_t sep = dos_path.find_last_of("\\/");
+  if (sep != std::string_view::npos && sep >= 1 && dos_path[0] != '~') {
+    const std::string_view prefix = dos_path.substr(0, sep + 1);
+    const std::string_view last = dos_path.substr(sep + 1);
+    if (!last.empty() && last != "." && last != "..") {
+      DirectoryMemo& m = directory_memo();
+      if (!m.valid || m.generation != generation() || m.prefix != prefix) {
+        m.valid = false;
+        m.found = walk(prefix, m.walked);
+        m.names = m.found && m.walked.matching ? &listing(m.walked.host) : nullptr;
+        m.prefix.assign(prefix);
+        // Taken last: listings read on the way may have pushed others out.
+        m.generation = generation();
+        m.valid = true;
       }
+      if (!m.found) return std::nullopt;
+      Walked w = m.walked;
+      step(w, last, m.names);
+      return std::move(w.host);
     }
-    host = join(host, name);
   }
-  return host;
+
+  Walked w;
+  if (!walk(dos_path, w)) return std::nullopt;
+  return std::move(w.host);
 }
 
 }  // namespace vlm::dos

@@ -1,6 +1,7 @@
 #include "screen/panel.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "screen/primitives.h"
@@ -30,19 +31,24 @@ void panel_add(int row, int col, std::string_view text) {
   p.next = static_cast<std::int16_t>((p.next + 1) % panel_rows);
   if (p.count < panel_rows) ++p.count;
 
-  const std::string blanks(erase_width, ' ');
+  // Each row is its line followed by blanks to the erase width, written in
+  // one go; the output position is left at the end of the last line.
+  std::array<char, erase_width> row_text{};
+  std::size_t shown = 0;
   int k = p.next - 1;
   if (k < 0) k = panel_rows - 1;
   int r = row;
   for (int i = 0; i < p.count; ++i) {
     const auto& line = p.lines[static_cast<std::size_t>(k)];
+    shown = static_cast<std::size_t>(std::find(line.begin(), line.begin() + line_chars, '\0') - line.begin());
+    std::copy_n(line.begin(), shown, row_text.begin());
+    std::fill(row_text.begin() + static_cast<std::ptrdiff_t>(shown), row_text.end(), ' ');
     goto_rc(r, col);
-    put_text(blanks);
-    goto_rc(r, col);
-    put_text(std::string_view(line.data(), line_chars));
+    put_text(std::string_view(row_text.data(), row_text.size()));
     k = k == 0 ? panel_rows - 1 : k - 1;
     ++r;
   }
+  if (p.count > 0) goto_rc(r - 1, col + static_cast<int>(shown));
 }
 
 }  // namespace vlm

@@ -10,11 +10,19 @@ namespace {
 
 AdapterInfo refused_adapter;
 
-// Writes one cell by its number; cells off the screen are dropped.
-void write_cell(int index, unsigned char ch) {
-  if (index < 0 || index >= screen_cells) return;
-  platform().cells()[static_cast<std::size_t>(index)] =
-      static_cast<std::uint16_t>(ch | (screen.attribute & 0xFF00));
+// Writes the characters into consecutive cells from cell number `first` in
+// the current attribute; cells off the screen are dropped.
+void write_cells(long first, std::string_view chars) {
+  long begin = first < 0 ? -first : 0;
+  long end = static_cast<long>(chars.size());
+  if (first + end > screen_cells) end = screen_cells - first;
+  if (begin >= end) return;
+  const auto attribute = static_cast<std::uint16_t>(screen.attribute & 0xFF00);
+  CellBuffer& cells = platform().cells();
+  for (long i = begin; i < end; ++i) {
+    const auto ch = static_cast<unsigned char>(chars[static_cast<std::size_t>(i)]);
+    cells[static_cast<std::size_t>(first + i)] = static_cast<std::uint16_t>(ch | attribute);
+  }
 }
 
 }  // namespace
@@ -81,22 +89,20 @@ void set_back(int colour) {
 }
 
 void put_text(std::string_view text) {
-  int col = screen.out_col;
-  const int row_start = screen.out_row * screen_cols;
-  for (char c : text) {
-    if (c == '\0') break;
-    write_cell(row_start + col, static_cast<unsigned char>(c));
-    ++col;
-  }
-  screen.out_col = static_cast<std::int16_t>(col);
+  text = text.substr(0, text.find('\0'));
+  const long col = screen.out_col;
+  write_cells(static_cast<long>(screen.out_row) * screen_cols + col, text);
+  screen.out_col = static_cast<std::int16_t>(col + static_cast<long>(text.size()));
   if (screen.cursor_tracking) place_cursor();
 }
 
 void clear_window() {
   int width = screen.win_right - screen.win_left + 1;
   if (width > screen_cols) width = screen_cols;
+  if (width <= 0) return;
+  const std::string blanks(static_cast<std::size_t>(width), ' ');
   for (int r = screen.win_top; r <= screen.win_bottom; ++r) {
-    for (int i = 0; i < width; ++i) write_cell(r * screen_cols + screen.win_left + i, ' ');
+    write_cells(static_cast<long>(r) * screen_cols + screen.win_left, blanks);
   }
 }
 
