@@ -130,6 +130,18 @@ TEST_F(ConverterTest, OptionMenusOpenOverTheirFieldsAndEscKeepsTheOption) {
   run_until_idle();
   EXPECT_EQ(at(5, 26, 12), "Function OFF");
   EXPECT_EQ(at(6, 26, 9), "Exist    ");
+
+  // An option menu keeps its own selection: after choosing "Exclude     "
+  // the converter menu opens on "Date Stamps" again.
+  menu = Menu{};
+  pick(menu, 2);
+  m.push_keys({keys::down, keys::enter});
+  run_until_idle();
+  EXPECT_EQ(at(5, 26, 12), "Exclude     ");
+  EXPECT_EQ(menu_selection, 2);
+  EXPECT_EQ(menu_selection2, 1);
+  EXPECT_EQ(attr_at(5, 57), field_attr) << m.dump();
+  EXPECT_NE(attr_at(4, 57), field_attr);
 }
 
 TEST_F(ConverterTest, OptionsReachTheRunAndResetOnEveryOpening) {
