@@ -94,6 +94,10 @@ struct FindEntry {
   std::string name;  // upper-cased 8.3 name as DOS shows it
   std::uint8_t attributes = 0;
   std::int64_t size = 0;
+  // The host file the entry reaches, links followed (0 for "." and ".."):
+  // entries reaching the same directory have the same pair.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 };
 
 // One directory search (find first / find next). Each level of a recursive

@@ -136,7 +136,8 @@ bool Search::first(std::string_view pattern, std::uint8_t attributes, FindEntry&
     std::uint8_t attrs = dir ? attr_directory : 0;
     if (hidden) attrs |= attr_hidden;
     if ((st.st_mode & 0222) == 0) attrs |= attr_read_only;
-    entries_.push_back({upper, attrs, dir ? 0 : static_cast<std::int64_t>(st.st_size)});
+    entries_.push_back({upper, attrs, dir ? 0 : static_cast<std::int64_t>(st.st_size),
+                        static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
   }
   return next(out);
 }

@@ -1,7 +1,10 @@
 #include "scan/scanner_screen.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
+#include "platform/dos_identity.h"
 #include "platform/platform.h"
 #include "scan/directory_file.h"
 #include "scan/working_screen.h"
@@ -103,7 +106,19 @@ std::optional<std::string> join_path(std::string_view dir, std::string_view name
   return joined;
 }
 
-void walk_directory(std::string_view dir, dos::File& out, std::int16_t& dir_number) {
+namespace {
+
+// Names a directory the walk leaves out, with everything below it.
+void panel_skip(std::string_view why, std::string_view dir, std::string_view name) {
+  std::string shown(dir);
+  shown += '\\';
+  shown += name;
+  panel_add(11, 3, "SKIP " + std::string(why) + " " + below_drive(shown));
+}
+
+// `inside` holds the directories from the start of the walk down to `dir`.
+void walk_below(std::string_view dir, dos::File& out, std::int16_t& dir_number,
+                std::vector<dos::DirIdentity>& inside) {
   const std::optional<std::string> pattern = join_path(dir, "*.");
   if (!pattern) return;
   const std::string descr_name = slot_text(dir_settings.descr_name);
@@ -113,14 +128,14 @@ void walk_directory(std::string_view dir, dos::File& out, std::int16_t& dir_numb
   while (more) {
     platform().poll();
     advance_spinner();
-    const std::string name = entry.name;
-    const bool is_directory = (entry.attributes & dos::attr_directory) != 0;
+    const dos::FindEntry found = entry;
+    const std::string& name = found.name;
     const std::optional<std::string> path = join_path(dir, name);
     more = search.next(entry);
     if (name == "." || name == "..") continue;
     // An ordinary file holds neither a description file nor entries, so
     // testing and searching it could add nothing.
-    if (!is_directory) continue;
+    if ((found.attributes & dos::attr_directory) == 0) continue;
 
     // A directory whose path, description-file path or directory line passes
     // what the walk and the converter hold is left out with everything below
@@ -128,22 +143,36 @@ void walk_directory(std::string_view dir, dos::File& out, std::int16_t& dir_numb
     const std::optional<std::string> test = path ? join_path(*path, descr_name) : std::nullopt;
     const std::string line = test ? format_dir_line(below_drive(*path), dir_number) : std::string();
     if (!test || line.size() + dir_line_end.size() > dir_line_limit) {
-      std::string shown(dir);
-      shown += '\\';
-      shown += name;
-      panel_add(11, 3, "SKIP path too long " + below_drive(shown));
+      panel_skip("path too long", dir, name);
+      continue;
+    }
+    // A link back to a directory the walk is inside would lead it round and
+    // round; it is neither listed nor entered.
+    const dos::DirIdentity id{found.device, found.inode};
+    if (std::find(inside.begin(), inside.end(), id) != inside.end()) {
+      panel_skip("loop", dir, name);
       continue;
     }
 
-    dos::File descr = dos::open(*test, dos::Mode::read);
-    if (descr) {
+    // The description file is only tested for: whether it would open for
+    // reading, asked without opening it.
+    if (dos::regular_file_length(*test)) {
       panel_add(11, 3, line);
       out.write(line + std::string(dir_line_end));
       ++dir_number;
-      descr.close();
     }
-    walk_directory(*path, out, dir_number);
+    inside.push_back(id);
+    walk_below(*path, out, dir_number, inside);
+    inside.pop_back();
   }
+}
+
+}  // namespace
+
+void walk_directory(std::string_view dir, dos::File& out, std::int16_t& dir_number) {
+  std::vector<dos::DirIdentity> inside;
+  if (const std::optional<dos::DirIdentity> root = dos::directory_identity(dir)) inside.push_back(*root);
+  walk_below(dir, out, dir_number, inside);
 }
 
 int edit_script_name(std::string& dest, int row, int col) {

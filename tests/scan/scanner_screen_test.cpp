@@ -390,6 +390,28 @@ TEST_F(ScannerTest, DirectoryWhosePathPassesTheLimitIsNamedNotListedNorEntered) 
   EXPECT_EQ(at(21, 13, 30), " Scanning successful finished ");
 }
 
+// A disc may hold symbolic links; one that leads back into a directory the
+// walk is inside would take it round and round (two of them without end).
+TEST_F(ScannerTest, LinkBackToAnEnclosingDirectoryIsNamedNotListedNorEntered) {
+  disc("FILES.BBS");
+  disc("GAMES/FILES.BBS");
+  const fs::path root = home.path / "drives" / "D";
+  fs::create_directory_symlink(".", root / "A");
+  fs::create_directory_symlink("..", root / "GAMES" / "B");
+  fs::create_directory_symlink("GAMES", root / "LINKED");  // no loop: followed
+  m.type("mycd\r");
+  m.push_key(keys::enter);
+  run_until_idle();
+  EXPECT_EQ(dat(), "MYCD.BBS\r\nGAMES  1\r\nLINKED  2\r\n");
+  const std::vector<std::string> panel = {"SKIP loop LINKED\\B", "LINKED  2", "SKIP loop GAMES\\B",
+                                          "GAMES  1", "SKIP loop A", ""};
+  for (std::size_t i = 0; i < panel.size(); ++i) {
+    const int row = 11 + static_cast<int>(i);
+    EXPECT_EQ(at(row, 3, 20), panel[i] + std::string(20 - panel[i].size(), ' ')) << "row " << row;
+  }
+  EXPECT_EQ(at(21, 13, 30), " Scanning successful finished ");
+}
+
 TEST_F(ScannerTest, UnreadableDirectoryYieldsNoEntries) {
   disc("LOCKED/SUB/FILES.BBS");
   disc("OPEN/FILES.BBS");
