@@ -285,6 +285,9 @@ void Run::convert_directory(const DirLine& line) {
 void Run::convert_entries(dos::File& descr, const std::string& dir_path,
                           const std::string& number) {
   std::string piece;
+  // Kept across entries so that their capacity is reused.
+  std::string data_path;
+  std::string entry_line;
   while (!stop_ && descr.read_line(piece, descr_piece_limit)) {
     platform().poll();
     const std::string clipped = clip_piece(piece);
@@ -294,7 +297,10 @@ void Run::convert_entries(dos::File& descr, const std::string& dir_path,
 
     std::optional<std::int64_t> length;
     if (is_plain_file_name(entry->file_name)) {
-      length = dos::regular_file_length(join(dir_path, entry->file_name));
+      data_path.assign(dir_path);
+      data_path += '\\';
+      data_path += entry->file_name;
+      length = dos::regular_file_length(data_path);
     }
     if (!length) {
       blanks_at(msg_row, msg_col, 65);
@@ -307,7 +313,11 @@ void Run::convert_entries(dos::File& descr, const std::string& dir_path,
     }
 
     const std::string length_text = std::to_string(*length);
-    std::string entry_line = entry->file_name + "  " + length_text + "  " + entry->description;
+    entry_line.assign(entry->file_name);
+    entry_line += "  ";
+    entry_line += length_text;
+    entry_line += "  ";
+    entry_line += entry->description;
     panel_add(11, 3, entry_line);
     entry_line += "\r\n";
     put(script_, entry_line);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -127,7 +128,10 @@ File::File(File&& other) noexcept
       host_path_(std::move(other.host_path_)),
       failed_(std::exchange(other.failed_, false)),
       write_failed_(std::exchange(other.write_failed_, false)),
-      writable_(std::exchange(other.writable_, false)) {}
+      writable_(std::exchange(other.writable_, false)),
+      ahead_(std::move(other.ahead_)),
+      ahead_pos_(std::exchange(other.ahead_pos_, 0)),
+      ahead_end_(std::exchange(other.ahead_end_, 0)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -137,8 +141,28 @@ File& File::operator=(File&& other) noexcept {
     failed_ = std::exchange(other.failed_, false);
     write_failed_ = std::exchange(other.write_failed_, false);
     writable_ = std::exchange(other.writable_, false);
+    ahead_ = std::move(other.ahead_);
+    ahead_pos_ = std::exchange(other.ahead_pos_, 0);
+    ahead_end_ = std::exchange(other.ahead_end_, 0);
   }
   return *this;
+}
+
+namespace {
+constexpr std::size_t read_ahead_size = 16 * 1024;
+}  // namespace
+
+int File::fill_ahead() {
+  if (ahead_.empty()) ahead_.resize(read_ahead_size);
+  ahead_pos_ = 0;
+  ahead_end_ = std::fread(ahead_.data(), 1, ahead_.size(), stream_);
+  if (std::ferror(stream_)) {
+    ahead_end_ = 0;
+    failed_ = true;
+    fail_with_errno(errno);
+    return -1;
+  }
+  return ahead_end_ > 0 ? 1 : 0;
 }
 
 bool File::read_line(std::string& out, std::size_t max_chars) {
@@ -148,16 +172,35 @@ bool File::read_line(std::string& out, std::size_t max_chars) {
     failed_ = true;
     return false;
   }
-  while (out.size() < max_chars) {
-    int c = getc_unlocked(stream_);
-    if (c == EOF) break;
-    out += static_cast<char>(c);
-    if (c == '\n') break;
+  if (writable_) {
+    // Straight from the stream, which writes may move as well.
+    for (std::size_t left = max_chars; left > 0; --left) {
+      const int c = getc_unlocked(stream_);
+      if (c == EOF) break;
+      out += static_cast<char>(c);
+      if (c == '\n') break;
+    }
+    if (std::ferror(stream_)) {
+      failed_ = true;
+      fail_with_errno(errno);
+      return false;
+    }
+    return !out.empty();
   }
-  if (std::ferror(stream_)) {
-    failed_ = true;
-    fail_with_errno(errno);
-    return false;
+  for (std::size_t left = max_chars; left > 0;) {
+    if (ahead_pos_ == ahead_end_) {
+      const int filled = fill_ahead();
+      if (filled < 0) return false;
+      if (filled == 0) break;
+    }
+    const char* from = ahead_.data() + ahead_pos_;
+    const std::size_t avail = std::min(ahead_end_ - ahead_pos_, left);
+    const void* lf = std::memchr(from, '\n', avail);
+    const std::size_t take = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) + 1 : avail;
+    out.append(from, take);
+    ahead_pos_ += take;
+    left -= take;
+    if (lf != nullptr) break;
   }
   return !out.empty();
 }
@@ -168,10 +211,18 @@ std::size_t File::read(void* buffer, std::size_t n) {
     failed_ = true;
     return 0;
   }
-  std::size_t got = std::fread(buffer, 1, n, stream_);
-  if (got < n && std::ferror(stream_)) {
-    failed_ = true;
-    fail_with_errno(errno);
+  // What read_line has read ahead comes first.
+  std::size_t got = std::min(n, ahead_end_ - ahead_pos_);
+  if (got > 0) {
+    std::memcpy(buffer, ahead_.data() + ahead_pos_, got);
+    ahead_pos_ += got;
+  }
+  if (got < n) {
+    got += std::fread(static_cast<char*>(buffer) + got, 1, n - got, stream_);
+    if (got < n && std::ferror(stream_)) {
+      failed_ = true;
+      fail_with_errno(errno);
+    }
   }
   return got;
 }
@@ -210,6 +261,8 @@ std::int64_t File::length() {
 bool File::close() {
   if (stream_ == nullptr) return true;
   std::FILE* s = std::exchange(stream_, nullptr);
+  ahead_ = std::vector<char>();
+  ahead_pos_ = ahead_end_ = 0;
   bool ok = std::fclose(s) == 0;
   if (!ok) {
     fail_with_errno(errno);
@@ -335,21 +388,23 @@ bool mode_allows_read(const struct stat& st) {
 
 std::optional<std::int64_t> regular_file_length(std::string_view dos_path) {
   if (open_fault()) return std::nullopt;
-  std::optional<std::string> host = resolve(dos_path);
-  if (!host) {
+  // Reused from call to call, so that the directory part costs no allocation.
+  static HostSplit host;
+  if (!resolve_split(dos_path, host)) {
     fail_with_code(-1);
     return std::nullopt;
   }
   // One stat instead of open, fstat, fcntl and close, as this runs once for
   // every entry of a conversion; relative to the held directory, as the
   // entries of one directory come one after the other.
-  const HostSplit split = split_last(*host);
-  int dir = directory_handle(split.parent);
-  const char* name = split.name.c_str();
-  if (dir < 0 || split.name.empty()) {
+  std::string whole;
+  int dir = host.name.empty() ? -1 : directory_handle(host.parent);
+  const char* name = host.name.c_str();
+  if (dir < 0) {
     // Let the whole path tell why it fails.
+    whole = host.name.empty() ? host.parent : join(host.parent, host.name);
     dir = AT_FDCWD;
-    name = host->c_str();
+    name = whole.c_str();
   }
   struct stat st {};
   if (::fstatat(dir, name, &st, 0) != 0) {

@@ -64,11 +64,20 @@ class File {
 
  private:
   friend File open(std::string_view dos_path, Mode mode);
+  // Refills the read-ahead: 1 when bytes came, 0 at end of file, -1 on a
+  // read error (reported).
+  int fill_ahead();
+
   std::FILE* stream_ = nullptr;
   std::string host_path_;
   bool failed_ = false;
   bool write_failed_ = false;  // a write, flush or close lost bytes
   bool writable_ = false;      // opened for writing or appending
+  // A file opened for reading only is read in blocks, and read_line scans
+  // them; ahead_[ahead_pos_, ahead_end_) is what has not been handed out.
+  std::vector<char> ahead_;
+  std::size_t ahead_pos_ = 0;
+  std::size_t ahead_end_ = 0;
 };
 
 // Opens a DOS path; the result is not open on failure (see last_error()).

@@ -23,6 +23,12 @@ struct HostSplit {
 };
 HostSplit split_last(const std::string& host_path);
 
+// resolve() in two parts: for a DOS path whose last component is a plain
+// name, the host directory and the host name in it (resolve() joins them);
+// for any other path the whole host path, with an empty name. False where
+// resolve() gives nothing. `out` is overwritten, reusing its capacity.
+bool resolve_split(std::string_view dos_path, HostSplit& out);
+
 // ---- the listing cache
 
 // One host directory as read once: its names sorted by (folded name, name),

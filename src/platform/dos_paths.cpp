@@ -308,12 +308,11 @@ struct Walked {
   bool matching = true;
 };
 
-// One more component, matched in the listing of the host path so far (which
-// the caller may already hold).
-void step(Walked& w, std::string_view part, const Listing* known = nullptr) {
+// One more component, matched in the listing of the host path so far.
+void step(Walked& w, std::string_view part) {
   const std::string* found = nullptr;
   if (w.matching) {
-    const Listing& l = known != nullptr ? *known : listing(w.host);
+    const Listing& l = listing(w.host);
     if (l.readable) {
       found = l.match(part);
       // Nothing of that name: it cannot have children to match either.
@@ -396,9 +395,11 @@ DirectoryMemo& directory_memo() {
 
 }  // namespace
 
-std::optional<std::string> resolve(std::string_view dos_path) {
+namespace detail {
+
+bool resolve_split(std::string_view dos_path, HostSplit& out) {
   // A NUL would cut the host path short and name some other file.
-  if (dos_path.empty() || dos_path.find('\0') != std::string_view::npos) return std::nullopt;
+  if (dos_path.empty() || dos_path.find('\0') != std::string_view::npos) return false;
 
   // The memo holds for a last component that is a plain name, after a
   // directory part that keeps the path's own first two characters (which
@@ -419,16 +420,33 @@ std::optional<std::string> resolve(std::string_view dos_path) {
         m.generation = generation();
         m.valid = true;
       }
-      if (!m.found) return std::nullopt;
-      Walked w = m.walked;
-      step(w, last, m.names);
-      return std::move(w.host);
+      if (!m.found) return false;
+      out.parent.assign(m.walked.host);
+      const std::string* found =
+          m.names != nullptr && m.names->readable ? m.names->match(last) : nullptr;
+      if (found != nullptr) {
+        out.name.assign(*found);
+      } else {
+        out.name.assign(last);
+      }
+      return true;
     }
   }
 
   Walked w;
-  if (!walk(dos_path, w)) return std::nullopt;
-  return std::move(w.host);
+  if (!walk(dos_path, w)) return false;
+  out.parent = std::move(w.host);
+  out.name.clear();
+  return true;
+}
+
+}  // namespace detail
+
+std::optional<std::string> resolve(std::string_view dos_path) {
+  HostSplit h;
+  if (!resolve_split(dos_path, h)) return std::nullopt;
+  if (h.name.empty()) return std::move(h.parent);
+  return join(h.parent, h.name);
 }
 
 }  // namespace vlm::dos

@@ -40,7 +40,7 @@ void panel_add(int row, int col, std::string_view text) {
   int r = row;
   for (int i = 0; i < p.count; ++i) {
     const auto& line = p.lines[static_cast<std::size_t>(k)];
-    shown = static_cast<std::size_t>(std::find(line.begin(), line.begin() + line_chars, '\0') - line.begin());
+    shown = std::min(std::string_view(line.data(), line_chars).find('\0'), line_chars);
     std::copy_n(line.begin(), shown, row_text.begin());
     std::fill(row_text.begin() + static_cast<std::ptrdiff_t>(shown), row_text.end(), ' ');
     goto_rc(r, col);
