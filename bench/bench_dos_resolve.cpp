@@ -51,8 +51,8 @@ double time_resolve(const std::vector<std::string>& dos_paths, const fs::path& t
   return t;
 }
 
-// For comparison: what the converter does per entry, opening each file and
-// asking its length.
+// For comparison: opening each file and asking its length, and what the
+// converter does per entry instead, taking the length without opening.
 double time_open_length(const std::vector<std::string>& dos_paths, bool& all_opened) {
   vlm::dos::drop_listing_cache();
   std::size_t opened = 0;
@@ -63,6 +63,18 @@ double time_open_length(const std::vector<std::string>& dos_paths, bool& all_ope
   }
   double t = seconds_since(start);
   all_opened = opened == dos_paths.size();
+  return t;
+}
+
+double time_file_length(const std::vector<std::string>& dos_paths, bool& all_measured) {
+  vlm::dos::drop_listing_cache();
+  std::size_t measured = 0;
+  auto start = Clock::now();
+  for (const std::string& p : dos_paths) {
+    if (vlm::dos::regular_file_length(p) == 1) ++measured;
+  }
+  double t = seconds_since(start);
+  all_measured = measured == dos_paths.size();
   return t;
 }
 
@@ -112,9 +124,11 @@ int main() {
   }
   bool all_opened = false;
   double open_length = time_open_length(dos_paths, all_opened);
+  bool all_measured = false;
+  double file_length = time_file_length(dos_paths, all_measured);
   fs::remove_all(base);
 
-  if (!all_found || !all_opened) {
+  if (!all_found || !all_opened || !all_measured) {
     std::fprintf(stderr, "some paths did not resolve to their files\n");
     return 2;
   }
@@ -125,5 +139,6 @@ int main() {
   std::printf("find -printf %%s %.3f s\n", best_find);
   std::printf("ratio           %.2f (target <= 1.5)\n", ratio);
   std::printf("open + length   %.3f s (for comparison, not part of the ratio)\n", open_length);
+  std::printf("file length     %.3f s (for comparison, not part of the ratio)\n", file_length);
   return 0;
 }
