@@ -401,7 +401,7 @@ std::optional<std::int64_t> regular_file_length(std::string_view dos_path) {
   int dir = host.name.empty() ? -1 : directory_handle(host.parent);
   const char* name = host.name.c_str();
   if (dir < 0) {
-    // Let the whole path tell why it fails.
+    // No handle (yet): the whole path; it also tells why a path fails.
     whole = host.name.empty() ? host.parent : join(host.parent, host.name);
     dir = AT_FDCWD;
     name = whole.c_str();

@@ -59,9 +59,10 @@ const Listing& listing(const std::string& host_dir);
 void note_created(const std::string& host_path);
 void note_removed(const std::string& host_path);
 void note_renamed(const std::string& from_host, const std::string& to_host);
-// A descriptor of a host directory to look names up in, -1 when it cannot be
-// opened. One is kept open, for the directory asked for last, until the cache
-// is dropped or the system renames something; it must not be closed.
+// A descriptor of a host directory to look names up in, or -1: the first time
+// a directory is asked for in a row, and when it cannot be opened. One is
+// kept open, for the directory asked for last, until the cache is dropped or
+// the system renames something; it must not be closed.
 int directory_handle(const std::string& host_dir);
 // Directories read from the host since start-up (to check that work is not repeated).
 std::size_t listings_read();

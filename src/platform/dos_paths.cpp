@@ -82,9 +82,11 @@ struct ListingCache {
   std::list<std::pair<std::string, Listing>> entries;
   std::unordered_map<std::string, std::list<std::pair<std::string, Listing>>::iterator> index;
   std::size_t reads = 0;
-  // The directory handle: its host path and descriptor (-1 when none is open).
+  // The directory handle: its host path and descriptor (-1 when none is
+  // open), and the directory asked for last.
   std::string handle_dir;
   int handle = -1;
+  std::string handle_asked;
 
   ListingCache() = default;
   ListingCache(const ListingCache&) = delete;
@@ -104,6 +106,7 @@ struct ListingCache {
     if (handle >= 0) ::close(handle);
     handle = -1;
     handle_dir.clear();
+    handle_asked.clear();
   }
 
   void clear() {
@@ -185,6 +188,12 @@ void note_removed(const std::string& host_path) {
 int directory_handle(const std::string& host_dir) {
   ListingCache& c = cache();
   if (c.handle >= 0 && c.handle_dir == host_dir) return c.handle;
+  // A directory asked for once only (a scan testing one file per directory)
+  // is not worth opening: the handle is taken when it is asked for again.
+  if (c.handle_asked != host_dir) {
+    c.handle_asked = host_dir;
+    return -1;
+  }
   c.close_handle();
 #ifdef O_PATH
   constexpr int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;

@@ -171,16 +171,19 @@ TEST_F(FileLength, CountsAsAnOpenForInjectedFaults) {
 
 TEST_F(FileLength, FollowsTheSystemsOwnRenames) {
   put("OLD/A.ZIP", "12345");
+  put("OLD/B.ZIP", "12");
+  // Two files of one directory, so that the directory is held.
   ASSERT_EQ(dos::regular_file_length("D:\\OLD\\A.ZIP"), 5);
+  ASSERT_EQ(dos::regular_file_length("D:\\OLD\\B.ZIP"), 2);
   ASSERT_TRUE(dos::rename("D:\\OLD", "D:\\NEW"));
   EXPECT_EQ(dos::regular_file_length("D:\\OLD\\A.ZIP"), std::nullopt) << "the old directory is gone";
   EXPECT_EQ(dos::regular_file_length("D:\\NEW\\A.ZIP"), 5);
 
-  ASSERT_TRUE(dos::rename("D:\\NEW\\A.ZIP", "D:\\NEW\\B.ZIP"));
+  ASSERT_TRUE(dos::rename("D:\\NEW\\A.ZIP", "D:\\NEW\\C.ZIP"));
   EXPECT_EQ(dos::regular_file_length("D:\\NEW\\A.ZIP"), std::nullopt);
-  EXPECT_EQ(dos::regular_file_length("D:\\NEW\\b.zip"), 5);
-  ASSERT_TRUE(dos::remove("D:\\NEW\\B.ZIP"));
-  EXPECT_EQ(dos::regular_file_length("D:\\NEW\\B.ZIP"), std::nullopt);
+  EXPECT_EQ(dos::regular_file_length("D:\\NEW\\c.zip"), 5);
+  ASSERT_TRUE(dos::remove("D:\\NEW\\C.ZIP"));
+  EXPECT_EQ(dos::regular_file_length("D:\\NEW\\C.ZIP"), std::nullopt);
 }
 
 TEST_F(FileLength, OutsideChangesAreSeenOnceTheCacheIsDropped) {
@@ -199,9 +202,11 @@ TEST_F(FileLength, NothingIsHeldOpenWhileTheProgramWaits) {
   const int before = open_descriptors();
   if (before < 0) GTEST_SKIP() << "no /proc/self/fd";
   for (const char* name : {"a/x.zip", "b/x.zip"}) put(name, "x");
-  EXPECT_EQ(dos::regular_file_length("D:\\A\\X.ZIP"), 1);
-  EXPECT_EQ(dos::regular_file_length("D:\\B\\X.ZIP"), 1);
-  EXPECT_LE(open_descriptors(), before + 1) << "at most one directory at a time";
+  for (const char* dir : {"A", "B"}) {
+    // Asked for again, a directory is held.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(dos::regular_file_length(std::string("D:\\") + dir + "\\X.ZIP"), 1);
+    EXPECT_EQ(open_descriptors(), before + 1) << "one directory at a time";
+  }
   // Every wait for a key drops the cache; a CD can be changed then.
   dos::drop_listing_cache();
   EXPECT_EQ(open_descriptors(), before);
