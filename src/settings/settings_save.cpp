@@ -1,6 +1,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_drive_info.h"
 #include "platform/dos_files.h"
 #include "settings/app_state.h"
 #include "settings/settings_files.h"
@@ -23,7 +24,13 @@ Written write_whole(std::string_view path, std::string_view bytes) {
 // replaces the old one, so a crash or a full disk never leaves a truncated
 // settings file. A folder that refuses the temporary file still gets the
 // file written in place, as long as the settings file itself can be written.
-bool save_record(const std::string& path, std::string_view bytes) {
+bool save_record(const std::string& settings_path, std::string_view bytes) {
+  // A settings file that is a symbolic link stays one: the file it leads to
+  // is the one replaced.
+  std::string path = settings_path;
+  if (auto target = dos::drive_root_target(settings_path); target && !target->host_path.empty()) {
+    path = target->host_path;
+  }
   // A settings file made read-only keeps its contents, as it would if it
   // were opened for writing; renaming over it would bypass that.
   const bool exists = dos::open(path, dos::Mode::read).is_open();

@@ -135,5 +135,26 @@ TEST_F(SaveTest, WholeRecordOrNothing) {
   }
 }
 
+// A sysop may keep the settings elsewhere and link them into the home: a
+// save replaces the file the link points to and leaves the link in place.
+TEST_F(SaveTest, LinkedSettingsFilesStayLinked) {
+  dir.write("shared/colours.bin", std::string(56, 'x'));
+  dir.write("shared/dirs.bin", std::string(392, 'y'));
+  std::filesystem::create_symlink(dir.path / "shared/colours.bin", dir.path / "vlmcolor.ini");
+  std::filesystem::create_symlink("shared/dirs.bin", dir.path / "vlmdirs.ini");
+  color_scheme.menu_fore = 0x0102;
+  color_scheme.cursor_value = -2;
+
+  ASSERT_TRUE(save_color_scheme());
+  ASSERT_TRUE(save_dir_settings());
+
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path / "vlmcolor.ini"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path / "vlmdirs.ini"));
+  EXPECT_EQ(dir.read("shared/colours.bin"), expected_colour_file());
+  EXPECT_EQ(dir.read("shared/dirs.bin").substr(155, 9), "FILES.BBS");
+  EXPECT_FALSE(dir.exists("shared/colours.bin.tmp"));
+  EXPECT_FALSE(dir.exists("vlmcolor.ini.tmp"));
+}
+
 }  // namespace
 }  // namespace vlm
