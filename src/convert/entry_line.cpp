@@ -42,8 +42,11 @@ std::optional<EntryFields> split_entry(std::string_view piece, int date_stamps_m
   if (piece.size() <= 10 || piece[0] == ' ' || piece[0] == '\t') return std::nullopt;
 
   std::size_t pos = skip_token(piece, 0);
+  std::string_view token = piece.substr(0, pos);
   // A name with nothing after it would otherwise carry the line end.
-  std::string_view token = up_to_line_end(piece.substr(0, pos));
+  if (pos == piece.size()) {
+    while (!token.empty() && is_line_end(token.back())) token.remove_suffix(1);
+  }
   EntryFields entry;
   const bool glued = token.size() > file_name_max;
   entry.file_name = std::string(glued ? token.substr(0, file_name_max) : token);

@@ -34,7 +34,7 @@ DirLine split_dir_line(std::string_view line, bool alternate) {
   while (pos < line.size() && line[pos] != ' ') ++pos;
   result.path = std::string(line.substr(start, pos - start));
 
-  while (pos < line.size() && line[pos] == ' ') ++pos;
+  while (pos < line.size() && (line[pos] == ' ' || is_line_end(line[pos]))) ++pos;
   start = pos;
   while (pos < line.size() && line[pos] != ' ' && !is_line_end(line[pos])) ++pos;
   result.number = std::string(line.substr(start, pos - start));

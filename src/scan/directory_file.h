@@ -34,9 +34,10 @@ struct DirLine {
 };
 
 // Splits a directory line as read. Field 1 ends at the first blank only (so a
-// line without a number keeps its line end in field 1); field 2 ends at a
-// blank, CR or LF; field 3 is the rest after the character that ended field
-// 2, leading blanks skipped, up to the first CR or LF.
+// line without a number keeps its line end in field 1); field 2 is the next
+// run of characters other than blank, CR and LF; field 3 is the rest after
+// the character that ended field 2, leading blanks skipped, up to the first
+// CR or LF.
 DirLine split_dir_line(std::string_view line, bool alternate);
 
 // The text of a line up to its first CR or LF.

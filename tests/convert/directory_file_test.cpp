@@ -53,6 +53,9 @@ TEST(DirectoryFileLine, Fields) {
       {"", false, "", "", ""},
       {"     ", true, "", "", ""},
       {"UTILS  1234\r\n", false, "UTILS", "1234", ""},
+      // Field 2 is the next run of characters other than blank, CR and LF.
+      {"GAMES \r7\r\n", false, "GAMES", "7", ""},
+      {"GAMES \r7  D:\\X\\xxx1.yyy\r\n", true, "GAMES", "7", "D:\\X\\xxx1.yyy"},
   };
   for (const Case& c : cases) {
     const DirLine d = split_dir_line(c.line, c.alternate);

@@ -43,6 +43,9 @@ TEST(EntryLine, SplitsNameAndDescription) {
       {"ABCDEFG.ZIP\r\n", 0, 1, true, "ABCDEFG.ZIP", ""},
       {"ABCDEFGH.ZIP\r\n", 0, 0, true, "ABCDEFGH.ZIP", ""},
       {"ABCDEFGHIJKLMN\r\n", 0, 0, true, "ABCDEFGHIJKL", ""},
+      // Only the blank ends the name: a CR inside the token stays in it.
+      {"ABC\rDEF.ZIP  1  x\r\n", 0, 0, true, "ABC\rDEF.ZIP", "1  x"},
+      {"ABCDEFGHIJKL\rMORE  Glued\r\n", 0, 0, true, "ABCDEFGHIJKL", "Glued"},
   };
   for (const EntryCase& c : cases) {
     const auto entry = split_entry(c.piece, c.date_stamps, c.filelength);
