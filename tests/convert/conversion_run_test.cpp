@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -261,6 +262,47 @@ TEST(ConversionRunScreen, SkipMessagesOnTheMessageLine) {
     EXPECT_EQ(stopper.ch(23, 14 + static_cast<int>(c.cleared)), '|') << "no more than the field is cleared";
     EXPECT_EQ(stopper.beeps, 2) << "the CREATE notice and the skip";
   }
+}
+
+// Calls `at_pause` at the first pause.
+class SnapshotAtPause : public StopAtPoll {
+ public:
+  using StopAtPoll::StopAtPoll;
+  void sleep_ms(int ms) override {
+    if (at_pause) std::exchange(at_pause, nullptr)();
+    StopAtPoll::sleep_ms(ms);
+  }
+  std::function<void()> at_pause;
+};
+
+TEST(ConversionRunScreen, CreateNoticeIsReadBeforeTheScriptFileIsOpened) {
+  CdMachine cd;
+  cd.make_sample_cd();
+  SnapshotAtPause stopper(1);  // stops at the first directory
+  std::string notice, field;
+  std::uint8_t notice_attr = 0;
+  bool script_existed = true;
+  int beeps = 0;
+  stopper.at_pause = [&] {
+    notice = stopper.text(23, 14, 36);
+    notice_attr = stopper.attr(23, 14);
+    field = stopper.text(6, 27, 16);
+    script_existed = cd.tmp.exists("SCRIPTS/MYCD.BBS");
+    beeps = stopper.beeps;
+  };
+  set_platform(&stopper);
+  cd.mark(21, 13 + 42);
+  EXPECT_THROW(cd.run(), Terminated);
+  const std::string after = stopper.text(23, 14, 43);
+  const std::uint8_t after_attr = stopper.attr(23, 14);
+  set_platform(&cd.m);
+  EXPECT_EQ(notice, "        CREATE file MYCD.BBS        ") << stopper.dump();
+  EXPECT_EQ(notice_attr, CdMachine::notice_attr());
+  EXPECT_EQ(field, "SCRIPTS\\MYCD.BBS");
+  EXPECT_FALSE(script_existed) << "the script file is opened after the pause";
+  EXPECT_EQ(beeps, 1) << "the notice beeps";
+  EXPECT_EQ(after, std::string(42, ' ') + "|") << "42 blanks take the notice away " << stopper.dump();
+  EXPECT_EQ(after_attr, CdMachine::normal_attr());
 }
 
 TEST_F(ConversionRun, AlternateFormReadsTheNamedDescriptionFiles) {
