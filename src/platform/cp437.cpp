@@ -80,6 +80,15 @@ char to_ascii(std::uint8_t code) {
     case 27: case 17: return '<';
     case 176: case 177: case 178: return '#';
     case 219: case 220: case 223: case 254: return '#';
+    // The non-breaking space is a blank to the eye.
+    case 255: return ' ';
+    case 249: case 250: return '.';
+    case 174: case 243: return '<';
+    case 175: case 242: return '>';
+    case 248: return 'o';
+    case 241: return '+';
+    case 240: return '=';
+    case 247: return '~';
     default:
       break;
   }
