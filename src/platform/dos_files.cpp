@@ -276,19 +276,25 @@ bool File::close() {
 
 namespace {
 
-// Opens the descriptor without blocking on a FIFO or device, then insists on
-// a regular file before handing it to a stream.
+// Refuses what is there and not a regular file before opening it, since even
+// a brief open can change a FIFO or device for whoever else uses it (a reader
+// sees the end of its data, a tape rewinds). The descriptor is then opened
+// without blocking, in case something else took the name in between, and is
+// checked again before it becomes a stream.
 std::FILE* open_regular(const std::string& path, int flags, const char* stream_mode) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    fail_with_code(-1);
+    return nullptr;
+  }
   int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) {
     int err = errno;
-    struct stat st {};
     // A FIFO without a reader refuses a writer with ENXIO: not a drive that is not ready.
     if (err == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) err = 0;
     fail_with_errno(err);
     return nullptr;
   }
-  struct stat st {};
   if (::fstat(fd, &st) != 0) {
     int err = errno;
     ::close(fd);

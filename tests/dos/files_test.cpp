@@ -1,6 +1,7 @@
 // Files on DOS paths: byte-exact reads and writes, what may be opened, and
 // every failure as an ordinary result with its DOS-style code.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,6 +147,21 @@ TEST_F(Files, OnlyRegularFilesOpenForReadingAndNothingBlocks) {
   struct stat st {};
   ASSERT_EQ(::lstat(on_d("pipe").c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// Another program reading a FIFO sees the end of its data once a writer has
+// come and gone; a refused open must not have been that writer.
+TEST_F(Files, RefusedFifoIsNotOpenedEvenBriefly) {
+  ASSERT_EQ(::mkfifo(on_d("pipe").c_str(), 0600), 0);
+  const int reader = ::open(on_d("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  for (dos::Mode mode : {dos::Mode::write, dos::Mode::append}) {
+    EXPECT_FALSE(dos::open("D:\\PIPE", mode).is_open());
+  }
+  pollfd p{reader, POLLIN, 0};
+  ASSERT_GE(::poll(&p, 1, 0), 0);
+  EXPECT_EQ(p.revents & POLLHUP, 0) << "a writer was connected to the FIFO";
+  ::close(reader);
 }
 
 TEST_F(Files, RemoveDeletesFilesOnly) {
