@@ -137,6 +137,28 @@ TEST(ToolkitOnTerminal, DecodesKeysAsThePcKeyboardGivesThem) {
   EXPECT_EQ(t.sanitizer_reports(), "");
 }
 
+TEST(ToolkitOnTerminal, KeysTypedDuringAPauseWaitTheirTurn) {
+  REQUIRE_TMUX();
+  TmuxSession t(driver);
+  ASSERT_TRUE(t.wait_for(ready)) << t.capture();
+  t.send_keys({"F12"});
+  // The screen is brought up to date before the pause begins.
+  ASSERT_TRUE(t.wait_for([&](const std::string&) { return key_line(t) == "Keys: 0,134"; }, 1000ms))
+      << key_line(t);
+  t.send_text("ab");
+  t.send_keys({"Up", "Escape"});
+  // Nothing is read while the pause lasts ...
+  EXPECT_FALSE(t.wait_for([&](const std::string&) { return key_line(t) != "Keys: 0,134"; }, 300ms))
+      << key_line(t);
+  // ... and afterwards every key comes, in the order typed.
+  EXPECT_TRUE(t.wait_for([&](const std::string&) {
+    return key_line(t) == "Keys: 0,134 97,30 98,48 0,72 27,1";
+  })) << key_line(t);
+  ASSERT_TRUE(t.signal_program(SIGTERM));
+  EXPECT_EQ(t.wait_exit(), 128 + SIGTERM);
+  EXPECT_EQ(t.sanitizer_reports(), "");
+}
+
 TEST(ToolkitOnTerminal, SignalsRestoreTheTerminal) {
   REQUIRE_TMUX();
   // A job-control shell, so that a stop really stops the driver and the

@@ -1,10 +1,11 @@
 // A small program on the real terminal for end-to-end tests of the terminal
 // platform and the screen toolkit: a frame with a title, a box, a colour
 // sample, a line showing the last keys read, a pull-down menu, a text
-// field, a beep, a command run with the terminal handed over and a long
-// piece of work. Exits 0 from the menu's "Quit", 255 when the display is refused,
-// 128 + n after termination signal n. With TOOLKIT_DRIVER_PID_FILE set it
-// writes its process id there (for tests that start it through a shell).
+// field, a beep, a command run with the terminal handed over, a long
+// piece of work and (F12) the reading pause. Exits 0 from the menu's
+// "Quit", 255 when the display is refused, 128 + n after termination signal
+// n. With TOOLKIT_DRIVER_PID_FILE set it writes its process id there (for
+// tests that start it through a shell).
 #include <unistd.h>
 
 #include <cstdint>
@@ -69,6 +70,7 @@ int run() {
                             video_refusal() + "\r\n");
     return 255;
   }
+  set_machine_speed(cpu_class());
   set_blink(0);
   saved_cursor_shape = set_cursor_shape(hidden_cursor_shape);
   std::string history;
@@ -82,6 +84,12 @@ int run() {
     history += ',';
     history += std::to_string(k.scan);
     if (history.size() > 66) history.erase(0, history.size() - 66);
+    if (k == Key{0, 134}) {
+      // F12: the reading pause of a message, with the key already shown.
+      draw_main(history, name, status);
+      vlm::pause();
+      continue;
+    }
     if (k.ch != 13) continue;
     set_fore(color_scheme.menu_fore);
     set_back(color_scheme.menu_back);
