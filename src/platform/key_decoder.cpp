@@ -68,6 +68,24 @@ int first_param(const std::string& params) {
   return n;
 }
 
+// The final bytes that mean the same after CSI and SS3: cursor keys, Home,
+// End and F1 to F4. Returns whether the byte was one of them.
+bool cursor_or_pf_key(std::uint8_t final_byte, std::vector<Key>& out) {
+  switch (final_byte) {
+    case 'A': out.push_back(up_key); return true;
+    case 'B': out.push_back(down_key); return true;
+    case 'C': out.push_back(right_key); return true;
+    case 'D': out.push_back(left_key); return true;
+    case 'H': out.push_back(home_key); return true;
+    case 'F': out.push_back(end_key); return true;
+    case 'P': case 'Q': case 'R': case 'S':
+      out.push_back(function_key(final_byte - 'P' + 1));
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool plain_params(const std::string& params) {
   for (char c : params) {
     if (!((c >= '0' && c <= '9') || c == ';')) return false;
@@ -224,22 +242,12 @@ void KeyDecoder::feed(std::uint8_t b, std::vector<Key>& out) {
 
 void KeyDecoder::finish_csi(std::uint8_t final_byte, std::vector<Key>& out) {
   if (!plain_params(params_)) return;
-  switch (final_byte) {
-    case 'A': out.push_back(up_key); return;
-    case 'B': out.push_back(down_key); return;
-    case 'C': out.push_back(right_key); return;
-    case 'D': out.push_back(left_key); return;
-    case 'H': out.push_back(home_key); return;
-    case 'F': out.push_back(end_key); return;
-    case 'Z': out.push_back(back_tab_key); return;
-    case 'P': case 'Q': case 'R': case 'S':
-      out.push_back(function_key(final_byte - 'P' + 1));
-      return;
-    case '~':
-      break;
-    default:
-      return;
+  if (cursor_or_pf_key(final_byte, out)) return;
+  if (final_byte == 'Z') {
+    out.push_back(back_tab_key);
+    return;
   }
+  if (final_byte != '~') return;
   switch (first_param(params_)) {
     case 1: case 7: out.push_back(home_key); return;
     case 2: out.push_back(ins_key); return;
@@ -260,16 +268,8 @@ void KeyDecoder::finish_csi(std::uint8_t final_byte, std::vector<Key>& out) {
 }
 
 void KeyDecoder::finish_ss3(std::uint8_t final_byte, std::vector<Key>& out) {
+  if (cursor_or_pf_key(final_byte, out)) return;
   switch (final_byte) {
-    case 'A': out.push_back(up_key); return;
-    case 'B': out.push_back(down_key); return;
-    case 'C': out.push_back(right_key); return;
-    case 'D': out.push_back(left_key); return;
-    case 'H': out.push_back(home_key); return;
-    case 'F': out.push_back(end_key); return;
-    case 'P': case 'Q': case 'R': case 'S':
-      out.push_back(function_key(final_byte - 'P' + 1));
-      return;
     case 'M': out.push_back(enter_key); return;
     case 'X': out.push_back(ascii_key('=')); return;
     default: break;
