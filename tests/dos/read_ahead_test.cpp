@@ -83,5 +83,19 @@ TEST_F(ReadAhead, ReadsAndPiecesShareOnePosition) {
   EXPECT_FALSE(f.failed());
 }
 
+// A file whose reading fails on the host (the process's own memory gives an
+// I/O error at address 0) is a failure with its code, never an empty file.
+TEST_F(ReadAhead, HostReadErrorIsNoEndOfFile) {
+  std::error_code ec;
+  std::filesystem::create_directory_symlink("/proc/self", tmp.path / "drives" / "P", ec);
+  dos::File f = dos::open("P:\\MEM", dos::Mode::read);
+  if (ec || !f) GTEST_SKIP() << "no /proc/self/mem to read";
+  std::string piece = "old";
+  EXPECT_FALSE(f.read_line(piece, 49));
+  EXPECT_TRUE(f.failed());
+  EXPECT_EQ(dos::last_error(), 12);
+  EXPECT_EQ(hook_codes, std::vector<int>{12});
+}
+
 }  // namespace
 }  // namespace vlm::test

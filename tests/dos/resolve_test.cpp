@@ -9,6 +9,7 @@
 #include "dos_tree.h"
 #include "platform/dos_internal.h"
 #include "platform/dos_names.h"
+#include "platform/platform.h"
 
 namespace vlm::test {
 namespace {
@@ -275,6 +276,33 @@ TEST_F(Resolve, ChangesMadeOutsideAreSeenAfterTheCacheIsDropped) {
   EXPECT_EQ(dos::resolve("F:\\"), std::nullopt) << "the drive table is not read per path";
   dos::drop_listing_cache();
   EXPECT_EQ(dos::resolve("F:\\"), host("drives/F"));
+}
+
+// What another program changes while velmora waits for a key is seen by the
+// next operation, through the names, the remembered directory and the held
+// directory alike.
+TEST_F(Resolve, EveryWaitForAKeyForgetsWhatWasSeen) {
+  TestMachine machine;
+  dos::set_home(tmp.path.string());
+  put("g/a.zip", "1");
+  put("g/b.zip", "22");
+  for (auto wait : {+[] { platform().read_key(); }, +[] { platform().key_waiting(); }}) {
+    machine.m.push_keys({keys::enter, keys::enter});
+    for (const char* p : {"D:\\G\\A.ZIP", "D:\\G\\B.ZIP", "D:\\G\\A.ZIP"}) ASSERT_TRUE(dos::regular_file_length(p));
+    ASSERT_EQ(dos::resolve("D:\\G\\NEW.ZIP"), on_d("g/NEW.ZIP"));
+    // Another program puts a new directory where G was, with other files.
+    fs::rename(on_d("g"), on_d("g.old"));
+    put("g/new.zip", "333");
+    put("g/a.zip", "4444");
+    wait();
+    EXPECT_EQ(dos::resolve("D:\\G\\NEW.ZIP"), on_d("g/new.zip"));
+    EXPECT_EQ(dos::regular_file_length("D:\\G\\NEW.ZIP"), 3);
+    EXPECT_EQ(dos::regular_file_length("D:\\G\\A.ZIP"), 4);
+    EXPECT_EQ(dos::regular_file_length("D:\\G\\B.ZIP"), std::nullopt);
+    fs::remove_all(on_d("g"));
+    fs::rename(on_d("g.old"), on_d("g"));
+    wait();
+  }
 }
 
 }  // namespace
