@@ -117,13 +117,14 @@ TEST(ToolkitOnTerminal, DecodesKeysAsThePcKeyboardGivesThem) {
       {{"BSpace", "Tab", "C-c", "C-z", "C-\\"}, "", "8,14 9,15 3,46 26,44 28,43"},
       // Sequences of other terminals, and Backspace as 8.
       {{}, "\x1bOP\x1b[[E\x1b[1~\x1b[4~\x08", "0,59 0,63 0,71 0,79 8,14"},
-      // A lone Esc comes through well within a second.
+      // A lone Esc comes through in a fraction of a second (a terminal library's
+      // usual one-second Esc delay would miss the deadline).
       {{"Escape"}, "", "27,1"},
   };
   for (const Step& s : steps) {
     for (const std::string& k : s.keys) t.send_keys({k});
     t.send_bytes(s.raw);
-    auto deadline = s.shown == "27,1" ? 1000ms : TmuxSession::default_deadline;
+    auto deadline = s.shown == "27,1" ? 400ms : TmuxSession::default_deadline;
     EXPECT_TRUE(t.wait_for([&](const std::string&) {
       std::string line = key_line(t);
       return line.size() >= s.shown.size() && line.compare(line.size() - s.shown.size(), s.shown.size(), s.shown) == 0;
