@@ -428,6 +428,39 @@ TEST(ConversionRunOpen, FailedOpenThenContinueOrNoChoice) {
   }
 }
 
+TEST(ConversionRunOpen, OnlyContinueErasesTheError) {
+  const std::string error = "ERROR  could not create file NOLOGS\\MYCD.LOG";
+  const std::string notice = "        CREATE file MYCD.BBS        ";
+  struct Case {
+    Key key;
+    std::string rest;  // what follows the CREATE notice on the message line
+    bool warning_field;  // the script file path is written in the error's colours
+  };
+  const Case cases[] = {
+      {keys::enter, std::string(error.size() - notice.size(), ' '), false},
+      {keys::esc, error.substr(notice.size()), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key == keys::esc ? "Esc" : "Continue");
+    CdMachine cd;
+    cd.make_sample_cd();
+    set_slot(dir_settings.log_dir, "NOLOGS");
+    SnapshotAtPause stopper(0);  // never stops
+    std::string rest;
+    std::uint8_t field_attr = 0;
+    stopper.at_pause = [&] {
+      rest = stopper.text(23, 14 + static_cast<int>(notice.size()), static_cast<int>(c.rest.size()));
+      field_attr = stopper.attr(6, 27);
+    };
+    stopper.push_key(c.key);
+    set_platform(&stopper);
+    EXPECT_EQ(cd.run(), RunResult::finished);
+    set_platform(&cd.m);
+    EXPECT_EQ(rest, c.rest) << stopper.dump();
+    EXPECT_EQ(field_attr, c.warning_field ? CdMachine::warning_attr() : CdMachine::normal_attr());
+  }
+}
+
 TEST_F(ConversionRun, PromptIsPutBackWhenItCloses) {
   make_sample_cd();
   set_slot(dir_settings.log_dir, "NOLOGS");
