@@ -67,29 +67,23 @@ void fail_with_code(int code) {
 
 void fail_with_errno(int err) { fail_with_code(code_of_errno(err)); }
 
-bool open_fault() {
+namespace {
+
+// Counts one more call of a kind; the call numbered `at` fails and reports
+// the injected code.
+bool nth_call_fails(int FaultState::*count, int Faults::*at) {
   FaultState& f = fault_state();
   if (!f.active) return false;
-  if (++f.opens != f.faults.fail_open_at) return false;
+  if (++(f.*count) != f.faults.*at) return false;
   fail_with_code(f.faults.error_code);
   return true;
 }
 
-bool read_fault() {
-  FaultState& f = fault_state();
-  if (!f.active) return false;
-  if (++f.reads != f.faults.fail_read_at) return false;
-  fail_with_code(f.faults.error_code);
-  return true;
-}
+}  // namespace
 
-bool write_fault() {
-  FaultState& f = fault_state();
-  if (!f.active) return false;
-  if (++f.writes != f.faults.fail_write_at) return false;
-  fail_with_code(f.faults.error_code);
-  return true;
-}
+bool open_fault() { return nth_call_fails(&FaultState::opens, &Faults::fail_open_at); }
+bool read_fault() { return nth_call_fails(&FaultState::reads, &Faults::fail_read_at); }
+bool write_fault() { return nth_call_fails(&FaultState::writes, &Faults::fail_write_at); }
 
 std::size_t write_allowance(std::size_t n) {
   FaultState& f = fault_state();
