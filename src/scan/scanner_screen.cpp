@@ -69,9 +69,24 @@ void advance_spinner() {
   spinner_index = static_cast<std::int16_t>((spinner_index + 1) % spinner_frames.size());
 }
 
+bool drive_searchable(std::string_view drive) {
+  const std::optional<std::string> pattern = join_path(drive, "*.");
+  dos::Search search;
+  dos::FindEntry entry;
+  return pattern && search.first(*pattern, dos::attr_directory, entry);
+}
+
 void start_scan(const std::string& cd_name, const std::string& script_name) {
   if (!defined(cd_name)) {
     show_error(" ERROR directory filename not not defined ");
+    return;
+  }
+  // A drive that cannot be searched at all (no drive entry, a CD that is not
+  // mounted, an unreadable root) would give an empty file that looks like a
+  // disc without descriptions; the older directory file is kept instead.
+  const std::string drive = slot_text(dir_settings.cdrom_drive);
+  if (!drive_searchable(drive)) {
+    show_error(" ERROR could not open file " + drive + " ");
     return;
   }
   const std::string path = home_path + "\\" + cd_name + ".DAT";
@@ -87,7 +102,7 @@ void start_scan(const std::string& cd_name, const std::string& script_name) {
   out.write(header + std::string(dir_line_end));
   std::int16_t dir_number = 1;
   spinner_index = 0;
-  walk_directory(slot_text(dir_settings.cdrom_drive), out, dir_number);
+  walk_directory(drive, out, dir_number);
   // A directory file that did not reach the disk whole is no success.
   if (!out.close()) {
     show_error(" ERROR could not write file " + path + " ");

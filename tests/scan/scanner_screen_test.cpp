@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -479,6 +480,39 @@ TEST_F(ScannerTest, FileNotWrittenWholeIsReportedInsteadOfSuccess) {
     EXPECT_EQ(m.held[0].text, expected + std::string(62 - expected.size(), ' '));
     EXPECT_EQ(m.held[0].attr, warning_attr);
     EXPECT_EQ(at(21, 13, 62), std::string(62, ' '));
+  }
+}
+
+TEST_F(ScannerTest, DriveThatCannotBeSearchedIsReportedAndKeepsTheOlderFile) {
+  struct Case {
+    std::string name;
+    std::string drive;  // the CD-ROM setting
+    std::function<void()> prepare;
+  };
+  const fs::path drive_d = home.path / "drives" / "D";
+  const std::vector<Case> cases = {
+      {"drive letter without an entry", "E:", [] {}},
+      {"link to a CD that is not mounted", "D:",
+       [&] {
+         fs::remove_all(drive_d);
+         fs::create_directory_symlink(home.path / "cdrom-not-mounted", drive_d);
+       }},
+  };
+  const std::string older = "MYCD.BBS\r\nGAMES  1\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.prepare();
+    set_slot(dir_settings.cdrom_drive, c.drive);
+    home.write("MYCD.DAT", older);
+    m.held.clear();
+    m.type("mycd\r");
+    m.push_key(keys::enter);
+    run_until_idle();
+    const std::string expected = " ERROR could not open file " + c.drive + " ";
+    ASSERT_EQ(m.held.size(), 1u) << m.dump();
+    EXPECT_EQ(m.held[0].text, expected + std::string(62 - expected.size(), ' '));
+    EXPECT_EQ(m.held[0].attr, warning_attr);
+    EXPECT_EQ(dat(), older);
   }
 }
 
