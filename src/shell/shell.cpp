@@ -195,13 +195,13 @@ std::string shell_quote(std::string_view word) {
 }
 
 // The editor setting, a blank and the CD's file name as one literal word.
-// A name starting with '-' is written as ./-NAME so the editor cannot take
-// it for an option.
+// A name starting with '-' or '+' is written as ./NAME so the editor cannot
+// take it for an option or a start-up command (vi, less and more run "+cmd").
 void run_editor(std::string_view extension) {
   std::string_view cd(cd_name);
   cd = cd.substr(0, cd.find('\0'));
   std::string file = std::string(cd) + std::string(extension);
-  if (file.front() == '-') file = "./" + file;
+  if (file.front() == '-' || file.front() == '+') file = "./" + file;
   platform().run_command(slot_text(dir_settings.editor) + " " + shell_quote(file));
 }
 

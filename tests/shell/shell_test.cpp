@@ -589,6 +589,7 @@ TEST_F(ShellTest, EditorCommands) {
       {"view without a CD", " ", "vi", view_logfile, "", no_cd},
       {"view with a blank editor", "MYCD", " ", view_logfile, "  'MYCD.LOG'", ""},
       {"name like an option", "-R", "vi", view_logfile, "vi './-R.LOG'", ""},
+      {"name like an editor command", "+P", "vi", edit_directory_file, "vi './+P.DAT'", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
