@@ -93,7 +93,7 @@ void converter_screen(std::string& cd) {
         choose_option(5, length_row, filelength_options, filelength_mode);
         return false;
       case 4:
-        leave_working_screen();
+        leave_working_window();
         return true;
       default:  // Esc, Left, Right: the menu opens again
         return false;

@@ -146,7 +146,7 @@ int alternate_descriptions(std::string& cd_name) {
         put_at(alt_row, alt_col, alt_path);
         return false;
       case 3:
-        leave_working_screen();
+        leave_working_window();
         return true;
       default:  // Esc, Left, Right: the menu opens again
         return false;

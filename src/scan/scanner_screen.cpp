@@ -236,7 +236,7 @@ int directory_scanner(std::string& cd_name) {
         edit_script_name(script_name, script_row, name_col);
         return false;
       case 3:
-        leave_working_screen();
+        leave_working_window();
         return true;
       default:  // Esc, Left, Right: the menu opens again
         return false;

@@ -12,29 +12,9 @@ namespace vlm {
 
 std::string blanks(int n) { return std::string(static_cast<std::size_t>(n > 0 ? n : 0), ' '); }
 
-void put_at(int row, int col, std::string_view text) {
-  goto_rc(row, col);
-  put_text(text);
-}
-
-void use_window_colours() {
-  set_fore(color_scheme.window_fore);
-  set_back(color_scheme.window_back);
-}
-
-void use_field_colours() {
-  set_fore(color_scheme.menu_sel_fore);
-  set_back(color_scheme.menu_sel_back);
-}
-
 void draw_working_screen(std::string_view title, int title_col,
                          std::span<const std::string_view> labels) {
-  set_window(3, 2, 24, 79);
-  set_back(color_scheme.window_back);
-  clear_window();
-  set_fore(color_scheme.window_fore);
-  draw_box(1, 1, 20, 76);
-  put_at(1, title_col, title);
+  open_working_window(title, title_col);
   int row = 2;
   for (std::string_view label : labels) put_at(row++, 3, label);
   draw_box(9, 2, 10, 74);
@@ -66,13 +46,6 @@ void show_success(std::string_view text) {
 void erase_message() {
   use_window_colours();
   put_at(message_row, message_col, blanks(message_width));
-}
-
-void leave_working_screen() {
-  use_window_colours();
-  clear_window();
-  set_window(1, 1, 25, 80);
-  draw_screen_frame(program_title);
 }
 
 bool edit_upper_field(int row, int col, std::string& value, int width, int blank_cells) {

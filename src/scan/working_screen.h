@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "screen/working_window.h"
+
 namespace vlm {
 
 constexpr int message_row = 21;
@@ -15,9 +17,6 @@ constexpr int message_col = 13;
 constexpr int message_width = 62;
 
 std::string blanks(int n);
-void put_at(int row, int col, std::string_view text);
-void use_window_colours();
-void use_field_colours();
 
 // Window rows 3-24, columns 2-79, cleared in the window colours; then the
 // outer frame, the title on its top edge, `labels` one per row from row 2 at
@@ -34,9 +33,6 @@ void show_error(std::string_view text);
 void show_success(std::string_view text);
 // The message line erased in the window colours.
 void erase_message();
-
-// Clears the working window and gives the whole screen back with its frame.
-void leave_working_screen();
 
 // One input field: `blank_cells` blanks in the field colours, the editor of
 // `width` characters, the blanks again in the window colours. What was typed

@@ -12,14 +12,12 @@
 #include "settings/settings_files.h"
 #include "settings/setup_common.h"
 #include "settings/setup_screens.h"
+#include "screen/working_window.h"
 
 namespace vlm {
 
 namespace {
 
-using setup::put_at;
-using setup::use_select_colours;
-using setup::use_window_colours;
 
 constexpr std::string_view status_line =
     " Select [\x18 \x19 <- ->]   Change [Enter]   Quit [ESC]   Save [ALT+S]           ";
@@ -85,7 +83,7 @@ class ColourSetup {
   int run() {
     build();
     while (running_) dispatch(key_code(wait_key()));
-    setup::leave_screen();
+    leave_working_window();
     return 0;
   }
 
@@ -114,7 +112,7 @@ class ColourSetup {
     }
 
     // The editors echo in the current colours, so the key loop keeps these.
-    use_select_colours();
+    use_field_colours();
     mark();
   }
 

@@ -13,14 +13,12 @@
 #include "settings/settings_files.h"
 #include "settings/setup_common.h"
 #include "settings/setup_screens.h"
+#include "screen/working_window.h"
 
 namespace vlm {
 
 namespace {
 
-using setup::put_at;
-using setup::use_select_colours;
-using setup::use_window_colours;
 
 constexpr std::string_view status_line =
     " Select [\x18 \x19]   Change [Enter]   Quit [ESC]   Save [ALT+S]                 ";
@@ -59,7 +57,7 @@ class DirectorySetup {
   int run() {
     build();
     while (running_) dispatch(key_code(wait_key()));
-    setup::leave_screen();
+    leave_working_window();
     return 0;
   }
 
@@ -82,7 +80,7 @@ class DirectorySetup {
 
   void show_current(bool highlighted) {
     if (highlighted) {
-      use_select_colours();
+      use_field_colours();
     } else {
       use_window_colours();
     }
@@ -120,13 +118,13 @@ class DirectorySetup {
     const Field& f = fields[field_];
     const int row = field_row(field_);
     std::string& copy = copies_[field_];
-    use_select_colours();
+    use_field_colours();
     put_at(row, value_col, std::string(f.blanks, ' '));
     edit_string(row, value_col, copy, f.width);
     if (f.upper) upper_case(copy);
     use_window_colours();
     put_at(row, value_col, std::string(value_cells, ' '));
-    use_select_colours();
+    use_field_colours();
     put_at(row, value_col, copy);
   }
 

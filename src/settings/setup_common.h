@@ -8,16 +8,8 @@ namespace vlm::setup {
 // rows 3 to 24) with the screen's title on its top frame line at `title_col`;
 // the working window stays the current window.
 void open_screen(std::string_view status_line, std::string_view title, int title_col);
-// Text at a position of the current window.
-void put_at(int row, int col, std::string_view text);
-// window_fore on window_back.
-void use_window_colours();
-// menu_sel_fore on menu_sel_back.
-void use_select_colours();
 // The save failure on window row 21: shown with a beep for a pause, then
 // erased with `blanks` blanks in the window colours.
 void show_save_error(std::string_view message, int blanks);
-// Clears the working window and gives back the whole screen with the title line.
-void leave_screen();
 
 }  // namespace vlm::setup
