@@ -1,5 +1,6 @@
 // Directory search on a real host tree: what DOS would show of it.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -132,9 +133,24 @@ TEST_F(Search, NestedSearchesAreIndependent) {
 TEST_F(Search, UnreadableDirectoryYieldsNothing) {
   put("locked/inside", "");
   ASSERT_EQ(::chmod(on_d("locked").c_str(), 0), 0);
-  if (::access(on_d("locked").c_str(), R_OK) == 0) GTEST_SKIP() << "permissions do not apply (root)";
-  EXPECT_EQ(names("D:\\LOCKED\\*.*", dos::attr_directory), std::vector<std::string>{});
-  EXPECT_TRUE(hook_codes.empty());
+  if (::geteuid() != 0) {
+    EXPECT_EQ(names("D:\\LOCKED\\*.*", dos::attr_directory), std::vector<std::string>{});
+    EXPECT_TRUE(hook_codes.empty());
+    return;
+  }
+  // Permissions do not stop root: search as an unprivileged user in a child.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    const bool nothing = names("D:\\LOCKED\\*.*", dos::attr_directory).empty();
+    ::_exit(nothing && hook_codes.empty() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot drop privileges here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "an unreadable directory gave entries or a device error";
 }
 
 TEST_F(Search, SearchSeesTheSystemsNewFiles) {
