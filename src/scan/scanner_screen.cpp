@@ -90,11 +90,25 @@ void start_scan(const std::string& cd_name, const std::string& script_name) {
     return;
   }
   const std::string path = home_path + "\\" + cd_name + ".DAT";
-  dos::File out = dos::open(path, dos::Mode::write);
+  // The new file is written beside the old one and takes its place only when
+  // whole, so a full disk or a termination signal in the middle of a scan
+  // leaves the older directory file as it was. A folder that refuses the
+  // temporary file still gets the file written in place.
+  const std::string temp = path + ".new";
+  dos::File out = dos::open(temp, dos::Mode::write);
+  const bool in_place = !out;
+  if (in_place) out = dos::open(path, dos::Mode::write);
   if (!out) {
     show_error(" ERROR could not open file " + path + " ");
     return;
   }
+  struct Unfinished {
+    const std::string& temp;
+    bool pending;
+    ~Unfinished() {
+      if (pending) dos::remove(temp);
+    }
+  } unfinished{temp, !in_place};
   erase_message();
   // Before a script name was typed or proposed, the header names the
   // script file after the current CD.
@@ -104,10 +118,11 @@ void start_scan(const std::string& cd_name, const std::string& script_name) {
   spinner_index = 0;
   walk_directory(drive, out, dir_number);
   // A directory file that did not reach the disk whole is no success.
-  if (!out.close()) {
+  if (!out.close() || (!in_place && !dos::rename(temp, path))) {
     show_error(" ERROR could not write file " + path + " ");
     return;
   }
+  unfinished.pending = false;
   show_success(" Scanning successful finished ");
 }
 

@@ -465,15 +465,20 @@ TEST_F(ScannerTest, FileNotWrittenWholeIsReportedInsteadOfSuccess) {
   disk_full.write_limit = 25;  // the header and the first line, then part of one
   const std::vector<Case> cases = {{"header write fails", header_fails},
                                    {"disk full mid-scan", disk_full}};
+  const std::string older = "MYCD.BBS\r\nGAMES  1\r\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     sample_disc();
+    home.write("MYCD.DAT", older);
     m.held.clear();
     m.type("mycd\r");
     m.push_key(keys::enter);
     dos::inject_faults(c.faults);
     run_until_idle();
     dos::clear_faults();
+    // The older file stays whole and nothing unfinished is left beside it.
+    EXPECT_EQ(dat(), older);
+    EXPECT_FALSE(home.exists("MYCD.DAT.new"));
     const std::string expected =
         std::string(" ERROR could not write file " + home_path + "\\MYCD.DAT ").substr(0, 62);
     ASSERT_EQ(m.held.size(), 1u);
@@ -514,6 +519,31 @@ TEST_F(ScannerTest, DriveThatCannotBeSearchedIsReportedAndKeepsTheOlderFile) {
     EXPECT_EQ(m.held[0].attr, warning_attr);
     EXPECT_EQ(dat(), older);
   }
+}
+
+TEST_F(ScannerTest, TerminationMidScanKeepsTheOlderFile) {
+  sample_disc();
+  const std::string older = "OLDCD.BBS\r\nOLD\\DIR  1\r\n";
+  home.write("MYCD.DAT", older);
+  // SIGTERM arrives once the first directory line has been written.
+  m.on_poll = [&](int) {
+    if (at(11, 3, 8) == "GAMES  1") m.pending_signal = 15;
+  };
+  m.type("mycd\r");
+  m.push_key(keys::enter);
+  EXPECT_THROW(run(), Terminated);
+  EXPECT_EQ(dat(), older);
+  EXPECT_FALSE(home.exists("MYCD.DAT.new"));
+}
+
+TEST_F(ScannerTest, FolderRefusingTheTemporaryFileStillGetsTheFile) {
+  sample_disc();
+  fs::create_directory(home.path / "MYCD.DAT.new");
+  m.type("mycd\r");
+  m.push_key(keys::enter);
+  run_until_idle();
+  EXPECT_EQ(dat(), sample_dat);
+  EXPECT_EQ(at(21, 13, 30), " Scanning successful finished ");
 }
 
 }  // namespace
