@@ -159,6 +159,19 @@ std::int64_t now_ms() {
   return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+// Empties the self-pipe (non-blocking) after it woke a wait.
+void drain_wake_pipe(int fd) {
+  char buf[64];
+  while (::read(fd, buf, sizeof buf) > 0) {
+  }
+}
+
+[[noreturn]] void throw_terminated() {
+  int sig = g_term_signal;
+  g_term_signal = 0;
+  throw Terminated{sig};
+}
+
 }  // namespace
 
 struct TerminalPlatform::State {
@@ -205,11 +218,7 @@ void TerminalPlatform::State::read_input(int timeout_ms) {
   struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_read, POLLIN, 0}};
   int n = ::poll(fds, wake_read >= 0 ? 2 : 1, timeout_ms);
   if (n < 0) return;  // interrupted by a signal: the caller looks at the flags
-  if (n > 0 && wake_read >= 0 && (fds[1].revents & POLLIN)) {
-    char buf[64];
-    while (::read(wake_read, buf, sizeof buf) > 0) {
-    }
-  }
+  if (n > 0 && wake_read >= 0 && (fds[1].revents & POLLIN)) drain_wake_pipe(wake_read);
   std::vector<Key> got;
   if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
     unsigned char buf[256];
@@ -230,6 +239,18 @@ TerminalPlatform::TerminalPlatform() : state_(std::make_unique<State>()) {
   std::setlocale(LC_ALL, "");
   const char* codeset = nl_langinfo(CODESET);
   state_->utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  // The locale stays as set here, so the glyphs are chosen once.
+  for (int code = 0; code < 256; ++code) {
+    const auto c = static_cast<std::uint8_t>(code);
+    wchar_t w = 0;
+    if (state_->utf8) {
+      w = static_cast<wchar_t>(cp437::to_unicode(c));
+      // Each glyph must take exactly one column, whatever the width tables say.
+      if (::wcwidth(w) != 1) w = 0;
+    }
+    if (w == 0) w = static_cast<wchar_t>(term::glyph(c, false)[0]);
+    state_->glyphs[static_cast<std::size_t>(code)] = w;
+  }
 
   int fds[2];
   if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
@@ -296,6 +317,12 @@ bool terminal_size(int& cols, int& rows) {
   return false;
 }
 
+// Tells ncurses the terminal's own size, whatever LINES and COLUMNS say.
+void fit_to_terminal() {
+  int cols = 0, rows = 0;
+  if (terminal_size(cols, rows)) resizeterm(rows, cols);
+}
+
 // Starts ncurses on the terminal; false when there is none we can drive.
 bool start_curses(SCREEN*& screen, bool& failed) {
   if (screen != nullptr) return true;
@@ -325,9 +352,7 @@ bool start_curses(SCREEN*& screen, bool& failed) {
     return false;
   }
   set_term(screen);
-  // The size is the terminal's own, whatever LINES and COLUMNS say.
-  int cols = 0, rows = 0;
-  if (terminal_size(cols, rows)) resizeterm(rows, cols);
+  fit_to_terminal();
   raw();
   noecho();
   nonl();
@@ -377,11 +402,7 @@ AdapterInfo TerminalPlatform::query_adapter() {
     refresh();
     bool gave_up = false;
     while (!g_resized && !gave_up) {
-      if (g_term_signal) {
-        int sig = g_term_signal;
-        g_term_signal = 0;
-        throw Terminated{sig};
-      }
+      if (g_term_signal) throw_terminated();
       int timeout = s.decoder.pending() ? KeyDecoder::esc_delay_ms : -1;
       s.read_input(timeout);
       // Only Esc counts here; other keys answer nothing and are dropped.
@@ -406,16 +427,6 @@ void TerminalPlatform::set_text_mode() {
   if (!start_curses(s.screen, s.curses_failed)) return;
   if (s.active) return;
   if (has_colors()) s.colours = COLORS;
-  for (int code = 0; code < 256; ++code) {
-    wchar_t w = 0;
-    if (s.utf8) {
-      w = static_cast<wchar_t>(code == 0 ? U' ' : cp437::to_unicode(static_cast<std::uint8_t>(code)));
-      // Each glyph must take exactly one column, whatever the width tables say.
-      if (::wcwidth(w) != 1) w = 0;
-    }
-    if (w == 0) w = static_cast<wchar_t>(term::glyph(static_cast<std::uint8_t>(code), false)[0]);
-    s.glyphs[static_cast<std::size_t>(code)] = w;
-  }
   s.active = true;
   g_terminal_active = 1;
   reset_prog_mode();
@@ -457,33 +468,23 @@ namespace {
 
 // Deals with what the signal handlers noted: a new terminal size, or the
 // program continued after a stop. Both end in a whole redraw.
-void handle_terminal_events(bool active, term::ShadowScreen& shadow, int& shown_visibility) {
-  if (g_resized) {
-    g_resized = 0;
-    if (active) {
-      int cols = 0, rows = 0;
-      terminal_size(cols, rows);
-      resizeterm(rows, cols);
-      clearok(curscr, TRUE);
-      shadow.invalidate();
-    }
+void handle_terminal_events(term::ShadowScreen& shadow, int& shown_visibility) {
+  const bool resized = g_resized != 0;
+  const bool resumed = g_resumed != 0;
+  if (!resized && !resumed) return;
+  g_resized = 0;
+  g_resumed = 0;
+  // After a stop the terminal was given back by the stop handler behind
+  // ncurses' back: let ncurses give it back officially, then take it again.
+  if (resumed) endwin();
+  fit_to_terminal();
+  if (resumed) {
+    reset_prog_mode();
+    shown_visibility = -1;
+    g_terminal_active = 1;
   }
-  if (g_resumed) {
-    g_resumed = 0;
-    if (active) {
-      // The terminal was given back by the stop handler behind ncurses' back:
-      // let ncurses give it back officially, then take it again.
-      endwin();
-      int cols = 0, rows = 0;
-      terminal_size(cols, rows);
-      resizeterm(rows, cols);
-      reset_prog_mode();
-      clearok(curscr, TRUE);
-      shadow.invalidate();
-      shown_visibility = -1;
-      g_terminal_active = 1;
-    }
-  }
+  clearok(curscr, TRUE);
+  shadow.invalidate();
 }
 
 }  // namespace
@@ -491,11 +492,12 @@ void handle_terminal_events(bool active, term::ShadowScreen& shadow, int& shown_
 void TerminalPlatform::flush() {
   State& s = *state_;
   if (!s.active) return;
-  handle_terminal_events(s.active, s.shadow, s.shown_visibility);
+  handle_terminal_events(s.shadow, s.shown_visibility);
   s.changed.clear();
   s.shadow.diff(cells_, s.changed);
   int rows = std::min(LINES, screen_rows);
   int cols = std::min(COLS, screen_cols);
+  const bool colour = has_colors();
   for (int index : s.changed) {
     int r = index / screen_cols;
     int c = index % screen_cols;
@@ -506,7 +508,7 @@ void TerminalPlatform::flush() {
     attr_t a = A_NORMAL;
     if (style.bold) a |= A_BOLD;
     if (style.blink) a |= A_BLINK;
-    int pair = has_colors() ? s.pair_for(style) : 0;
+    int pair = colour ? s.pair_for(style) : 0;
     wchar_t text[2] = {s.glyphs[code], L'\0'};
     cchar_t cc;
     setcchar(&cc, text, a, 0, &pair);
@@ -526,16 +528,6 @@ void TerminalPlatform::flush() {
 }
 
 // ---------------------------------------------------------------- keyboard
-
-namespace {
-
-[[noreturn]] void throw_terminated() {
-  int sig = g_term_signal;
-  g_term_signal = 0;
-  throw Terminated{sig};
-}
-
-}  // namespace
 
 bool TerminalPlatform::key_waiting() {
   State& s = *state_;
@@ -585,11 +577,7 @@ void TerminalPlatform::sleep_ms(int ms) {
     if (left <= 0 || g_term_signal) return;
     struct pollfd fd = {s.wake_read, POLLIN, 0};
     int n = ::poll(&fd, s.wake_read >= 0 ? 1 : 0, static_cast<int>(left));
-    if (n > 0) {
-      char buf[64];
-      while (::read(s.wake_read, buf, sizeof buf) > 0) {
-      }
-    }
+    if (n > 0) drain_wake_pipe(s.wake_read);
     if (g_resized || g_resumed) flush();
   }
 }
