@@ -618,31 +618,33 @@ int TerminalPlatform::run_command(const std::string& command_line) {
   ::sigaction(SIGINT, &ignore, &old_int);
   ::sigaction(SIGQUIT, &ignore, &old_quit);
 
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
   sigset_t defaults, empty;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGINT);
   sigaddset(&defaults, SIGQUIT);
   sigemptyset(&empty);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setsigmask(&attr, &empty);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   std::string cmd = command_line;
   char sh[] = "/bin/sh";
   char dash_c[] = "-c";
   char* argv[] = {sh, dash_c, cmd.data(), nullptr};
-  pid_t pid = 0;
   int status = 127;
-  if (::posix_spawn(&pid, "/bin/sh", nullptr, &attr, argv, environ) == 0) {
-    int ws = 0;
-    pid_t r;
-    do {
-      r = ::waitpid(pid, &ws, 0);
-    } while (r < 0 && errno == EINTR);
-    if (r == pid) status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+  posix_spawnattr_t attr;
+  if (posix_spawnattr_init(&attr) == 0) {
+    // Without its signal set-up the command would inherit the ignored Ctrl+C.
+    const bool attr_ready = posix_spawnattr_setsigdefault(&attr, &defaults) == 0 &&
+                            posix_spawnattr_setsigmask(&attr, &empty) == 0 &&
+                            posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
+    pid_t pid = 0;
+    if (attr_ready && ::posix_spawn(&pid, "/bin/sh", nullptr, &attr, argv, environ) == 0) {
+      int ws = 0;
+      pid_t r;
+      do {
+        r = ::waitpid(pid, &ws, 0);
+      } while (r < 0 && errno == EINTR);
+      if (r == pid) status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+    }
+    posix_spawnattr_destroy(&attr);
   }
-  posix_spawnattr_destroy(&attr);
   ::sigaction(SIGINT, &old_int, nullptr);
   ::sigaction(SIGQUIT, &old_quit, nullptr);
 
