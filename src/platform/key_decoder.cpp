@@ -10,26 +10,6 @@ namespace {
 
 constexpr std::size_t max_params = 32;  // longer sequences are garbage, dropped
 
-constexpr Key esc_key{27, 1};
-constexpr Key enter_key{13, 28};
-constexpr Key backspace_key{8, 14};
-constexpr Key tab_key{9, 15};
-constexpr Key back_tab_key{0, 15};
-constexpr Key up_key{0, 72};
-constexpr Key down_key{0, 80};
-constexpr Key left_key{0, 75};
-constexpr Key right_key{0, 77};
-constexpr Key home_key{0, 71};
-constexpr Key end_key{0, 79};
-constexpr Key pgup_key{0, 73};
-constexpr Key pgdn_key{0, 81};
-constexpr Key ins_key{0, 82};
-constexpr Key del_key{0, 83};
-constexpr Key f11_key{0, 133};
-constexpr Key f12_key{0, 134};
-
-constexpr Key function_key(int n) { return Key{0, static_cast<std::uint8_t>(58 + n)}; }
-
 // PC scan code of every printable ASCII character on a US keyboard (shifted
 // characters share their key's code).
 constexpr std::array<std::uint8_t, 128> scan_table = [] {
@@ -54,32 +34,30 @@ constexpr std::array<std::uint8_t, 128> scan_table = [] {
 
 bool is_letter(std::uint8_t b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
 
-// First number of a CSI parameter list ("15;2" -> 15); -1 when it has none
-// or starts with a private marker.
+// First number of a CSI parameter list of digits and ';' ("15;2" -> 15); 1
+// when the list has none, as the default; -1 when too large for any key.
 int first_param(const std::string& params) {
-  if (params.empty()) return 1;
   int n = 0;
   std::size_t i = 0;
   for (; i < params.size() && params[i] >= '0' && params[i] <= '9'; ++i) {
     n = n * 10 + (params[i] - '0');
     if (n > 9999) return -1;
   }
-  if (i == 0) return params[0] == ';' ? 1 : -1;
-  return n;
+  return i == 0 ? 1 : n;
 }
 
 // The final bytes that mean the same after CSI and SS3: cursor keys, Home,
 // End and F1 to F4. Returns whether the byte was one of them.
 bool cursor_or_pf_key(std::uint8_t final_byte, std::vector<Key>& out) {
   switch (final_byte) {
-    case 'A': out.push_back(up_key); return true;
-    case 'B': out.push_back(down_key); return true;
-    case 'C': out.push_back(right_key); return true;
-    case 'D': out.push_back(left_key); return true;
-    case 'H': out.push_back(home_key); return true;
-    case 'F': out.push_back(end_key); return true;
+    case 'A': out.push_back(keys::up); return true;
+    case 'B': out.push_back(keys::down); return true;
+    case 'C': out.push_back(keys::right); return true;
+    case 'D': out.push_back(keys::left); return true;
+    case 'H': out.push_back(keys::home); return true;
+    case 'F': out.push_back(keys::end); return true;
     case 'P': case 'Q': case 'R': case 'S':
-      out.push_back(function_key(final_byte - 'P' + 1));
+      out.push_back(keys::f(final_byte - 'P' + 1));
       return true;
     default:
       return false;
@@ -97,10 +75,10 @@ bool plain_params(const std::string& params) {
 
 Key ascii_key(std::uint8_t ch) {
   switch (ch) {
-    case 8: case 127: return backspace_key;
-    case 9: return tab_key;
-    case 10: case 13: return enter_key;
-    case 27: return esc_key;
+    case 8: case 127: return keys::backspace;
+    case 9: return keys::tab;
+    case 10: case 13: return keys::enter;
+    case 27: return keys::esc;
     case 0: return Key{0, 3};
     case 28: return Key{28, 43};
     case 29: return Key{29, 27};
@@ -168,10 +146,10 @@ void KeyDecoder::feed(std::uint8_t b, std::vector<Key>& out) {
         out.push_back(alt_letter_key(b));
       } else if (b == 27) {
         // Esc pressed twice: the first one is complete, the second may start a sequence.
-        out.push_back(esc_key);
+        out.push_back(keys::esc);
       } else {
         reset();
-        out.push_back(esc_key);
+        out.push_back(keys::esc);
         ground_byte(b, out);
       }
       return;
@@ -211,7 +189,7 @@ void KeyDecoder::feed(std::uint8_t b, std::vector<Key>& out) {
     case State::linux_fn:
       reset();
       if (b >= 'A' && b <= 'E') {
-        out.push_back(function_key(b - 'A' + 1));
+        out.push_back(keys::f(b - 'A' + 1));
       } else if (b < 0x20 || b >= 0x7F) {
         ground_byte(b, out);
       }
@@ -244,25 +222,26 @@ void KeyDecoder::finish_csi(std::uint8_t final_byte, std::vector<Key>& out) {
   if (!plain_params(params_)) return;
   if (cursor_or_pf_key(final_byte, out)) return;
   if (final_byte == 'Z') {
-    out.push_back(back_tab_key);
+    out.push_back(keys::back_tab);
     return;
   }
   if (final_byte != '~') return;
-  switch (first_param(params_)) {
-    case 1: case 7: out.push_back(home_key); return;
-    case 2: out.push_back(ins_key); return;
-    case 3: out.push_back(del_key); return;
-    case 4: case 8: out.push_back(end_key); return;
-    case 5: out.push_back(pgup_key); return;
-    case 6: out.push_back(pgdn_key); return;
+  const int number = first_param(params_);
+  switch (number) {
+    case 1: case 7: out.push_back(keys::home); return;
+    case 2: out.push_back(keys::ins); return;
+    case 3: out.push_back(keys::del); return;
+    case 4: case 8: out.push_back(keys::end); return;
+    case 5: out.push_back(keys::pgup); return;
+    case 6: out.push_back(keys::pgdn); return;
     case 11: case 12: case 13: case 14: case 15:
-      out.push_back(function_key(first_param(params_) - 10));
+      out.push_back(keys::f(number - 10));
       return;
     case 17: case 18: case 19: case 20: case 21:
-      out.push_back(function_key(first_param(params_) - 11));
+      out.push_back(keys::f(number - 11));
       return;
-    case 23: out.push_back(f11_key); return;
-    case 24: out.push_back(f12_key); return;
+    case 23: out.push_back(keys::f11); return;
+    case 24: out.push_back(keys::f12); return;
     default: return;
   }
 }
@@ -270,7 +249,7 @@ void KeyDecoder::finish_csi(std::uint8_t final_byte, std::vector<Key>& out) {
 void KeyDecoder::finish_ss3(std::uint8_t final_byte, std::vector<Key>& out) {
   if (cursor_or_pf_key(final_byte, out)) return;
   switch (final_byte) {
-    case 'M': out.push_back(enter_key); return;
+    case 'M': out.push_back(keys::enter); return;
     case 'X': out.push_back(ascii_key('=')); return;
     default: break;
   }
@@ -287,12 +266,12 @@ void KeyDecoder::on_timeout(std::vector<Key>& out) {
   reset();
   switch (s) {
     case State::esc:
-      out.push_back(esc_key);
+      out.push_back(keys::esc);
       break;
     case State::csi:
       // Esc and "[" typed by hand; a sequence cut off after its parameters is dropped.
       if (bare) {
-        out.push_back(esc_key);
+        out.push_back(keys::esc);
         out.push_back(ascii_key('['));
       }
       break;
