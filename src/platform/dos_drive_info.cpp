@@ -41,11 +41,8 @@ fs::path follow(fs::path path, bool& missing) {
 // A drive entry that is only a dangling symbolic link is no drive to the
 // file layer, but the operator wants to know where it points.
 std::optional<DriveRoot> dangling_entry(char letter) {
-  const char upper = static_cast<char>(letter & ~0x20);
-  const char lower = static_cast<char>(letter | 0x20);
   const fs::path table = fs::path(home()) / "drives";
-  for (const std::string& name : {std::string(1, upper), std::string(1, lower), std::string(1, upper) + ":",
-                                 std::string(1, lower) + ":"}) {
+  for (const std::string& name : detail::drive_entry_names(letter)) {
     std::error_code ec;
     const fs::path entry = table / name;
     if (!fs::is_symlink(fs::symlink_status(entry, ec)) || ec) continue;

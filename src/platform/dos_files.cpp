@@ -289,30 +289,18 @@ std::FILE* open_regular(const std::string& path, int flags, const char* stream_m
     fail_with_errno(err);
     return nullptr;
   }
-  if (::fstat(fd, &st) != 0) {
-    int err = errno;
+  // Closes the descriptor and reports why it is given up.
+  auto give_up = [fd](int err) -> std::FILE* {
     ::close(fd);
     fail_with_errno(err);
     return nullptr;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    fail_with_code(-1);
-    return nullptr;
-  }
+  };
+  if (::fstat(fd, &st) != 0) return give_up(errno);
+  if (!S_ISREG(st.st_mode)) return give_up(0);
   int fl = ::fcntl(fd, F_GETFL);
-  if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
-    int err = errno;
-    ::close(fd);
-    fail_with_errno(err);
-    return nullptr;
-  }
+  if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) return give_up(errno);
   std::FILE* s = ::fdopen(fd, stream_mode);
-  if (s == nullptr) {
-    int err = errno;
-    ::close(fd);
-    fail_with_errno(err);
-  }
+  if (s == nullptr) return give_up(errno);
   return s;
 }
 

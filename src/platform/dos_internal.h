@@ -1,6 +1,7 @@
 #pragma once
 // Pieces shared by the DOS file layer: the listing cache of host directories,
 // the drive table, the error codes and the injected faults.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -81,6 +82,9 @@ struct Drive {
   std::string host_path;
 };
 
+// The names an entry of the drive table may have for a letter, in the order
+// they are tried: "D", "d", "D:", "d:".
+std::array<std::string, 4> drive_entry_names(char letter);
 // The entry of the drive table for a letter (either case), if there is one.
 std::optional<Drive> find_drive(char letter);
 void drop_drive_table();

@@ -253,16 +253,20 @@ std::string& home_dir() {
 
 }  // namespace
 
+std::array<std::string, 4> drive_entry_names(char letter) {
+  const std::string upper = fold(std::string_view(&letter, 1));
+  const std::string lower(1, static_cast<char>(upper[0] | 0x20));
+  return {upper, lower, upper + ":", lower + ":"};
+}
+
 std::optional<Drive> find_drive(char letter) {
   char upper = fold(std::string_view(&letter, 1))[0];
   if (upper < 'A' || upper > 'Z') return std::nullopt;
   DriveSlot& slot = drive_table()[static_cast<std::size_t>(upper - 'A')];
   if (slot.looked_up) return slot.drive;
   slot.looked_up = true;
-  char lower = static_cast<char>(upper - 'A' + 'a');
   std::string table = join(home_dir(), "drives");
-  for (std::string entry : {std::string(1, upper), std::string(1, lower), std::string(1, upper) + ":",
-                            std::string(1, lower) + ":"}) {
+  for (const std::string& entry : drive_entry_names(upper)) {
     std::string path = join(table, entry);
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) continue;
@@ -305,10 +309,6 @@ void drop_listing_cache() {
 namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-}  // namespace
-
-namespace {
 
 // Where a walk over the components of a DOS path has got to: the host path so
 // far, and whether its components are still matched against listings.
@@ -387,9 +387,10 @@ bool walk(std::string_view dos_path, Walked& out) {
 // The directory part of the path resolved last. The files of one directory
 // are resolved one after the other, so its walk is done once for all of them.
 struct DirectoryMemo {
-  bool valid = false;
   std::uint64_t generation = 0;
-  std::string prefix;  // the DOS path up to and including its last separator
+  // The DOS path up to and including its last separator; empty until the
+  // first walk, and never empty after one.
+  std::string prefix;
   bool found = false;
   Walked walked;
   // The listing of walked.host while names are still matched; it stays put
@@ -420,24 +421,19 @@ bool resolve_split(std::string_view dos_path, HostSplit& out) {
     const std::string_view last = dos_path.substr(sep + 1);
     if (!last.empty() && last != "." && last != "..") {
       DirectoryMemo& m = directory_memo();
-      if (!m.valid || m.generation != generation() || m.prefix != prefix) {
-        m.valid = false;
+      if (m.generation != generation() || m.prefix != prefix) {
+        m.prefix.clear();  // stays unusable should the walk fail half-way
         m.found = walk(prefix, m.walked);
         m.names = m.found && m.walked.matching ? &listing(m.walked.host) : nullptr;
         m.prefix.assign(prefix);
         // Taken last: listings read on the way may have pushed others out.
         m.generation = generation();
-        m.valid = true;
       }
       if (!m.found) return false;
       out.parent.assign(m.walked.host);
       const std::string* found =
           m.names != nullptr && m.names->readable ? m.names->match(last) : nullptr;
-      if (found != nullptr) {
-        out.name.assign(*found);
-      } else {
-        out.name.assign(last);
-      }
+      out.name.assign(found != nullptr ? std::string_view(*found) : last);
       return true;
     }
   }
