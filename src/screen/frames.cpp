@@ -37,11 +37,6 @@ std::string edge_line(std::int16_t left, std::int16_t right, int inner) {
   return line;
 }
 
-std::size_t text_length(std::string_view text) {
-  const auto nul = text.find('\0');
-  return nul == std::string_view::npos ? text.size() : nul;
-}
-
 }  // namespace
 
 void draw_screen_frame(std::string_view title) {
@@ -51,7 +46,7 @@ void draw_screen_frame(std::string_view title) {
   set_fore(color_scheme.title_fore);
   goto_rc(1, 1);
   put_text(blanks);
-  goto_rc(1, screen.half_columns - static_cast<int>(text_length(title) / 2));
+  goto_rc(1, screen.half_columns - static_cast<int>(until_nul(title).size() / 2));
   put_text(title);
   goto_rc(2, 1);
   put_text(blanks);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <new>
-#include <stdexcept>
 
 #include "screen/color_scheme.h"
 #include "screen/frames.h"
@@ -31,19 +30,11 @@ constexpr int key_left = 75;
 constexpr int key_right = 77;
 constexpr int key_down = 80;
 
-int text_length(std::string_view text) {
-  const auto nul = text.find('\0');
-  return static_cast<int>(nul == std::string_view::npos ? text.size() : nul);
-}
+int text_length(std::string_view text) { return static_cast<int>(until_nul(text).size()); }
 
-void unselected_colours() {
-  set_fore(color_scheme.menu_fore);
-  set_back(color_scheme.menu_back);
-}
-
-void selected_colours() {
-  set_fore(color_scheme.menu_sel_fore);
-  set_back(color_scheme.menu_sel_back);
+void item_colours(bool selected) {
+  set_fore(selected ? color_scheme.menu_sel_fore : color_scheme.menu_fore);
+  set_back(selected ? color_scheme.menu_sel_back : color_scheme.menu_back);
 }
 
 // Copies between the screen and a block, cell by cell; cells off the screen are left out.
@@ -81,11 +72,7 @@ int run_pull_down(int row, int col, ItemTable items, int save, int reset, std::i
 
   auto draw_item = [&](int i, bool selected) {
     if (i < 0 || i >= count) return;
-    if (selected) {
-      selected_colours();
-    } else {
-      unselected_colours();
-    }
+    item_colours(selected);
     put_item(row + 1 + i, col + 1, items[static_cast<std::size_t>(i)],
              inner - length[static_cast<std::size_t>(i)]);
   };
@@ -134,21 +121,17 @@ int menu_bar(int row, int col, ItemTable items, std::span<const std::int16_t> sk
   if (bar_selection < 0 || bar_selection >= count) bar_selection = 0;
   std::array<int, max_bar_items> item_col{};
 
-  unselected_colours();
+  item_colours(false);
   goto_rc(row, col);
   put_text(" ");
   int next_col = col + 1;
   for (int i = 0; i < count; ++i) {
     item_col[static_cast<std::size_t>(i)] = next_col;
-    if (i == bar_selection) {
-      selected_colours();
-    } else {
-      unselected_colours();
-    }
+    item_colours(i == bar_selection);
     put_text(items[static_cast<std::size_t>(i)]);
     next_col += text_length(items[static_cast<std::size_t>(i)]);
   }
-  unselected_colours();
+  item_colours(false);
   put_text(" ");
 
   if (count == 0) {
@@ -160,11 +143,7 @@ int menu_bar(int row, int col, ItemTable items, std::span<const std::int16_t> sk
     return static_cast<std::size_t>(i) < skip.size() && skip[static_cast<std::size_t>(i)] != 0;
   };
   auto draw_item = [&](int i, bool selected) {
-    if (selected) {
-      selected_colours();
-    } else {
-      unselected_colours();
-    }
+    item_colours(selected);
     goto_rc(row, item_col[static_cast<std::size_t>(i)]);
     put_text(items[static_cast<std::size_t>(i)]);
   };

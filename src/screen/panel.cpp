@@ -24,8 +24,7 @@ void panel_add(int row, int col, std::string_view text) {
 
   auto& entry = p.lines[static_cast<std::size_t>(p.next)];
   entry.fill('\0');
-  const std::size_t nul = text.find('\0');
-  const std::size_t length = std::min({text.size(), nul, line_chars});
+  const std::size_t length = std::min(until_nul(text).size(), line_chars);
   std::copy_n(text.begin(), length, entry.begin());
 
   p.next = static_cast<std::int16_t>((p.next + 1) % panel_rows);
@@ -40,7 +39,7 @@ void panel_add(int row, int col, std::string_view text) {
   int r = row;
   for (int i = 0; i < p.count; ++i) {
     const auto& line = p.lines[static_cast<std::size_t>(k)];
-    shown = std::min(std::string_view(line.data(), line_chars).find('\0'), line_chars);
+    shown = until_nul(std::string_view(line.data(), line_chars)).size();
     std::copy_n(line.begin(), shown, row_text.begin());
     std::fill(row_text.begin() + static_cast<std::ptrdiff_t>(shown), row_text.end(), ' ');
     goto_rc(r, col);

@@ -88,8 +88,10 @@ void set_back(int colour) {
   screen.attribute = static_cast<std::uint16_t>(a & 0xFF00);
 }
 
+std::string_view until_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
+
 void put_text(std::string_view text) {
-  text = text.substr(0, text.find('\0'));
+  text = until_nul(text);
   const long col = screen.out_col;
   write_cells(static_cast<long>(screen.out_row) * screen_cols + col, text);
   screen.out_col = static_cast<std::int16_t>(col + static_cast<long>(text.size()));

@@ -24,6 +24,9 @@ extern ScreenState screen;
 int check_video();
 const std::string& video_refusal();
 
+// A text as far as put_text writes it: up to its first NUL, or whole.
+std::string_view until_nul(std::string_view text);
+
 void set_window(int top, int left, int bottom, int right);
 void goto_rc(int row, int col);
 void set_fore(int colour);

@@ -198,9 +198,7 @@ std::string shell_quote(std::string_view word) {
 // A name starting with '-' or '+' is written as ./NAME so the editor cannot
 // take it for an option or a start-up command (vi, less and more run "+cmd").
 void run_editor(std::string_view extension) {
-  std::string_view cd(cd_name);
-  cd = cd.substr(0, cd.find('\0'));
-  std::string file = std::string(cd) + std::string(extension);
+  std::string file = std::string(until_nul(cd_name)) + std::string(extension);
   if (file.front() == '-' || file.front() == '+') file = "./" + file;
   platform().run_command(slot_text(dir_settings.editor) + " " + shell_quote(file));
 }
