@@ -60,30 +60,13 @@ const std::string menu_bar_row = " " " Conversion " " Setup " + std::string(43, 
 
 int background(std::uint8_t attribute) { return (attribute >> 4) & 7; }
 
-// A short name for a temporary directory, so that home paths fit the
-// 30-character settings slots.
-struct ShortAlias {
-  std::filesystem::path link;
-  explicit ShortAlias(const std::filesystem::path& target) {
-    char name[] = "/tmp/vlmXXXXXX";
-    if (::mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp");
-    link = name;
-    std::filesystem::remove(link);
-    std::filesystem::create_directory_symlink(target, link);
-  }
-  ~ShortAlias() {
-    std::error_code ec;
-    std::filesystem::remove(link, ec);
-  }
-};
-
 const std::vector<Key> quit = {keys::left, keys::enter, keys::enter};  // from " Conversion "
 
 struct ShellTest : ::testing::Test {
   test::TestMachine tm;
   PauseRecorder m;
   test::TempDir home;
-  ShortAlias alias{home.path};
+  test::ShortAlias alias{home.path};
 
   ShellTest() {
     set_platform(&m);

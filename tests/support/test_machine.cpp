@@ -1,10 +1,12 @@
 #include "support/test_machine.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <system_error>
 
 #include "platform/dos_files.h"
@@ -92,6 +94,19 @@ std::string TempDir::read(const std::string& relative) const { return read_file(
 bool TempDir::exists(const std::string& relative) const {
   std::error_code ec;
   return std::filesystem::exists(path / relative, ec);
+}
+
+ShortAlias::ShortAlias(const std::filesystem::path& target) {
+  char name[] = "/tmp/vlmXXXXXX";
+  if (::mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp");
+  link = name;
+  std::filesystem::remove(link);
+  std::filesystem::create_directory_symlink(target, link);
+}
+
+ShortAlias::~ShortAlias() {
+  std::error_code ec;
+  std::filesystem::remove(link, ec);
 }
 
 std::string read_file(const std::filesystem::path& p) {

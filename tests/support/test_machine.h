@@ -36,6 +36,16 @@ struct TempDir {
   bool exists(const std::string& relative) const;
 };
 
+// A short symbolic link in /tmp to `target`, removed when destroyed, so that
+// home paths under a temporary directory fit the 30-character settings slots.
+struct ShortAlias {
+  explicit ShortAlias(const std::filesystem::path& target);
+  ~ShortAlias();
+  ShortAlias(const ShortAlias&) = delete;
+  ShortAlias& operator=(const ShortAlias&) = delete;
+  std::filesystem::path link;
+};
+
 // Reads a whole host file as bytes ("" when missing).
 std::string read_file(const std::filesystem::path& p);
 

@@ -15,21 +15,13 @@
 #include <system_error>
 #include <thread>
 
-extern char** environ;
+#include "support/test_machine.h"
 
 namespace vlm::test {
 namespace {
 
 constexpr const char* target = "t:0.0";
 constexpr auto poll_interval = std::chrono::milliseconds(20);
-
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // Single-quotes a word for /bin/sh.
 std::string sh_quote(const std::string& s) {
@@ -199,9 +191,12 @@ std::string TmuxSession::tmux(const std::vector<std::string>& args, int* status)
   int result = -1;
   if (rc == 0) {
     int ws = 0;
-    while (::waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
-    }
-    result = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+    pid_t r;
+    do {
+      r = ::waitpid(pid, &ws, 0);
+    } while (r < 0 && errno == EINTR);
+    // A client that could not be waited for has not succeeded.
+    if (r == pid && WIFEXITED(ws)) result = WEXITSTATUS(ws);
   } else {
     out = std::string("cannot run tmux: ") + std::strerror(rc);
   }
@@ -290,7 +285,7 @@ std::optional<int> TmuxSession::wait_exit(Deadline deadline) {
   auto until = std::chrono::steady_clock::now() + deadline;
   auto file = dir_ / "exit";
   for (;;) {
-    std::string content = slurp(file);
+    std::string content = read_file(file);
     if (!content.empty()) {
       try {
         return std::stoi(content);
@@ -306,7 +301,7 @@ std::optional<int> TmuxSession::wait_exit(Deadline deadline) {
 pid_t TmuxSession::program_pid() {
   auto until = std::chrono::steady_clock::now() + default_deadline;
   for (;;) {
-    std::string content = slurp(dir_ / "pid");
+    std::string content = read_file(dir_ / "pid");
     if (!content.empty() && content.back() == '\n') {
       try {
         return static_cast<pid_t>(std::stol(content));
@@ -323,7 +318,7 @@ bool TmuxSession::signal_program(int signal_number) {
   pid_t pid = program_pid();
   if (pid <= 0) return false;
   // Once the program has ended its pid may be reused: never signal then.
-  if (!slurp(dir_ / "exit").empty()) return false;
+  if (!read_file(dir_ / "exit").empty()) return false;
   return ::kill(pid, signal_number) == 0;
 }
 
@@ -338,7 +333,7 @@ std::string TmuxSession::sanitizer_reports() const {
        !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
     std::string name = it->path().filename().string();
     if (name.rfind("asan", 0) == 0 || name.rfind("ubsan", 0) == 0) {
-      all += "==== " + name + "\n" + slurp(it->path());
+      all += "==== " + name + "\n" + read_file(it->path());
     }
   }
   return all;
