@@ -383,7 +383,6 @@ AdapterInfo TerminalPlatform::query_adapter() {
     return {Adapter::none, 0, "not a terminal (TERM is not set or not known)"};
   }
   if (!has_colors()) return {Adapter::mda, 0, "no colour"};
-  s.colours = COLORS;
 
   int cols = 0, rows = 0;
   terminal_size(cols, rows);

@@ -20,7 +20,7 @@ int terminal_colour(int pc_colour, int colours) {
   int base = pc_to_ansi[static_cast<std::size_t>(pc_colour & 7)];
   bool bright = (pc_colour & 8) != 0;
   if (colours < 16) return base;
-  if (!bright && pc_colour == 6 && colours >= 256) return brown_256;
+  if (pc_colour == 6 && colours >= 256) return brown_256;
   return bright ? base + 8 : base;
 }
 
