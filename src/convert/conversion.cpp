@@ -82,10 +82,7 @@ std::string fitted_error(std::string_view what, std::string_view path) {
 }
 
 // The text of a piece up to a NUL byte, where a C string would end.
-void cut_at_nul(std::string& text) {
-  const std::size_t nul = text.find('\0');
-  if (nul != std::string::npos) text.resize(nul);
-}
+void cut_at_nul(std::string& text) { text.resize(until_nul(text).size()); }
 
 CalendarTime now() { return platform().local_time(); }
 

@@ -1,6 +1,7 @@
 #include "convert/entry_line.h"
 
 #include "convert/conversion.h"
+#include "screen/primitives.h"
 
 namespace vlm {
 
@@ -27,8 +28,7 @@ std::string_view up_to_line_end(std::string_view text) {
 }  // namespace
 
 std::string clip_piece(std::string_view piece) {
-  const std::size_t nul = piece.find('\0');
-  if (nul != std::string_view::npos) piece = piece.substr(0, nul);
+  piece = until_nul(piece);
   if (piece.size() > descr_line_keep + 1) {
     std::string out(piece.substr(0, descr_line_keep));
     out += "\r\n";

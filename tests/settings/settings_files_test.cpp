@@ -1,7 +1,6 @@
 #include "settings/settings_files.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <random>
@@ -46,28 +45,11 @@ std::string default_dirs_file(const std::string& home) {
   return out;
 }
 
-// A short name for a temporary directory, so that home paths fit the
-// 30-character settings slots.
-struct ShortAlias {
-  std::filesystem::path link;
-  explicit ShortAlias(const std::filesystem::path& target) {
-    char name[] = "/tmp/vlmXXXXXX";
-    if (::mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp");
-    link = name;
-    std::filesystem::remove(link);
-    std::filesystem::create_directory_symlink(target, link);
-  }
-  ~ShortAlias() {
-    std::error_code ec;
-    std::filesystem::remove(link, ec);
-  }
-};
-
 struct LoadTest : ::testing::Test {
   TestMachine tm;
   MemoryPlatform& m = tm.m;
   TempDir dir;
-  ShortAlias alias{dir.path};
+  test::ShortAlias alias{dir.path};
 
   // Loads with `home` as the home path, as the start-up does.
   int load(const std::string& home) {
