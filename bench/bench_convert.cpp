@@ -24,23 +24,19 @@
 #include "screen/speaker.h"
 #include "settings/dir_settings.h"
 
+#include "bench_common.h"
+
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::number;
+using bench::seconds_since;
 
 namespace {
 
 constexpr int files_per_directory = 100;
 constexpr int rounds = 3;
 
-std::string number(int n) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%04d", n);
-  return buffer;
-}
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // Home with drives/D, the directory file BENCH.DAT and the output folders.
 void make_cd(const fs::path& home, int directories) {

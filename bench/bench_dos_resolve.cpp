@@ -14,8 +14,12 @@
 
 #include "platform/dos_files.h"
 
+#include "bench_common.h"
+
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::number;
+using bench::seconds_since;
 
 namespace {
 
@@ -23,15 +27,7 @@ constexpr int directories = 1000;
 constexpr int files_per_directory = 100;
 constexpr int rounds = 3;
 
-std::string number(int n) {
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "%04d", n);
-  return buffer;
-}
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // Resolves every file once from an empty listing cache; returns the time and
 // whether every path reached its lower-case host file.

@@ -20,8 +20,11 @@
 #include "settings/app_state.h"
 #include "settings/dir_settings.h"
 
+#include "bench_common.h"
+
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::seconds_since;
 
 namespace {
 
@@ -49,9 +52,6 @@ void build_tree(const fs::path& root) {
   }
 }
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 double time_scan(vlm::MemoryPlatform& m) {
   m.type("BENCH\r");
