@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/pc_keys.h"
+
 namespace vlm {
 
 constexpr int screen_rows = 25;
@@ -16,37 +18,6 @@ constexpr int screen_cells = screen_rows * screen_cols;
 
 // The colour text buffer: cell r*80+c holds character (low byte) and attribute (high byte).
 using CellBuffer = std::array<std::uint16_t, screen_cells>;
-
-// A key as the PC keyboard service gives it.
-struct Key {
-  std::uint8_t ch = 0;    // character code, 0 for keys without one
-  std::uint8_t scan = 0;  // PC scan code
-  friend bool operator==(const Key&, const Key&) = default;
-};
-
-// Keys as the PC keyboard gives them.
-namespace keys {
-inline constexpr Key enter{13, 28};
-inline constexpr Key esc{27, 1};
-inline constexpr Key backspace{8, 14};
-inline constexpr Key tab{9, 15};
-inline constexpr Key back_tab{0, 15};
-inline constexpr Key up{0, 72};
-inline constexpr Key down{0, 80};
-inline constexpr Key left{0, 75};
-inline constexpr Key right{0, 77};
-inline constexpr Key home{0, 71};
-inline constexpr Key end{0, 79};
-inline constexpr Key pgup{0, 73};
-inline constexpr Key pgdn{0, 81};
-inline constexpr Key ins{0, 82};
-inline constexpr Key del{0, 83};
-inline constexpr Key f10{0, 68};
-inline constexpr Key f11{0, 133};
-inline constexpr Key f12{0, 134};
-inline constexpr Key alt_s{0, 31};
-inline constexpr Key f(int n) { return Key{0, static_cast<std::uint8_t>(58 + n)}; }
-}  // namespace keys
 
 enum class Adapter { none, mda, cga, ega, mcga, vga };
 

@@ -17,9 +17,10 @@ constexpr int max_string_width = 80;
 constexpr int max_int_width = 19;
 constexpr int max_show_width = 48;
 
-constexpr unsigned char char_backspace = 8;
-constexpr unsigned char char_enter = 13;
-constexpr unsigned char char_esc = 27;
+// The editors act on character codes alone (keys without one give 0).
+constexpr unsigned char char_backspace = keys::backspace.ch;
+constexpr unsigned char char_enter = keys::enter.ch;
+constexpr unsigned char char_esc = keys::esc.ch;
 
 void show_cursor() { set_cursor_shape(saved_cursor_shape); }
 

@@ -22,14 +22,6 @@ constexpr int max_pull_down_items = 25;
 // Keeps a saved block within reason when the arguments are nonsense.
 constexpr long long max_saved_cells = 1LL << 20;
 
-constexpr int key_enter = 13;
-constexpr int key_esc = 27;
-constexpr int key_f10 = 68;
-constexpr int key_up = 72;
-constexpr int key_left = 75;
-constexpr int key_right = 77;
-constexpr int key_down = 80;
-
 int text_length(std::string_view text) { return static_cast<int>(until_nul(text).size()); }
 
 void item_colours(bool selected) {
@@ -52,7 +44,7 @@ void each_cell(int row, int col, int height, int width, Copy copy) {
   }
 }
 
-int run_pull_down(int row, int col, ItemTable items, int save, int reset, std::int16_t& selection) {
+MenuChoice run_pull_down(int row, int col, ItemTable items, int save, int reset, std::int16_t& selection) {
   const std::uint16_t saved_attribute = screen.attribute;
   const int count = std::min(static_cast<int>(items.size()), max_pull_down_items);
   std::array<int, max_pull_down_items> length{};
@@ -78,9 +70,9 @@ int run_pull_down(int row, int col, ItemTable items, int save, int reset, std::i
   };
   for (int i = 0; i < count; ++i) draw_item(i, i == selection);
 
-  int result = 0;
+  MenuChoice result = 0;
   for (;;) {
-    const int key = key_code(wait_key());
+    const KeyCode key = key_code(wait_key());
     if (key == key_down || key == key_up) {
       const int old = selection;
       if (key == key_down) {
@@ -96,7 +88,7 @@ int run_pull_down(int row, int col, ItemTable items, int save, int reset, std::i
       result = selection;
       break;
     } else if (key == key_esc) {
-      result = -1;
+      result = menu_esc;
       break;
     } else if (key == key_left || key == key_right) {
       result = key;
@@ -111,11 +103,10 @@ int run_pull_down(int row, int col, ItemTable items, int save, int reset, std::i
 
 }  // namespace
 
-int key_code(Key k) { return k.ch != 0 ? k.ch : k.scan; }
-
 Key wait_key() { return platform().read_key(); }
 
-int menu_bar(int row, int col, ItemTable items, std::span<const std::int16_t> skip, int preset) {
+MenuChoice menu_bar(int row, int col, ItemTable items, std::span<const std::int16_t> skip,
+                    KeyCode preset) {
   const std::uint16_t saved_attribute = screen.attribute;
   const int count = std::min(static_cast<int>(items.size()), max_bar_items);
   if (bar_selection < 0 || bar_selection >= count) bar_selection = 0;
@@ -153,7 +144,7 @@ int menu_bar(int row, int col, ItemTable items, std::span<const std::int16_t> sk
 
   for (;;) {
     const bool from_preset = preset != 0;
-    const int key = from_preset ? preset : key_code(wait_key());
+    const KeyCode key = from_preset ? preset : key_code(wait_key());
     // A preset key is used once, so one the bar does not act on cannot make it spin.
     preset = 0;
     if (key == key_enter || key == key_down) {
@@ -182,11 +173,11 @@ int menu_bar(int row, int col, ItemTable items, std::span<const std::int16_t> sk
   }
 }
 
-int pull_down(int row, int col, ItemTable items, int save, int reset) {
+MenuChoice pull_down(int row, int col, ItemTable items, int save, int reset) {
   return run_pull_down(row, col, items, save, reset, menu_selection);
 }
 
-int pull_down2(int row, int col, ItemTable items, int save, int reset) {
+MenuChoice pull_down2(int row, int col, ItemTable items, int save, int reset) {
   return run_pull_down(row, col, items, save, reset, menu_selection2);
 }
 

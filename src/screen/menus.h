@@ -14,19 +14,24 @@ extern std::int16_t menu_selection;
 extern std::int16_t menu_selection2;
 extern std::int16_t bar_col;
 
-// The number menus and setup screens dispatch on: the character code when it
-// is not 0, else the scan code.
-int key_code(Key k);
 // Waits for a key through the platform.
 Key wait_key();
 
 using ItemTable = std::span<const std::string_view>;
 
-// Returns the chosen item's index or 68 (F10); sets bar_col.
-int menu_bar(int row, int col, ItemTable items, std::span<const std::int16_t> skip, int preset);
-// Returns the chosen index, -1 (Esc), 75 (Left) or 77 (Right).
-int pull_down(int row, int col, ItemTable items, int save, int reset);
-int pull_down2(int row, int col, ItemTable items, int save, int reset);
+// What a menu returns: the index of the chosen item, or one of the values
+// below for a key that closed it without a choice.
+using MenuChoice = int;
+inline constexpr MenuChoice menu_esc = -1;  // pull-down closed with Esc
+// menu_bar also returns key_f10; pull_down also returns key_left or key_right.
+
+// Returns the chosen item's index or key_f10; sets bar_col. `preset` is a key
+// value acted on before the keyboard is read (0 for none).
+MenuChoice menu_bar(int row, int col, ItemTable items, std::span<const std::int16_t> skip,
+                    KeyCode preset);
+// Returns the chosen index, menu_esc, key_left or key_right.
+MenuChoice pull_down(int row, int col, ItemTable items, int save, int reset);
+MenuChoice pull_down2(int row, int col, ItemTable items, int save, int reset);
 
 // A saved block of height x width cells; empty when memory was short.
 using SavedRect = std::vector<std::uint16_t>;

@@ -130,31 +130,31 @@ class ColourSetup {
 
   int last_row() const { return col_ == 0 ? cursor_row : last_back_row; }
 
-  void dispatch(int code) {
+  void dispatch(KeyCode code) {
     switch (code) {
-      case 80:  // Down, or a typed P
+      case key_down:  // or a typed P
         unmark();
         row_ = row_ == last_row() ? 0 : row_ + 1;
         mark();
         break;
-      case 72:  // Up, or a typed H
+      case key_up:  // or a typed H
         unmark();
         row_ = row_ == 0 ? last_row() : row_ - 1;
         mark();
         break;
-      case 75:  // Left, or a typed K
-      case 77:  // Right, or a typed M
+      case key_left:   // or a typed K
+      case key_right:  // or a typed M
         unmark();
         if (cell_exists(row_, 1 - col_)) col_ = 1 - col_;
         mark();
         break;
-      case 13:
+      case key_enter:
         edit();
         break;
-      case 27:
+      case key_esc:
         running_ = false;
         break;
-      case 31:  // Alt+S
+      case key_alt_s:
         save();
         running_ = false;
         break;

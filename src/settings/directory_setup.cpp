@@ -87,25 +87,25 @@ class DirectorySetup {
     put_at(field_row(field_), value_col, copies_[field_]);
   }
 
-  void dispatch(int code) {
+  void dispatch(KeyCode code) {
     switch (code) {
-      case 80:  // Down, or a typed P
+      case key_down:  // or a typed P
         show_current(false);
         field_ = field_ == 5 ? 0 : field_ + 1;
         show_current(true);
         break;
-      case 72:  // Up, or a typed H
+      case key_up:  // or a typed H
         show_current(false);
         field_ = field_ == 0 ? 5 : field_ - 1;
         show_current(true);
         break;
-      case 13:
+      case key_enter:
         edit();
         break;
-      case 27:
+      case key_esc:
         running_ = false;
         break;
-      case 31:  // Alt+S
+      case key_alt_s:
         save();
         running_ = false;
         break;

@@ -43,9 +43,6 @@ constexpr int bar_conversion = 0;
 constexpr int bar_setup = 1;
 constexpr int bar_exit = 3;
 
-constexpr int key_left = 75;
-constexpr int key_right = 77;
-
 // The status line runs from column 2 to column 79.
 constexpr std::size_t notice_width = 78;
 
@@ -227,7 +224,7 @@ int leave_program() {
 }
 
 // Acts on a pull-down's result; true when the program is to end.
-bool dispatch(int bar_item, int choice) {
+bool dispatch(MenuChoice bar_item, MenuChoice choice) {
   if (choice == key_left || choice == key_right) {
     pending_move = static_cast<std::int16_t>(choice);
     return false;
@@ -287,13 +284,13 @@ int run_program() {
 
   for (;;) {
     draw_main_screen();
-    int item = menu_bar(2, 1, bar_items, bar_skips, pending_move);
+    MenuChoice item = menu_bar(2, 1, bar_items, bar_skips, pending_move);
     if (item != bar_conversion && item != bar_setup && item != bar_exit) continue;
     pending_move = 0;
     ItemTable items = item == bar_conversion ? ItemTable(conversion_items)
                       : item == bar_setup    ? ItemTable(setup_items)
                                              : ItemTable(exit_items);
-    int choice = pull_down(3, bar_col - 1, items, 1, 1);
+    MenuChoice choice = pull_down(3, bar_col - 1, items, 1, 1);
     if (dispatch(item, choice)) return leave_program();
   }
 }

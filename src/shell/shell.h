@@ -4,7 +4,7 @@
 
 namespace vlm {
 
-// 0, or the key value (75 Left, 77 Right) that closed the last pull-down;
+// 0, or the key value (key_left, key_right) that closed the last pull-down;
 // the menu bar then moves one item that way at once.
 extern std::int16_t pending_move;
 
