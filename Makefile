@@ -10,6 +10,7 @@ BUILD_BENCH := build/bench
 all: $(BUILD_RUN)/velmora
 
 $(BUILD_RUN)/velmora: FORCE
+	sh tools/need-packages.sh run
 	cmake -S . -B $(BUILD_RUN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TESTS=OFF >/dev/null
 	cmake --build $(BUILD_RUN) -j $(JOBS) --target velmora
 
@@ -21,11 +22,13 @@ run: demo
 	cd build/demo-home && VELMORA=$(CURDIR)/build/demo-home $(CURDIR)/$(BUILD_RUN)/velmora
 
 test:
-	cmake -S . -B $(BUILD_TEST) -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON >/dev/null
+	sh tools/need-packages.sh test
+	cmake -S . -B $(BUILD_TEST) -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_WERROR=ON >/dev/null
 	cmake --build $(BUILD_TEST) -j $(JOBS)
 	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS)
 
 bench:
+	sh tools/need-packages.sh run
 	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_BENCH=ON >/dev/null
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
 	sh bench/run-all.sh $(BUILD_BENCH)

@@ -1,0 +1,48 @@
+#!/bin/sh
+# Installs the Debian packages a make target needs when any is missing:
+#   need-packages.sh run    the program (make run, make install, make bench)
+#   need-packages.sh test   the program and its tests (make test, .ci/run)
+# As root the missing packages are installed through apt-get; otherwise the
+# exact apt-get line is printed and the script fails, so nothing half-builds.
+set -eu
+
+run_packages="cmake g++ make libncurses-dev libarchive-dev"
+# groff-base lints the man page; xorriso masters the CD-ROM images of the tests.
+test_packages="$run_packages libgtest-dev tmux groff-base xorriso"
+
+case "${1:-}" in
+  run) wanted=$run_packages ;;
+  test) wanted=$test_packages ;;
+  *) echo "usage: need-packages.sh run|test" >&2; exit 64 ;;
+esac
+
+if ! command -v dpkg-query >/dev/null 2>&1; then
+  echo "need-packages.sh: not a Debian system (no dpkg-query); these must be installed: $wanted" >&2
+  exit 0
+fi
+
+missing=
+for p in $wanted; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  case "$status" in
+    *"install ok installed"*) ;;
+    *) missing="$missing $p" ;;
+  esac
+done
+[ -z "$missing" ] && exit 0
+missing=${missing# }
+
+if [ "$(id -u)" -ne 0 ]; then
+  {
+    echo "velmora needs Debian packages that are not installed: $missing"
+    echo "Install them as root, then run make again:"
+    echo "  apt-get install -y --no-install-recommends $missing"
+  } >&2
+  exit 1
+fi
+
+echo "need-packages.sh: installing $missing" >&2
+export DEBIAN_FRONTEND=noninteractive
+# shellcheck disable=SC2086  # one word per package
+apt-get install -y --no-install-recommends $missing ||
+  { apt-get update && apt-get install -y --no-install-recommends $missing; }
