@@ -17,7 +17,7 @@
 #include <string>
 
 #include "convert/conversion.h"
-#include "platform/dos_files.h"
+#include "dos/paths.h"
 #include "platform/memory_platform.h"
 #include "screen/color_scheme.h"
 #include "screen/primitives.h"

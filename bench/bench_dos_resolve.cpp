@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_files.h"
+#include "dos/files.h"
+#include "dos/paths.h"
 
 #include "bench_common.h"
 

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/dos_files.h"
+#include "dos/paths.h"
 #include "platform/memory_platform.h"
 #include "scan/scanner_screen.h"
 #include "screen/primitives.h"

@@ -6,7 +6,7 @@
 
 #include "convert/conversion_log.h"
 #include "convert/entry_line.h"
-#include "platform/dos_files.h"
+#include "dos/files.h"
 #include "platform/platform.h"
 #include "scan/directory_file.h"
 #include "screen/color_scheme.h"

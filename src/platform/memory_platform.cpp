@@ -1,7 +1,7 @@
 #include "platform/memory_platform.h"
 
+#include "dos/paths.h"
 #include "platform/cp437.h"
-#include "platform/dos_files.h"
 
 namespace vlm {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The one interface between velmora and the machine: display cells, keyboard,
 // speaker, clocks, processes and environment. Files and directory search are
-// in dos_files.h. Two backends implement it: the terminal (terminal_platform.h)
+// in the dos/ subsystem. Two backends implement it: the terminal (terminal_platform.h)
 // and an in-memory machine for tests (memory_platform.h).
 #include <array>
 #include <cstdint>

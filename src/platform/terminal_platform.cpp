@@ -28,8 +28,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dos/paths.h"
 #include "platform/cp437.h"
-#include "platform/dos_files.h"
 #include "platform/key_decoder.h"
 #include "platform/terminal_render.h"
 

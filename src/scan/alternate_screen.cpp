@@ -1,5 +1,6 @@
 #include <array>
 
+#include "dos/files.h"
 #include "scan/directory_file.h"
 #include "scan/scanner_screen.h"
 #include "scan/working_screen.h"

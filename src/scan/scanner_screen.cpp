@@ -4,7 +4,9 @@
 #include <array>
 #include <vector>
 
-#include "platform/dos_identity.h"
+#include "dos/files.h"
+#include "dos/identity.h"
+#include "dos/search.h"
 #include "platform/platform.h"
 #include "scan/directory_file.h"
 #include "scan/working_screen.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_files.h"
+#include "dos/files.h"
 
 namespace vlm {
 

@@ -1,6 +1,6 @@
 #include "screen/critical.h"
 
-#include "platform/dos_files.h"
+#include "dos/errors.h"
 
 namespace vlm {
 

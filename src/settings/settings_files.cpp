@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/dos_files.h"
+#include "dos/files.h"
 #include "platform/platform.h"
 #include "screen/speaker.h"
 #include "settings/app_state.h"

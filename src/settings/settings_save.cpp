@@ -1,8 +1,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_drive_info.h"
-#include "platform/dos_files.h"
+#include "dos/drive_info.h"
+#include "dos/files.h"
 #include "settings/app_state.h"
 #include "settings/settings_files.h"
 

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "convert/converter_screen.h"
+#include "dos/drive_info.h"
+#include "dos/paths.h"
 #include "platform/cp437.h"
-#include "platform/dos_drive_info.h"
-#include "platform/dos_files.h"
 #include "platform/platform.h"
 #include "scan/scanner_screen.h"
 #include "screen/color_scheme.h"

@@ -10,7 +10,8 @@
 
 #include "convert/conversion.h"
 #include "convert/conversion_log.h"
-#include "platform/dos_files.h"
+#include "dos/faults.h"
+#include "dos/paths.h"
 #include "screen/color_scheme.h"
 #include "screen/menus.h"
 #include "screen/panel.h"

@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_files.h"
+#include "dos/errors.h"
+#include "dos/faults.h"
+#include "dos/files.h"
+#include "dos/paths.h"
+#include "dos/search.h"
 #include "support/test_machine.h"
 
 namespace vlm::test {

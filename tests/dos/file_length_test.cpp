@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "dos/errors.h"
+#include "dos/faults.h"
+#include "dos/files.h"
+#include "dos/paths.h"
 #include "dos_tree.h"
 
 namespace vlm::test {

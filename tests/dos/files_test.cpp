@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "dos/errors.h"
+#include "dos/failure.h"
+#include "dos/faults.h"
+#include "dos/files.h"
 #include "dos_tree.h"
-#include "platform/dos_internal.h"
 
 namespace vlm::test {
 namespace {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/errors.h"
+#include "dos/files.h"
 #include "dos_tree.h"
 
 namespace vlm::test {

@@ -6,9 +6,14 @@
 #include <random>
 #include <string>
 
+#include "dos/errors.h"
+#include "dos/files.h"
+#include "dos/host_names.h"
+#include "dos/listing_cache.h"
+#include "dos/names.h"
+#include "dos/paths.h"
+#include "dos/search.h"
 #include "dos_tree.h"
-#include "platform/dos_internal.h"
-#include "platform/dos_names.h"
 #include "platform/platform.h"
 
 namespace vlm::test {

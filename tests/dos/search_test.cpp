@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "dos/files.h"
+#include "dos/names.h"
+#include "dos/search.h"
 #include "dos_tree.h"
-#include "platform/dos_names.h"
 
 namespace vlm::test {
 namespace {

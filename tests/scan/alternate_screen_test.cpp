@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/faults.h"
 #include "scan/scanner_screen.h"
 #include "scan_fixture.h"
 #include "screen/frames.h"

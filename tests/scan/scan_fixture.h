@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_files.h"
+#include "dos/paths.h"
 #include "platform/memory_platform.h"
 #include "screen/primitives.h"
 #include "settings/app_state.h"

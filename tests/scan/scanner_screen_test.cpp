@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/faults.h"
+#include "dos/files.h"
 #include "scan/scanner_screen.h"
 #include "scan_fixture.h"
 #include "screen/frames.h"

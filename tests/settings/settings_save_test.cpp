@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_files.h"
+#include "dos/faults.h"
+#include "dos/paths.h"
 #include "screen/color_scheme.h"
 #include "settings/app_state.h"
 #include "settings/dir_settings.h"

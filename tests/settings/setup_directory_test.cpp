@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_files.h"
+#include "dos/faults.h"
+#include "dos/paths.h"
 #include "screen/color_scheme.h"
 #include "screen/frames.h"
 #include "screen/primitives.h"

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos_files.h"
+#include "dos/errors.h"
+#include "dos/faults.h"
+#include "dos/files.h"
+#include "dos/paths.h"
 #include "shell/shell.h"
 #include "support/test_machine.h"
 

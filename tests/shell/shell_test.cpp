@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_files.h"
+#include "dos/paths.h"
 #include "screen/color_scheme.h"
 #include "screen/critical.h"
 #include "screen/editors.h"

@@ -9,7 +9,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/dos_files.h"
+#include "dos/faults.h"
+#include "dos/paths.h"
 #include "screen/color_scheme.h"
 #include "screen/critical.h"
 #include "screen/editors.h"

@@ -1,30 +1,15 @@
 #pragma once
-// The DOS view of the host's files: DOS paths ("D:\GAMES\FILES.BBS") resolved
-// through the drive table in the home directory, case-insensitive matching,
-// byte-exact files, and DOS-style directory search.
+// Byte-exact files on DOS paths: open, length, remove and rename. Failures
+// are reported as errors.h describes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vlm::dos {
-
-// Root for relative paths and for the drive table "drives/". Must be set
-// before any other call (the entry point sets it to home_path).
-void set_home(const std::string& host_dir);
-const std::string& home();
-
-// Host location of a DOS path, or nothing when it cannot name one (a drive
-// without an entry, an empty path). Components that match nothing are kept
-// as written, so the result can name a file still to be created.
-std::optional<std::string> resolve(std::string_view dos_path);
-
-// Forget every cached directory listing (done at every wait for a key).
-void drop_listing_cache();
 
 enum class Mode {
   read,    // "rb": regular files only, never blocks
@@ -91,56 +76,5 @@ std::optional<std::int64_t> regular_file_length(std::string_view dos_path);
 bool remove(std::string_view dos_path);
 // Renames, replacing an existing target atomically where the host allows.
 bool rename(std::string_view from, std::string_view to);
-
-// DOS attribute bits as the directory search uses them.
-constexpr std::uint8_t attr_read_only = 0x01;
-constexpr std::uint8_t attr_hidden = 0x02;
-constexpr std::uint8_t attr_system = 0x04;
-constexpr std::uint8_t attr_directory = 0x10;
-constexpr std::uint8_t attr_archive = 0x20;
-
-struct FindEntry {
-  std::string name;  // upper-cased 8.3 name as DOS shows it
-  std::uint8_t attributes = 0;
-  std::int64_t size = 0;
-  // The host file the entry reaches, links followed (0 for "." and ".."):
-  // entries reaching the same directory have the same pair.
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-};
-
-// One directory search (find first / find next). Each level of a recursive
-// walk holds its own Search; searches never disturb each other.
-class Search {
- public:
-  // Pattern is a DOS path whose last component may hold * and ?, e.g.
-  // "D:\GAMES\*." (names without extension). With attr_directory in
-  // `attributes`, directories are returned as well as ordinary files;
-  // hidden and system entries only when asked for. "." and ".." come
-  // first, then names in byte order. Returns false when nothing matches.
-  bool first(std::string_view pattern, std::uint8_t attributes, FindEntry& out);
-  bool next(FindEntry& out);
-
- private:
-  std::vector<FindEntry> entries_;
-  std::size_t position_ = 0;
-};
-
-// DOS-style code of the last failed operation (critical-error codes: 0 write
-// protected, 2 not ready, 12 general failure), -1 when it was no device error.
-int last_error();
-// Called with the DOS-style code whenever a device error occurs.
-void set_critical_error_hook(std::function<void(int code)> hook);
-
-// Fault injection for tests: counts start when set; 0 means "never".
-struct Faults {
-  int fail_open_at = 0;      // the Nth open fails
-  int fail_read_at = 0;      // the Nth read call fails
-  int fail_write_at = 0;     // the Nth write call fails
-  long write_limit = -1;     // total bytes writable before writes fail (-1 none)
-  int error_code = 12;       // DOS-style code reported for injected faults
-};
-void inject_faults(const Faults& faults);
-void clear_faults();
 
 }  // namespace vlm::dos

@@ -1,10 +1,10 @@
-#include "platform/dos_drive_info.h"
+#include "dos/drive_info.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "platform/dos_files.h"
-#include "platform/dos_internal.h"
+#include "dos/drive_table.h"
+#include "dos/paths.h"
 
 namespace vlm::dos {
 

@@ -14,8 +14,11 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/dos_files.h"
-#include "platform/dos_internal.h"
+#include "dos/paths.h"
+
+#include "dos/drive_table.h"
+#include "dos/host_names.h"
+#include "dos/listing_cache.h"
 
 namespace vlm::dos {
 namespace detail {

@@ -1,8 +1,8 @@
-#include "platform/dos_identity.h"
+#include "dos/identity.h"
 
 #include <sys/stat.h>
 
-#include "platform/dos_files.h"
+#include "dos/paths.h"
 
 namespace vlm::dos {
 

@@ -1,6 +1,6 @@
 // Byte-exact files on DOS paths. Every failure is an ordinary result; device
 // errors also go to the critical-error hook as DOS-style codes.
-#include "platform/dos_files.h"
+#include "dos/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_internal.h"
+#include "dos/errors.h"
+#include "dos/failure.h"
+#include "dos/faults.h"
+#include "dos/host_names.h"
+#include "dos/listing_cache.h"
+#include "dos/paths.h"
 
 namespace vlm::dos {
 namespace detail {

@@ -2,79 +2,15 @@
 // upper-cased, each once, in byte order.
 #include <sys/stat.h>
 
-#include "platform/dos_files.h"
-#include "platform/dos_internal.h"
-#include "platform/dos_names.h"
+#include "dos/search.h"
+
+#include "dos/failure.h"
+#include "dos/host_names.h"
+#include "dos/listing_cache.h"
+#include "dos/names.h"
+#include "dos/paths.h"
 
 namespace vlm::dos {
-
-namespace {
-
-bool allowed_char(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return true;
-  if (c >= '0' && c <= '9') return true;
-  if (c >= 128) return true;
-  return std::string_view("!#$%&'()-@^_`{}~").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-bool device_name(std::string_view base) {
-  static constexpr std::string_view devices[] = {"CON",  "AUX",  "PRN",  "NUL",  "COM1", "COM2",
-                                                 "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
-  for (std::string_view d : devices) {
-    if (base == d) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-bool valid_dos_name(std::string_view name) {
-  std::size_t point = name.find('.');
-  std::string_view base = name.substr(0, point);
-  std::string_view ext = point == std::string_view::npos ? std::string_view() : name.substr(point + 1);
-  if (base.empty() || base.size() > 8) return false;
-  if (point != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
-  for (char c : base) {
-    if (!allowed_char(static_cast<unsigned char>(c))) return false;
-  }
-  for (char c : ext) {
-    if (!allowed_char(static_cast<unsigned char>(c))) return false;
-  }
-  return !device_name(base);
-}
-
-FcbName fcb_form(std::string_view s) {
-  FcbName out;
-  out.fill(' ');
-  if (s == "." || s == "..") {
-    for (std::size_t i = 0; i < s.size(); ++i) out[i] = '.';
-    return out;
-  }
-  std::size_t point = s.find('.');
-  auto fill = [&out](std::string_view part, std::size_t from, std::size_t width) {
-    for (std::size_t i = 0; i < part.size() && i < width; ++i) {
-      if (part[i] == '*') {
-        for (std::size_t j = i; j < width; ++j) out[from + j] = '?';
-        return;
-      }
-      char c = part[i];
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      out[from + i] = c;
-    }
-  };
-  fill(s.substr(0, point), 0, 8);
-  if (point != std::string_view::npos) fill(s.substr(point + 1), 8, 3);
-  return out;
-}
-
-bool pattern_matches(std::string_view pattern, std::string_view name) {
-  FcbName p = fcb_form(pattern);
-  FcbName n = fcb_form(name);
-  for (std::size_t i = 0; i < p.size(); ++i) {
-    if (p[i] != '?' && p[i] != n[i]) return false;
-  }
-  return true;
-}
 
 bool Search::first(std::string_view pattern, std::uint8_t attributes, FindEntry& out) {
   entries_.clear();

@@ -1,0 +1,25 @@
+#pragma once
+// Recording failures for last_error() and the critical-error hook, and the
+// injected faults that make an operation fail.
+#include <cstddef>
+
+namespace vlm::dos::detail {
+
+// DOS-style code of a host errno: 0 write protected, 2 not ready, 12 general
+// failure, -1 when it is no device error.
+int code_of_errno(int err);
+// Records a failure: last_error() becomes the code, and a device error code
+// (0 or more) goes to the critical-error hook.
+void fail_with_code(int code);
+void fail_with_errno(int err);
+
+// Each returns true when an injected fault makes this operation fail (and has
+// reported it already).
+bool open_fault();
+bool read_fault();
+bool write_fault();
+// Bytes of a write of n that may still go out under the write limit; when
+// fewer than n, the fault is reported.
+std::size_t write_allowance(std::size_t n);
+
+}  // namespace vlm::dos::detail

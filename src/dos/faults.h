@@ -1,0 +1,17 @@
+#pragma once
+// Fault injection for tests: the Nth open, read or write fails as a device
+// error would.
+namespace vlm::dos {
+
+// Counts start when set; 0 means "never".
+struct Faults {
+  int fail_open_at = 0;      // the Nth open fails
+  int fail_read_at = 0;      // the Nth read call fails
+  int fail_write_at = 0;     // the Nth write call fails
+  long write_limit = -1;     // total bytes writable before writes fail (-1 none)
+  int error_code = 12;       // DOS-style code reported for injected faults
+};
+void inject_faults(const Faults& faults);
+void clear_faults();
+
+}  // namespace vlm::dos

@@ -1,0 +1,49 @@
+#pragma once
+// The listing cache: host directories as read once, kept until the next wait
+// for a key, and in step with the system's own changes.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vlm::dos::detail {
+
+// One host directory as read once: its names sorted by (folded name, name),
+// so names differing only in case sit together, the first of them in byte order.
+struct Listing {
+  struct Name {
+    std::string folded;
+    std::string name;
+  };
+  bool readable = false;
+  int error = 0;  // errno of a directory that could not be read
+  std::vector<Name> names;
+
+  // The host name a DOS component stands for: the exact name when present,
+  // else the first case-insensitive match in byte order.
+  const std::string* match(std::string_view component) const;
+  void insert(const std::string& name);
+  void erase(const std::string& name);
+};
+
+// How many directories the cache keeps (the most recently used ones).
+constexpr std::size_t listing_capacity = 64;
+
+// The listing of a host directory, read when it is not cached. The reference
+// stays valid until the next call into the cache.
+const Listing& listing(const std::string& host_dir);
+// Keep cached listings in step with the system's own changes.
+void note_created(const std::string& host_path);
+void note_removed(const std::string& host_path);
+void note_renamed(const std::string& from_host, const std::string& to_host);
+// A descriptor of a host directory to look names up in, or -1: the first time
+// a directory is asked for in a row, and when it cannot be opened. One is
+// kept open, for the directory asked for last, until the cache is dropped or
+// the system renames something; it must not be closed.
+int directory_handle(const std::string& host_dir);
+// Directories read from the host since start-up (to check that work is not repeated).
+std::size_t listings_read();
+// Directories currently held.
+std::size_t listings_cached();
+
+}  // namespace vlm::dos::detail
