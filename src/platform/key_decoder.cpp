@@ -46,14 +46,75 @@ int first_param(const std::string& params) {
   return i == 0 ? 1 : n;
 }
 
+// Which of Alt and Ctrl were held with a key. Shift is not kept: a PC gives
+// the plain key for Shift with an arrow.
+struct Modifiers {
+  bool alt = false;
+  bool ctrl = false;
+};
+
+// The modifier number of xterm's "CSI 1;m X" and "SS3 m X" forms: 1 plus
+// Shift 1, Alt 2, Ctrl 4, Meta 8. Meta is taken for Alt, as terminals send it
+// for the Alt key.
+Modifiers modifiers_from(int number) {
+  if (number < 2 || number > 16) return {};
+  const int bits = number - 1;
+  return Modifiers{(bits & 10) != 0, (bits & 4) != 0};
+}
+
+// The number after the last ';' of a parameter list; 0 when there is none.
+int last_param(const std::string& params, bool whole_list_counts) {
+  const std::size_t semi = params.rfind(';');
+  if (semi == std::string::npos && !whole_list_counts) return 0;
+  const std::size_t from = semi == std::string::npos ? 0 : semi + 1;
+  int n = 0;
+  for (std::size_t i = from; i < params.size(); ++i) {
+    if (params[i] < '0' || params[i] > '9') return 0;
+    n = n * 10 + (params[i] - '0');
+    if (n > 9999) return 0;
+  }
+  return n;
+}
+
+struct Arrow {
+  std::uint8_t final_byte;
+  Key plain;
+  Key with_alt;
+  Key with_ctrl;
+};
+
+constexpr std::array<Arrow, 4> arrows = {{
+    {'A', keys::up, keys::alt_up, keys::ctrl_up},
+    {'B', keys::down, keys::alt_down, keys::ctrl_down},
+    {'C', keys::right, keys::alt_right, keys::ctrl_right},
+    {'D', keys::left, keys::alt_left, keys::ctrl_left},
+}};
+
+// The modifiers of a sequence: its parameters' modifier number, and Alt when
+// an extra Esc came before it.
+Modifiers held_modifiers(const std::string& params, bool whole_list_counts, bool alt_prefix) {
+  Modifiers m = modifiers_from(last_param(params, whole_list_counts));
+  if (alt_prefix) m.alt = true;
+  return m;
+}
+
+// An arrow as a PC gives it with these modifiers; Alt wins over Ctrl, as in
+// the PC keyboard service.
+Key arrow_key(const Arrow& a, Modifiers m) {
+  return m.alt ? a.with_alt : m.ctrl ? a.with_ctrl : a.plain;
+}
+
 // The final bytes that mean the same after CSI and SS3: cursor keys, Home,
-// End and F1 to F4. Returns whether the byte was one of them.
-bool cursor_or_pf_key(std::uint8_t final_byte, std::vector<Key>& out) {
+// End and F1 to F4. Returns whether the byte was one of them. Only the
+// arrows take the modifiers; the others come as the plain key.
+bool cursor_or_pf_key(std::uint8_t final_byte, Modifiers m, std::vector<Key>& out) {
+  for (const Arrow& a : arrows) {
+    if (a.final_byte == final_byte) {
+      out.push_back(arrow_key(a, m));
+      return true;
+    }
+  }
   switch (final_byte) {
-    case 'A': out.push_back(keys::up); return true;
-    case 'B': out.push_back(keys::down); return true;
-    case 'C': out.push_back(keys::right); return true;
-    case 'D': out.push_back(keys::left); return true;
     case 'H': out.push_back(keys::home); return true;
     case 'F': out.push_back(keys::end); return true;
     case 'P': case 'Q': case 'R': case 'S':
@@ -95,6 +156,7 @@ Key alt_letter_key(std::uint8_t letter) { return Key{0, scan_table[letter & 0x7F
 
 void KeyDecoder::reset() {
   state_ = State::ground;
+  alt_prefix_ = false;
   params_.clear();
   code_point_ = 0;
   utf8_left_ = 0;
@@ -145,12 +207,25 @@ void KeyDecoder::feed(std::uint8_t b, std::vector<Key>& out) {
         reset();
         out.push_back(alt_letter_key(b));
       } else if (b == 27) {
-        // Esc pressed twice: the first one is complete, the second may start a sequence.
-        out.push_back(keys::esc);
+        // Either Esc twice or Esc before a key's sequence, as some terminals
+        // send Alt with a cursor key: the next byte tells.
+        state_ = State::esc_esc;
       } else {
         reset();
         out.push_back(keys::esc);
         ground_byte(b, out);
+      }
+      return;
+
+    case State::esc_esc:
+      if (b == '[' || b == 'O') {
+        state_ = b == '[' ? State::csi : State::ss3;
+        params_.clear();
+        alt_prefix_ = true;
+      } else {
+        out.push_back(keys::esc);
+        state_ = State::esc;
+        feed(b, out);
       }
       return;
 
@@ -164,9 +239,8 @@ void KeyDecoder::feed(std::uint8_t b, std::vector<Key>& out) {
           params_[0] = '!';  // marks the sequence as garbage; it ends at its final byte
         }
       } else if (b >= 0x40 && b <= 0x7E) {
-        state_ = State::ground;
         finish_csi(b, out);
-        params_.clear();
+        reset();
       } else {
         // A control byte or non-ASCII inside a sequence: drop the sequence, keep the byte.
         reset();
@@ -178,8 +252,8 @@ void KeyDecoder::feed(std::uint8_t b, std::vector<Key>& out) {
       if ((b >= '0' && b <= '9') || b == ';') {
         if (params_.size() < max_params) params_ += static_cast<char>(b);
       } else if (b >= 0x40 && b <= 0x7E) {
-        reset();
         finish_ss3(b, out);
+        reset();
       } else {
         reset();
         ground_byte(b, out);
@@ -220,7 +294,7 @@ void KeyDecoder::feed(std::uint8_t b, std::vector<Key>& out) {
 
 void KeyDecoder::finish_csi(std::uint8_t final_byte, std::vector<Key>& out) {
   if (!plain_params(params_)) return;
-  if (cursor_or_pf_key(final_byte, out)) return;
+  if (cursor_or_pf_key(final_byte, held_modifiers(params_, false, alt_prefix_), out)) return;
   if (final_byte == 'Z') {
     out.push_back(keys::back_tab);
     return;
@@ -247,7 +321,7 @@ void KeyDecoder::finish_csi(std::uint8_t final_byte, std::vector<Key>& out) {
 }
 
 void KeyDecoder::finish_ss3(std::uint8_t final_byte, std::vector<Key>& out) {
-  if (cursor_or_pf_key(final_byte, out)) return;
+  if (cursor_or_pf_key(final_byte, held_modifiers(params_, true, alt_prefix_), out)) return;
   switch (final_byte) {
     case 'M': out.push_back(keys::enter); return;
     case 'X': out.push_back(ascii_key('=')); return;
@@ -261,11 +335,17 @@ void KeyDecoder::finish_ss3(std::uint8_t final_byte, std::vector<Key>& out) {
 }
 
 void KeyDecoder::on_timeout(std::vector<Key>& out) {
-  State s = state_;
-  bool bare = params_.empty();
+  const State s = state_;
+  const bool bare = params_.empty();
+  // An Esc held in front of a sequence that did not come was typed.
+  if (alt_prefix_ && bare) out.push_back(keys::esc);
   reset();
   switch (s) {
     case State::esc:
+      out.push_back(keys::esc);
+      break;
+    case State::esc_esc:
+      out.push_back(keys::esc);
       out.push_back(keys::esc);
       break;
     case State::csi:

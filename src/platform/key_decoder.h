@@ -27,7 +27,9 @@ class KeyDecoder {
   void on_timeout(std::vector<Key>& out);
 
  private:
-  enum class State { ground, esc, csi, ss3, linux_fn, utf8 };
+  // esc_esc: two Escs, either typed or the first one standing for Alt
+  // before a cursor key's sequence.
+  enum class State { ground, esc, esc_esc, csi, ss3, linux_fn, utf8 };
 
   void finish_csi(std::uint8_t final_byte, std::vector<Key>& out);
   void finish_ss3(std::uint8_t final_byte, std::vector<Key>& out);
@@ -36,6 +38,7 @@ class KeyDecoder {
 
   State state_ = State::ground;
   std::string params_;         // parameter bytes of a CSI or SS3 sequence
+  bool alt_prefix_ = false;    // the sequence came after an extra Esc (Alt)
   char32_t code_point_ = 0;    // UTF-8 character being assembled
   int utf8_left_ = 0;          // continuation bytes still expected
   char32_t utf8_min_ = 0;      // smallest code point for this length (no overlongs)

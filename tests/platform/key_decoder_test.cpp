@@ -30,10 +30,25 @@ constexpr Key alt(std::uint8_t scan) { return Key{0, scan}; }
 
 const std::vector<Case>& cases() {
   static const std::vector<Case> table = {
-      // Cursor keys: normal (CSI) and application (SS3) mode, with modifiers ignored.
+      // Cursor keys: normal (CSI) and application (SS3) mode.
       {"arrows csi", "\x1b[A\x1b[B\x1b[D\x1b[C", {keys::up, keys::down, keys::left, keys::right}, {}},
       {"arrows ss3", "\x1bOA\x1bOB\x1bOD\x1bOC", {keys::up, keys::down, keys::left, keys::right}, {}},
-      {"ctrl arrow", "\x1b[1;5A\x1b[1;2D", {keys::up, keys::left}, {}},
+      // Arrows with modifiers get the PC's codes; Shift leaves the plain arrow.
+      {"alt arrows xterm", "\x1b[1;3A\x1b[1;3B\x1b[1;3D\x1b[1;3C",
+       {Key{0, 152}, Key{0, 160}, Key{0, 155}, Key{0, 157}}, {}},
+      {"ctrl arrows xterm", "\x1b[1;5A\x1b[1;5B\x1b[1;5D\x1b[1;5C",
+       {Key{0, 141}, Key{0, 145}, Key{0, 115}, Key{0, 116}}, {}},
+      {"shift arrows xterm", "\x1b[1;2A\x1b[1;2B\x1b[1;2D\x1b[1;2C",
+       {keys::up, keys::down, keys::left, keys::right}, {}},
+      {"alt wins over ctrl and shift", "\x1b[1;4B\x1b[1;7B\x1b[1;8D", {keys::alt_down, keys::alt_down, keys::alt_left}, {}},
+      {"ctrl with shift", "\x1b[1;6C", {keys::ctrl_right}, {}},
+      {"meta counts as alt", "\x1b[1;9A", {keys::alt_up}, {}},
+      {"modified arrows ss3", "\x1bO1;3B\x1bO5D\x1bO2A", {keys::alt_down, keys::ctrl_left, keys::up}, {}},
+      {"alt arrows as esc prefix", "\x1b\x1b[B\x1b\x1b[A\x1b\x1bOD\x1b\x1bOC",
+       {keys::alt_down, keys::alt_up, keys::alt_left, keys::alt_right}, {}},
+      {"esc prefix and ctrl", "\x1b\x1b[1;5C", {keys::alt_right}, {}},
+      {"modifiers dropped on other keys", "\x1b[1;3H\x1b[3;5~\x1b\x1b[2~\x1b[1;2P",
+       {keys::home, keys::del, keys::ins, keys::f(1)}, {}},
       {"home end csi", "\x1b[H\x1b[F", {keys::home, keys::end}, {}},
       {"home end ss3", "\x1bOH\x1bOF", {keys::home, keys::end}, {}},
       {"home end tilde", "\x1b[1~\x1b[4~\x1b[7~\x1b[8~", {keys::home, keys::end, keys::home, keys::end}, {}},
@@ -50,7 +65,13 @@ const std::vector<Case>& cases() {
       {"keypad application", "\x1bOM\x1bOp\x1bOy\x1bOk", {keys::enter, Key{'0', 11}, Key{'9', 10}, Key{'+', 13}}, {}},
       // Esc alone, twice, and before other input.
       {"lone esc", "\x1b", {}, {keys::esc}},
-      {"esc esc", "\x1b\x1b", {keys::esc}, {keys::esc}},
+      // Two Escs wait for the next byte: it may make the second one Alt's prefix.
+      {"esc esc", "\x1b\x1b", {}, {keys::esc, keys::esc}},
+      {"esc esc esc", "\x1b\x1b\x1b", {keys::esc}, {keys::esc, keys::esc}},
+      {"esc esc then letter", "\x1b\x1bx", {keys::esc, alt(45)}, {}},
+      {"esc esc then enter", "\x1b\x1b\r", {keys::esc, keys::esc, keys::enter}, {}},
+      {"esc esc bracket typed", "\x1b\x1b[", {}, {keys::esc, keys::esc, Key{'[', 26}}},
+      {"esc esc o typed", "\x1b\x1bO", {}, {keys::esc, alt(24)}},
       {"esc then digit", "\x1b" "1", {keys::esc, Key{'1', 2}}, {}},
       {"esc then enter", "\x1b\r", {keys::esc, keys::enter}, {}},
       {"esc bracket typed", "\x1b[", {}, {keys::esc, Key{'[', 26}}},
@@ -115,12 +136,17 @@ TEST(KeyDecoder, GarbageNeverSticksAndDecodingGoesOn) {
     KeyDecoder d;
     std::vector<Key> out;
     int len = 1 + round % 40;
-    for (int i = 0; i < len; ++i) d.feed(static_cast<std::uint8_t>(byte(rng)), out);
-    // Whatever state the garbage left, a following arrow key still comes through.
+    std::uint8_t last = 0;
+    for (int i = 0; i < len; ++i) {
+      last = static_cast<std::uint8_t>(byte(rng));
+      d.feed(last, out);
+    }
+    // Whatever state the garbage left, a following arrow key still comes
+    // through; right after an Esc it is Alt+Up, as terminals send that.
     out.clear();
     d.feed("\x1b[A", out);
     ASSERT_FALSE(out.empty()) << "round " << round;
-    EXPECT_EQ(out.back(), keys::up) << "round " << round;
+    EXPECT_EQ(out.back(), last == 27 ? keys::alt_up : keys::up) << "round " << round;
     EXPECT_FALSE(d.pending());
   }
 }

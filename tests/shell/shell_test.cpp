@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dos/paths.h"
+#include "platform/key_decoder.h"
 #include "screen/color_scheme.h"
 #include "screen/critical.h"
 #include "screen/editors.h"
@@ -460,6 +461,42 @@ TEST_F(ShellTest, EscInAPullDownGoesBackToTheSameBarItem) {
   EXPECT_EQ(m.ch(4, 13), ' ');
   EXPECT_EQ(background(m.attr(4, 13)), 1);
   EXPECT_EQ(m.ch(6, 27), ' ');
+}
+
+// Alt and Ctrl with an arrow, in the byte forms terminals send them, leave
+// the menus as they were, as on a PC: the screen is the one without them.
+TEST_F(ShellTest, ArrowsWithAltOrCtrlAreIgnoredByTheMenus) {
+  const std::string modified_arrows =
+      "\x1b[1;3B" "\x1b\x1b[B" "\x1b\x1bOB" "\x1b[1;5B"  // Alt+Down thrice, Ctrl+Down
+      "\x1b[1;3D" "\x1b\x1b[C" "\x1b[1;5D" "\x1b[1;5C"    // Alt+Left, Alt+Right, Ctrl+Left/Right
+      "\x1b[1;3A" "\x1b[1;5A";                              // Alt+Up, Ctrl+Up
+  KeyDecoder decoder;
+  std::vector<Key> decoded;
+  decoder.feed(modified_arrows, decoded);
+  ASSERT_EQ(decoded.size(), 10u);
+  ASSERT_FALSE(decoder.pending());
+
+  struct Case {
+    const char* name;
+    std::vector<Key> before;  // where the modified arrows are pressed
+  };
+  const Case cases[] = {
+      {"on the menu bar", {}},
+      {"in the Setup pull-down", {keys::right, keys::enter}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::reset_process_state();
+    run_until_keys_run_out(c.before);
+    const CellBuffer expected = m.cells();
+
+    test::reset_process_state();
+    std::vector<Key> ks = c.before;
+    ks.insert(ks.end(), decoded.begin(), decoded.end());
+    run_until_keys_run_out(ks);
+    EXPECT_TRUE(m.cells() == expected) << m.dump();
+    EXPECT_EQ(bar_selection, c.before.empty() ? 0 : 1);
+  }
 }
 
 TEST_F(ShellTest, EveryMenuItemOpensItsScreen) {
