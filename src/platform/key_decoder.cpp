@@ -158,8 +158,7 @@ void KeyDecoder::reset() {
   state_ = State::ground;
   alt_prefix_ = false;
   params_.clear();
-  code_point_ = 0;
-  utf8_left_ = 0;
+  utf8_.reset();
 }
 
 void KeyDecoder::feed(std::string_view bytes, std::vector<Key>& out) {
@@ -171,21 +170,8 @@ void KeyDecoder::ground_byte(std::uint8_t b, std::vector<Key>& out) {
     state_ = State::esc;
   } else if (b < 0x80) {
     out.push_back(ascii_key(b));
-  } else if (b >= 0xC2 && b <= 0xDF) {
+  } else if (utf8_.feed(b).kind == Utf8Decoder::Step::Kind::more) {
     state_ = State::utf8;
-    code_point_ = b & 0x1F;
-    utf8_left_ = 1;
-    utf8_min_ = 0x80;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    state_ = State::utf8;
-    code_point_ = b & 0x0F;
-    utf8_left_ = 2;
-    utf8_min_ = 0x800;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    state_ = State::utf8;
-    code_point_ = b & 0x07;
-    utf8_left_ = 3;
-    utf8_min_ = 0x10000;
   }
   // Anything else cannot start a UTF-8 character: ignored.
 }
@@ -269,26 +255,21 @@ void KeyDecoder::feed(std::uint8_t b, std::vector<Key>& out) {
       }
       return;
 
-    case State::utf8:
-      if ((b & 0xC0) != 0x80) {
-        // The character broke off: drop it, and read this byte afresh.
-        reset();
-        ground_byte(b, out);
-        return;
-      }
-      code_point_ = (code_point_ << 6) | (b & 0x3F);
-      if (--utf8_left_ > 0) return;
-      {
-        char32_t cp = code_point_;
-        char32_t min = utf8_min_;
-        reset();
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return;
-        auto code = cp437::from_unicode(cp);
+    case State::utf8: {
+      const Utf8Decoder::Step step = utf8_.feed(b);
+      if (step.kind == Utf8Decoder::Step::Kind::more) return;
+      reset();
+      if (step.kind == Utf8Decoder::Step::Kind::character) {
+        auto code = cp437::from_unicode(step.code_point);
         // Glyphs of the codes below 32 are not typed characters: as keys they
         // would act as Enter, Esc or Backspace.
         if (code && *code >= 32) out.push_back(Key{*code, 0});
+      } else if (step.reread) {
+        // The character broke off: it is dropped, this byte is read afresh.
+        ground_byte(b, out);
       }
       return;
+    }
   }
 }
 

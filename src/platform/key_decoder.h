@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/utf8_decoder.h"
 
 namespace vlm {
 
@@ -39,9 +40,7 @@ class KeyDecoder {
   State state_ = State::ground;
   std::string params_;         // parameter bytes of a CSI or SS3 sequence
   bool alt_prefix_ = false;    // the sequence came after an extra Esc (Alt)
-  char32_t code_point_ = 0;    // UTF-8 character being assembled
-  int utf8_left_ = 0;          // continuation bytes still expected
-  char32_t utf8_min_ = 0;      // smallest code point for this length (no overlongs)
+  Utf8Decoder utf8_;           // a typed character beyond ASCII
 };
 
 // The PC key for a printable ASCII character or control code as typed on a

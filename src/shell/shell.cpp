@@ -9,6 +9,7 @@
 #include "dos/paths.h"
 #include "platform/cp437.h"
 #include "platform/platform.h"
+#include "platform/utf8_decoder.h"
 #include "scan/scanner_screen.h"
 #include "screen/color_scheme.h"
 #include "screen/critical.h"
@@ -79,28 +80,24 @@ std::string find_home_path() {
 }
 
 // Host text for the status line: UTF-8 shown in code page 437 where it has
-// the character, anything else as '?'.
+// the character, anything else as '?' (one for each broken piece).
 std::string displayable(std::string_view host) {
   std::string out;
-  std::size_t i = 0;
-  while (i < host.size()) {
-    auto lead = static_cast<unsigned char>(host[i]);
-    std::size_t extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2
-                                        : (lead & 0xF8) == 0xF0 ? 3 : 4;
-    char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
-    bool valid = extra < 4 && i + extra < host.size();
-    for (std::size_t k = 1; valid && k <= extra; ++k) {
-      auto next = static_cast<unsigned char>(host[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      cp = (cp << 6) | (next & 0x3F);
-    }
+  auto show = [&out](char32_t cp) {
     std::optional<std::uint8_t> code;
-    if (valid && cp >= 0x20 && cp != 0x7F) {
-      code = extra == 0 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(cp)) : cp437::from_unicode(cp);
+    if (cp >= 0x20 && cp != 0x7F) {
+      code = cp < 0x80 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(cp)) : cp437::from_unicode(cp);
     }
     out += (code && *code >= 0x20) ? static_cast<char>(*code) : '?';
-    i += valid ? extra + 1 : 1;
+  };
+  Utf8Decoder utf8;
+  for (std::size_t i = 0; i < host.size();) {
+    const Utf8Decoder::Step step = utf8.feed(static_cast<std::uint8_t>(host[i]));
+    if (step.kind == Utf8Decoder::Step::Kind::character) show(step.code_point);
+    if (step.kind == Utf8Decoder::Step::Kind::error) out += '?';
+    if (!step.reread) ++i;
   }
+  if (utf8.pending()) out += '?';
   return out;
 }
 

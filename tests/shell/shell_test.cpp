@@ -222,6 +222,40 @@ TEST_F(ShellTest, NoticeShowsWhereTheCdRomDriveFinallyLies) {
   }
 }
 
+TEST_F(ShellTest, NoticeShowsTheHostPathInCodePage437) {
+  namespace fs = std::filesystem;
+  ShortName cd;
+  struct Case {
+    const char* name;
+    std::string folder;  // bytes of the folder's name on the host
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"letters and box characters", "\xc3\xbc\xe2\x94\x8c", "\x81\xda"},
+      {"no code page 437 character", "a\xe2\x82\xac" "b", "a?b"},
+      {"control character", "a\x1b" "b", "a?b"},
+      {"glyph of a control code", "\xe2\x99\xaa", "?"},
+      {"broken character then ASCII", "\xe2\x94" "A", "?A"},
+      {"stray continuation and overlong", "\x80\xc0\xaf", "???"},
+      {"cut off at the end", "x\xf0\x9f\x98", "x?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::reset_process_state();
+    const fs::path target = cd.path / c.folder;
+    fs::create_directory(target);
+    fs::remove_all(home.path / "drives");
+    fs::create_directories(home.path / "drives");
+    fs::create_directory_symlink(target, home.path / "drives" / "D");
+    write_dirs_file("D:", " ");
+    run_until_keys_run_out();
+    std::string expected = " Enter open   Esc close   \x1B\x1A move   CD-ROM D: -> " + cd.path.string() + "/" + c.shown;
+    ASSERT_LE(expected.size(), 78u);
+    expected.resize(78, ' ');
+    EXPECT_EQ(m.text(25, 2, 78), expected) << m.dump();
+  }
+}
+
 TEST_F(ShellTest, LongDriveTargetIsShortenedToTheStatusLine) {
   std::filesystem::path deep = home.path / std::string(60, 'a') / std::string(60, 'b');
   std::filesystem::create_directories(deep / "drives" / "D");
