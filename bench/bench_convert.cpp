@@ -16,7 +16,7 @@
 #include <fstream>
 #include <string>
 
-#include "convert/conversion.h"
+#include "convert/conversion_screen.h"
 #include "dos/paths.h"
 #include "platform/memory_platform.h"
 #include "screen/color_scheme.h"

@@ -1,6 +1,5 @@
 #include "convert/conversion.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -8,78 +7,13 @@
 #include "convert/entry_line.h"
 #include "dos/files.h"
 #include "platform/platform.h"
-#include "scan/directory_file.h"
-#include "screen/color_scheme.h"
-#include "screen/menus.h"
-#include "screen/panel.h"
 #include "screen/primitives.h"
-#include "screen/speaker.h"
 #include "settings/dir_settings.h"
+#include "settings/directory_file.h"
 
 namespace vlm {
 
 namespace {
-
-// Message line: row 21 from column 13; 65 cells reach the frame.
-constexpr int msg_row = 21;
-constexpr int msg_col = 13;
-constexpr std::size_t msg_width = 65;
-constexpr std::size_t shown_path_max = 75;
-constexpr std::size_t dir_field_width = 42;
-
-void normal_colours() {
-  set_fore(color_scheme.window_fore);
-  set_back(color_scheme.window_back);
-}
-
-void warning_colours() {
-  set_fore(color_scheme.warning_fore);
-  set_back(color_scheme.warning_back);
-}
-
-void write_at(int row, int col, std::string_view text) {
-  goto_rc(row, col);
-  put_text(text);
-}
-
-void blanks_at(int row, int col, std::size_t count) { write_at(row, col, std::string(count, ' ')); }
-
-void show_notice(std::string_view text) {
-  set_fore(color_scheme.message_fore);
-  set_back(color_scheme.message_back);
-  beep(machine_speed.beep_length);
-  write_at(msg_row, msg_col, text);
-}
-
-void show_error(std::string_view text) {
-  warning_colours();
-  beep(machine_speed.beep_length);
-  write_at(msg_row, msg_col, text);
-}
-
-std::string join(std::string_view dir, std::string_view name) {
-  std::string out(dir);
-  out += '\\';
-  out += name;
-  return out;
-}
-
-// " ERROR <what> <path> " cut to the message line: a path too long keeps its
-// end, where the file name is.
-std::string fitted_error(std::string_view what, std::string_view path) {
-  std::string head = " ERROR ";
-  head += what;
-  head += ' ';
-  const std::size_t room = msg_width - head.size() - 1;
-  if (path.size() > room) {
-    head += "...";
-    head += path.substr(path.size() - (room - 3));
-  } else {
-    head += path;
-  }
-  head += ' ';
-  return head;
-}
 
 // The text of a piece up to a NUL byte, where a C string would end.
 void cut_at_nul(std::string& text) { text.resize(until_nul(text).size()); }
@@ -97,56 +31,49 @@ struct Output {
 
 class Run {
  public:
-  Run(const std::string& cd, int date_stamps_mode, int filelength_mode)
-      : cd_(cd), date_stamps_mode_(date_stamps_mode), filelength_mode_(filelength_mode) {}
+  Run(const ConversionJob& job, ConversionReport& report) : job_(job), report_(report) {}
 
-  RunResult execute();
+  JobOutcome execute();
 
  private:
-  // True when the operator chose Abort.
-  bool prompt_aborts();
+  JobOutcome aborted() { return {JobEnd::aborted, skipped_}; }
   void put(Output& out, std::string_view bytes);
   void log(std::string_view bytes) { put(log_, bytes); }
+  void fail(std::string_view what, const std::string& path);
   void write_failed(Output& out);
   void read_failed(const std::string& path);
   void close_output(Output& out);
   void convert_directory(const DirLine& line);
   void convert_entries(dos::File& descr, const std::string& dir_path, const std::string& number);
-  // Nothing to convert after a failed open: log why and end the run, showing
-  // " ERROR <what> <path> " instead of success.
-  RunResult end_without_conversion(const std::string& path, std::string_view what);
-  RunResult end_run();
+  // Nothing to convert after a failed open: log why and end the run with
+  // that failure instead of success.
+  JobOutcome end_without_conversion(const std::string& path, std::string_view what);
+  JobOutcome end_run();
 
-  std::string cd_;
-  int date_stamps_mode_;
-  int filelength_mode_;
+  const ConversionJob& job_;
+  ConversionReport& report_;
   bool alternate_ = false;
   bool stop_ = false;  // the script file took a write failure
+  bool skipped_ = false;
   Output log_, list_, script_;
   dos::File dir_file_;
   std::string dir_file_path_;
-  std::string failure_;  // first failure, as shown at the end instead of success
+  std::optional<RunFailure> failure_;  // the first one
 };
-
-bool Run::prompt_aborts() {
-  const int choice = ask_continue_abort();
-  if (choice == 0) {
-    normal_colours();
-    blanks_at(msg_row, msg_col, 62);
-  }
-  return choice == 1;
-}
 
 void Run::put(Output& out, std::string_view bytes) {
   if (!out.usable()) return;
   if (!out.file.write(bytes)) write_failed(out);
 }
 
+void Run::fail(std::string_view what, const std::string& path) {
+  if (!failure_) failure_ = RunFailure{std::string(what), path};
+}
+
 void Run::write_failed(Output& out) {
   if (out.failed) return;
   out.failed = true;
-  std::string message = fitted_error("could not write file", out.path);
-  if (failure_.empty()) failure_ = message;
+  fail("could not write file", out.path);
   if (&out == &script_) stop_ = true;
   if (&out != &log_) {
     log(" ERROR could not write file " + out.path + " \r\n");
@@ -154,7 +81,7 @@ void Run::write_failed(Output& out) {
 }
 
 void Run::read_failed(const std::string& path) {
-  if (failure_.empty()) failure_ = fitted_error("could not read file", path);
+  fail("could not read file", path);
   log(" ERROR could not read file " + path + " \r\n");
 }
 
@@ -164,40 +91,31 @@ void Run::close_output(Output& out) {
   if (!out.file.close() && written) write_failed(out);
 }
 
-RunResult Run::execute() {
-  const std::string log_dir = slot_text(dir_settings.log_dir);
-  const std::string script_dir = slot_text(dir_settings.script_dir);
-  const std::string home_dir = slot_text(dir_settings.home_dir);
-
-  log_.path = join(log_dir, cd_ + ".LOG");
+JobOutcome Run::execute() {
+  log_.path = working_file_path(job_.log_dir, job_.cd, WorkingFile::log);
   log_.file = dos::open(log_.path, dos::Mode::write);
-  if (!log_.file) {
-    show_error("ERROR  could not create file " + log_.path);
-    if (prompt_aborts()) return RunResult::aborted;
+  if (!log_.file && report_.open_failed(OpenFailure::log_file, log_.path) == OpenAnswer::abort) {
+    return aborted();
   }
 
-  list_.path = join(script_dir, cd_ + ".ALL");
+  list_.path = working_file_path(job_.script_dir, job_.cd, WorkingFile::list);
   list_.file = dos::open(list_.path, dos::Mode::append);
-  if (!list_.file) {
-    show_error("ERROR  could not create file " + list_.path);
-    if (prompt_aborts()) {
-      log_.file.close();
-      return RunResult::aborted;
-    }
+  if (!list_.file && report_.open_failed(OpenFailure::list_file, list_.path) == OpenAnswer::abort) {
+    log_.file.close();
+    return aborted();
   }
 
   log(log_title);
   log(format_log_line(log_date_label, format_log_date(now())));
 
-  dir_file_path_ = join(home_dir, cd_ + ".DAT");
+  dir_file_path_ = working_file_path(job_.home_dir, job_.cd, WorkingFile::directory);
   dir_file_ = dos::open(dir_file_path_, dos::Mode::read);
   if (!dir_file_) {
-    show_error(" ERROR could not open file " + dir_file_path_ + " ");
-    if (prompt_aborts()) {
+    if (report_.open_failed(OpenFailure::directory_file, dir_file_path_) == OpenAnswer::abort) {
       list_.file.close();
       log(format_abort_tail(now(), dir_file_path_));
       log_.file.close();
-      return RunResult::aborted;
+      return aborted();
     }
     return end_without_conversion(dir_file_path_, "could not open file");
   }
@@ -208,31 +126,24 @@ RunResult Run::execute() {
   cut_at_nul(header_line);
   const DirHeader header = split_dir_header(header_line);
   alternate_ = header.alternate;
-  script_.path = join(script_dir, header.script_name);
-  write_at(4, 26, script_.path);
-  show_notice("        CREATE file " + header.script_name + "        ");
-  pause();
+  script_.path = join_dos_path(job_.script_dir, header.script_name);
+  report_.script_file(script_.path, header.script_name);
 
   // A name from the header must not lead out of the script directory.
   if (is_plain_file_name(header.script_name)) {
     script_.file = dos::open(script_.path, dos::Mode::append);
   }
   if (!script_.file) {
-    warning_colours();
-    write_at(msg_row, msg_col, " ERROR could not create file " + script_.path + " ");
-    if (prompt_aborts()) {
+    if (report_.open_failed(OpenFailure::script_file, script_.path) == OpenAnswer::abort) {
       list_.file.close();
       dir_file_.close();
       log(format_abort_tail(now(), script_.path));
       log_.file.close();
-      return RunResult::aborted;
+      return aborted();
     }
-    normal_colours();
-    blanks_at(msg_row, msg_col, 42);
     return end_without_conversion(script_.path, "could not create file");
   }
-  normal_colours();
-  blanks_at(msg_row, msg_col, 42);
+  report_.script_opened();
 
   log(format_log_line(log_script_label, script_.path));
   log(format_log_line(log_start_label, format_log_time(now())));
@@ -240,7 +151,7 @@ RunResult Run::execute() {
 
   std::string line;
   while (!stop_ && dir_file_.read_line(line, dir_line_limit)) {
-    platform().poll();
+    report_.tick();
     cut_at_nul(line);
     const DirLine dir_line = split_dir_line(line, alternate_);
     if (dir_line.number.empty() || (alternate_ && dir_line.descr_path.empty())) continue;
@@ -251,24 +162,19 @@ RunResult Run::execute() {
 }
 
 void Run::convert_directory(const DirLine& line) {
-  const std::string dir_path = join(slot_text(dir_settings.cdrom_drive), line.path);
-  const std::string descr_path =
-      alternate_ ? line.descr_path : join(dir_path, slot_text(dir_settings.descr_name));
+  const std::string dir_path = join_dos_path(job_.cdrom_drive, line.path);
+  const std::string descr_path = alternate_ ? line.descr_path : join_dos_path(dir_path, job_.descr_name);
 
   dos::File descr = dos::open(descr_path, dos::Mode::read);
   if (!descr) {
-    blanks_at(msg_row, msg_col, 62);
-    show_error(" ERROR Script-File doesn't exist skip directory ");
-    normal_colours();
+    skipped_ = true;
+    report_.skipped(SkipReason::description_file_missing, descr_path);
     log(" ERROR File " + descr_path + " doesn't exist skip directory \r\n");
     return;
   }
 
   const std::string tag = "(TR_CDDIR)  " + line.number;
-  blanks_at(7, 26, dir_field_width);
-  write_at(7, 26, std::string_view(tag).substr(0, dir_field_width));
-  blanks_at(8, 3, shown_path_max);
-  write_at(8, 3, std::string_view(dir_path).substr(0, shown_path_max));
+  report_.directory(tag, dir_path);
 
   const std::string header = tag + "  " + dir_path + "\r\n";
   put(script_, header);
@@ -286,10 +192,10 @@ void Run::convert_entries(dos::File& descr, const std::string& dir_path,
   std::string data_path;
   std::string entry_line;
   while (!stop_ && descr.read_line(piece, descr_piece_limit)) {
-    platform().poll();
+    report_.tick();
     const std::string clipped = clip_piece(piece);
     const std::optional<EntryFields> entry =
-        split_entry(clipped, date_stamps_mode_, filelength_mode_);
+        split_entry(clipped, job_.date_stamps_mode, job_.filelength_mode);
     if (!entry) continue;
 
     std::optional<std::int64_t> length;
@@ -300,12 +206,9 @@ void Run::convert_entries(dos::File& descr, const std::string& dir_path,
       length = dos::regular_file_length(data_path);
     }
     if (!length) {
-      blanks_at(msg_row, msg_col, 65);
-      const std::string message =
-          " ERROR File " + entry->file_name + " doesn't exist on CD, skip file ";
-      show_error(message);
-      normal_colours();
-      log(message + "\r\n");
+      skipped_ = true;
+      report_.skipped(SkipReason::data_file_missing, entry->file_name);
+      log(missing_file_message(entry->file_name) + "\r\n");
       continue;
     }
 
@@ -315,7 +218,7 @@ void Run::convert_entries(dos::File& descr, const std::string& dir_path,
     entry_line += length_text;
     entry_line += "  ";
     entry_line += entry->description;
-    panel_add(11, 3, entry_line);
+    report_.entry(entry_line);
     entry_line += "\r\n";
     put(script_, entry_line);
     if (stop_) return;
@@ -323,15 +226,15 @@ void Run::convert_entries(dos::File& descr, const std::string& dir_path,
   }
 }
 
-RunResult Run::end_without_conversion(const std::string& path, std::string_view what) {
-  failure_ = fitted_error(what, path);
+JobOutcome Run::end_without_conversion(const std::string& path, std::string_view what) {
+  failure_ = RunFailure{std::string(what), path};
   log(format_log_line(log_start_label, format_log_time(now())));
   log(log_errors_heading);
   log("ERROR could not open file " + path + "\r\n");
   return end_run();
 }
 
-RunResult Run::end_run() {
+JobOutcome Run::end_run() {
   // The script file and the list are closed before the log is finished, so
   // that a failed close can still be logged above the footer.
   close_output(script_);
@@ -342,27 +245,35 @@ RunResult Run::end_run() {
   close_output(log_);
   dir_file_.close();
 
-  blanks_at(msg_row, msg_col, 65);
-  if (failure_.empty()) {
-    show_notice(" Conversion successful finished ");
-  } else {
-    show_error(failure_);
-  }
-  normal_colours();
-  return RunResult::finished;
+  report_.finished(failure_);
+  return {failure_ ? JobEnd::failed : JobEnd::finished, skipped_};
 }
 
 }  // namespace
 
-RunResult run_conversion(const std::string& cd_name, int date_stamps_mode, int filelength_mode) {
-  Run run(cd_name, date_stamps_mode, filelength_mode);
+ConversionJob conversion_job(std::string_view cd, int date_stamps_mode, int filelength_mode) {
+  ConversionJob job;
+  job.cd = std::string(cd);
+  job.date_stamps_mode = date_stamps_mode;
+  job.filelength_mode = filelength_mode;
+  job.home_dir = directory_file_home();
+  job.cdrom_drive = slot_text(dir_settings.cdrom_drive);
+  job.script_dir = slot_text(dir_settings.script_dir);
+  job.log_dir = slot_text(dir_settings.log_dir);
+  job.descr_name = slot_text(dir_settings.descr_name);
+  return job;
+}
+
+JobOutcome convert_cd(const ConversionJob& job, ConversionReport& report) {
+  Run run(job, report);
   return run.execute();
 }
 
-int ask_continue_abort() {
-  static constexpr std::array<std::string_view, 2> items = {"Continue", "Abort"};
-  beep(machine_speed.beep_length);
-  return pull_down(3, 64, items, 1, 0);
+std::string missing_file_message(std::string_view file_name) {
+  std::string out = " ERROR File ";
+  out += file_name;
+  out += " doesn't exist on CD, skip file ";
+  return out;
 }
 
 bool is_date_stamp(std::string_view text) {

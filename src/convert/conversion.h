@@ -3,13 +3,33 @@
 #include <string>
 #include <string_view>
 
+#include "convert/conversion_report.h"
+#include "settings/job_outcome.h"
+
 namespace vlm {
 
-enum class RunResult { finished, aborted };
+// What one run works on: the CD, the two options of the converter screen and
+// the folders of the directory settings.
+struct ConversionJob {
+  std::string cd;
+  int date_stamps_mode = 0;  // 1: a leading date stamp is cut from each description
+  int filelength_mode = 1;   // 1: a length field follows the file name and is skipped
+  std::string home_dir;      // where <cd>.DAT lies
+  std::string cdrom_drive;
+  std::string script_dir;    // script file and <cd>.ALL
+  std::string log_dir;       // <cd>.LOG
+  std::string descr_name;    // the description file of each directory
+};
 
-RunResult run_conversion(const std::string& cd_name, int date_stamps_mode, int filelength_mode);
-// 0 Continue, 1 Abort, other: left without a choice.
-int ask_continue_abort();
+// A job on `cd` with the folders of the current directory settings.
+ConversionJob conversion_job(std::string_view cd, int date_stamps_mode, int filelength_mode);
+
+// Runs the conversion, telling `report` what happens.
+JobOutcome convert_cd(const ConversionJob& job, ConversionReport& report);
+
+// The message of an entry whose file is not on the CD, as shown and logged.
+std::string missing_file_message(std::string_view file_name);
+
 bool is_date_stamp(std::string_view text);
 
 }  // namespace vlm

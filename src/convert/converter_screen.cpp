@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "convert/conversion.h"
-#include "scan/working_screen.h"
+#include "convert/conversion_screen.h"
+#include "screen/working_screen.h"
 #include "screen/menus.h"
 #include "settings/app_state.h"
 
@@ -70,7 +70,7 @@ void converter_screen(std::string& cd) {
   put_at(length_row, value_col, filelength_options[1]);
   int filelength_mode = 1;
   int date_stamps_mode = 0;
-  if (!cd.empty() && cd[0] != ' ') {
+  if (is_cd_named(cd)) {
     put_at(cd_row, value_col, blanks(12));
     put_at(cd_row, value_col, cd);
   } else {

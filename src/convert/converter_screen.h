@@ -3,7 +3,7 @@
 
 namespace vlm {
 
-void converter_screen(std::string& cd_name);
+void converter_screen(std::string& cd);
 void edit_cd_name();
 
 }  // namespace vlm

@@ -2,12 +2,11 @@
 
 #include "convert/conversion.h"
 #include "screen/primitives.h"
+#include "settings/directory_file.h"
 
 namespace vlm {
 
 namespace {
-
-bool is_line_end(char c) { return c == '\r' || c == '\n'; }
 
 std::size_t skip_blanks(std::string_view text, std::size_t pos) {
   while (pos < text.size() && text[pos] == ' ') ++pos;
@@ -17,12 +16,6 @@ std::size_t skip_blanks(std::string_view text, std::size_t pos) {
 std::size_t skip_token(std::string_view text, std::size_t pos) {
   while (pos < text.size() && text[pos] != ' ') ++pos;
   return pos;
-}
-
-std::string_view up_to_line_end(std::string_view text) {
-  std::size_t end = 0;
-  while (end < text.size() && !is_line_end(text[end])) ++end;
-  return text.substr(0, end);
 }
 
 }  // namespace
@@ -54,7 +47,7 @@ std::optional<EntryFields> split_entry(std::string_view piece, int date_stamps_m
 
   if (filelength_mode != 0 && !glued) pos = skip_token(piece, skip_blanks(piece, pos));
 
-  std::string_view description = up_to_line_end(piece.substr(pos));
+  std::string_view description = cut_line_end(piece.substr(pos));
   if (!description.empty()) {
     if (date_stamps_mode != 0 && is_date_stamp(description)) {
       std::size_t after = skip_token(description, skip_blanks(description, 0));

@@ -1,21 +1,24 @@
 #pragma once
 // Process-wide values shared by the screens.
 #include <string>
+#include <string_view>
+
+#include "screen/text.h"
 
 namespace vlm {
 
+// A CD counts as named when its name's first character is not a blank.
+inline bool is_cd_named(std::string_view name) { return !name.empty() && name[0] != ' '; }
+
 // The current CD name: at most 8 characters, upper case; a single blank
-// until a CD is named. A CD counts as named when its first character is not a blank.
+// until a CD is named.
 extern std::string cd_name;
-inline bool cd_named() { return !cd_name.empty() && cd_name[0] != ' '; }
+inline bool cd_named() { return is_cd_named(cd_name); }
 
 // Home directory found at start-up, without a trailing separator.
 extern std::string home_path;
 // Full paths of the two settings files, built once at start-up.
 extern std::string colour_ini_path;
 extern std::string dirs_ini_path;
-
-// Upper-cases the letters a to z only.
-void upper_case(std::string& text);
 
 }  // namespace vlm

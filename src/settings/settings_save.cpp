@@ -4,26 +4,25 @@
 #include "dos/drive_info.h"
 #include "dos/files.h"
 #include "settings/app_state.h"
+#include "settings/replacing_file.h"
 #include "settings/settings_files.h"
 
 namespace vlm {
 
 namespace {
 
-enum class Written { not_opened, failed, done };
-
-Written write_whole(std::string_view path, std::string_view bytes) {
+bool write_in_place(std::string_view path, std::string_view bytes) {
   dos::File file = dos::open(path, dos::Mode::write);
-  if (!file) return Written::not_opened;
+  if (!file) return false;
   const bool written = file.write(bytes);
-  const bool closed = file.close();
-  return written && closed ? Written::done : Written::failed;
+  return file.close() && written;
 }
 
 // The record goes to a temporary file beside the settings file, which then
 // replaces the old one, so a crash or a full disk never leaves a truncated
-// settings file. A folder that refuses the temporary file still gets the
-// file written in place, as long as the settings file itself can be written.
+// settings file. A folder that refuses the temporary file, or its rename,
+// still gets the file written in place, as long as the settings file itself
+// can be written.
 bool save_record(const std::string& settings_path, std::string_view bytes) {
   // A settings file that is a symbolic link stays one: the file it leads to
   // is the one replaced.
@@ -36,19 +35,22 @@ bool save_record(const std::string& settings_path, std::string_view bytes) {
   const bool exists = dos::open(path, dos::Mode::read).is_open();
   if (exists && !dos::open(path, dos::Mode::append).is_open()) return false;
 
-  const std::string temp = path + ".tmp";
-  switch (write_whole(temp, bytes)) {
-    case Written::done:
-      if (dos::rename(temp, path)) return true;
-      dos::remove(temp);
-      break;
-    case Written::failed:
-      dos::remove(temp);
-      return false;
-    case Written::not_opened:
-      break;
+  {
+    ReplacingFile out(path, path + ".tmp", false);
+    if (out.is_open()) {
+      out.file().write(bytes);
+      switch (out.commit()) {
+        case ReplacingFile::Commit::done:
+          return true;
+        case ReplacingFile::Commit::write_failed:
+          return false;
+        case ReplacingFile::Commit::rename_failed:
+          out.discard();
+          break;
+      }
+    }
   }
-  return write_whole(path, bytes) == Written::done;
+  return write_in_place(path, bytes);
 }
 
 template <typename Bytes>

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "convert/conversion.h"
+#include "convert/conversion_screen.h"
 #include "convert/conversion_log.h"
 #include "dos/faults.h"
 #include "dos/paths.h"

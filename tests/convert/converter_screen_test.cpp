@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "convert/converter_screen.h"
-#include "scan/scan_fixture.h"
+#include "support/working_screen_fixture.h"
 #include "screen/frames.h"
 #include "screen/menus.h"
 #include "screen/primitives.h"

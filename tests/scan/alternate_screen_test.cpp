@@ -3,7 +3,7 @@
 
 #include "dos/faults.h"
 #include "scan/scanner_screen.h"
-#include "scan_fixture.h"
+#include "support/working_screen_fixture.h"
 #include "screen/frames.h"
 #include "screen/primitives.h"
 

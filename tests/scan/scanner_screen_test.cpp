@@ -10,7 +10,7 @@
 #include "dos/faults.h"
 #include "dos/files.h"
 #include "scan/scanner_screen.h"
-#include "scan_fixture.h"
+#include "support/working_screen_fixture.h"
 #include "screen/frames.h"
 #include "screen/panel.h"
 #include "screen/primitives.h"

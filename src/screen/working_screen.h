@@ -7,16 +7,20 @@
 #include <string>
 #include <string_view>
 
+#include "screen/text.h"
 #include "screen/working_window.h"
 
 namespace vlm {
 
 constexpr int message_row = 21;
 constexpr int message_col = 13;
-// The message line is erased with this many blanks, so no message is longer.
+// The scanner's and the alternate editor's message line is erased with this
+// many blanks, so none of their messages is longer.
 constexpr int message_width = 62;
 
-std::string blanks(int n);
+// `width` blanks over the message line, in the current colours. Each screen
+// erases its own width.
+void blank_message_line(int width);
 
 // Window rows 3-24, columns 2-79, cleared in the window colours; then the
 // outer frame, the title on its top edge, `labels` one per row from row 2 at
@@ -31,7 +35,7 @@ std::string fit_message(std::string_view text);
 void show_error(std::string_view text);
 // A success message: it stays until the next message.
 void show_success(std::string_view text);
-// The message line erased in the window colours.
+// The message line erased over message_width cells in the window colours.
 void erase_message();
 
 // One input field: `blank_cells` blanks in the field colours, the editor of

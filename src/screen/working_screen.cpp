@@ -1,4 +1,4 @@
-#include "scan/working_screen.h"
+#include "screen/working_screen.h"
 
 #include "screen/color_scheme.h"
 #include "screen/editors.h"
@@ -6,11 +6,9 @@
 #include "screen/menus.h"
 #include "screen/primitives.h"
 #include "screen/speaker.h"
-#include "settings/app_state.h"
+#include "screen/text.h"
 
 namespace vlm {
-
-std::string blanks(int n) { return std::string(static_cast<std::size_t>(n > 0 ? n : 0), ' '); }
 
 void draw_working_screen(std::string_view title, int title_col,
                          std::span<const std::string_view> labels) {
@@ -43,9 +41,11 @@ void show_success(std::string_view text) {
   use_window_colours();
 }
 
+void blank_message_line(int width) { put_at(message_row, message_col, blanks(width)); }
+
 void erase_message() {
   use_window_colours();
-  put_at(message_row, message_col, blanks(message_width));
+  blank_message_line(message_width);
 }
 
 bool edit_upper_field(int row, int col, std::string& value, int width, int blank_cells) {

@@ -1,12 +1,13 @@
-#include "scan/directory_file.h"
+#include "settings/directory_file.h"
+
+#include <array>
+
+#include "settings/app_state.h"
+#include "settings/dir_settings.h"
 
 namespace vlm {
 
-namespace {
-
 bool is_line_end(char c) { return c == '\r' || c == '\n'; }
-
-}  // namespace
 
 DirHeader split_dir_header(std::string_view line) {
   DirHeader header;
@@ -52,6 +53,26 @@ std::string_view cut_line_end(std::string_view line) {
   while (end < line.size() && !is_line_end(line[end])) ++end;
   return line.substr(0, end);
 }
+
+std::string join_dos_path(std::string_view dir, std::string_view name) {
+  std::string out;
+  out.reserve(dir.size() + 1 + name.size());
+  out += dir;
+  out += '\\';
+  out += name;
+  return out;
+}
+
+std::string working_file_path(std::string_view dir, std::string_view cd, WorkingFile file) {
+  static constexpr std::array<std::string_view, 4> extensions = {".DAT", ".TMP", ".LOG", ".ALL"};
+  std::string name(cd);
+  name += extensions[static_cast<std::size_t>(file)];
+  return join_dos_path(dir, name);
+}
+
+std::string scanner_home() { return home_path; }
+
+std::string directory_file_home() { return slot_text(dir_settings.home_dir); }
 
 std::string format_dir_line(std::string_view relative_path, int number) {
   std::string out(relative_path);

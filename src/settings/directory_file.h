@@ -40,8 +40,26 @@ struct DirLine {
 // CR or LF.
 DirLine split_dir_line(std::string_view line, bool alternate);
 
+bool is_line_end(char c);
 // The text of a line up to its first CR or LF.
 std::string_view cut_line_end(std::string_view line);
+
+// "<dir>\<name>", one backslash put between them.
+std::string join_dos_path(std::string_view dir, std::string_view name);
+
+// The working files of a CD: "<cd>.DAT" (the directory file), "<cd>.TMP" (the
+// alternate rewrite's new directory file), "<cd>.LOG" and "<cd>.ALL".
+enum class WorkingFile { directory, rewrite, log, list };
+std::string working_file_path(std::string_view dir, std::string_view cd, WorkingFile file);
+
+// The folders <cd>.DAT lies in. The scanner writes it into home_path, the
+// home found at start-up; the alternate rewrite and the conversion read it
+// (and the rewrite writes its .TMP) in the folder of the home_dir setting.
+// The two are the same folder while the setting names the home and are never
+// compared: after the setting was changed the readers report that they could
+// not open their own path, or read an older file that lies there.
+std::string scanner_home();
+std::string directory_file_home();
 
 // Lines as the writers format them, without line end (append dir_line_end):
 // plain directory line "<path>  <number>"

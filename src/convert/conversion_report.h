@@ -1,0 +1,63 @@
+#pragma once
+// What the conversion run tells whoever shows it. The run calls nothing else
+// but the file layer; the converter screen is one implementation.
+#include <optional>
+#include <string>
+
+namespace vlm {
+
+// A working file the run could not open.
+enum class OpenFailure {
+  log_file,        // <cd>.LOG could not be created
+  list_file,       // <cd>.ALL could not be created
+  directory_file,  // <cd>.DAT could not be opened
+  script_file,     // the script file named in the header could not be created
+};
+
+// What the run does after a failed open.
+enum class OpenAnswer {
+  go_on,      // Continue
+  abort,      // Abort: the run ends at once
+  no_choice,  // the question was left without a choice; the run goes on
+};
+
+enum class SkipReason {
+  description_file_missing,  // a directory whose description file does not open
+  data_file_missing,         // an entry whose file is not on the CD
+};
+
+// The first failure of a run, which it ends with instead of success: `what`
+// is "could not write file" and the like, `path` the file.
+struct RunFailure {
+  std::string what;
+  std::string path;
+};
+
+class ConversionReport {
+ public:
+  virtual ~ConversionReport() = default;
+
+  // Once for each piece read from the directory file or a description file:
+  // lets the host take a key or a termination signal.
+  virtual void tick() = 0;
+  // A working file did not open. The answer decides whether the run goes on;
+  // after Abort the run ends without a further call.
+  virtual OpenAnswer open_failed(OpenFailure what, const std::string& path) = 0;
+  // The script file named by the header of the directory file, before it is
+  // opened: `path` in the script directory, `name` as the header gives it.
+  virtual void script_file(const std::string& path, const std::string& name) = 0;
+  // The script file opened; the directories follow.
+  virtual void script_opened() = 0;
+  // A directory whose description file opened: its header tag
+  // "(TR_CDDIR)  <number>" and its path on the CD.
+  virtual void directory(const std::string& tag, const std::string& path) = 0;
+  // An entry written: "<name>  <length>  <description>".
+  virtual void entry(const std::string& line) = 0;
+  // Something left out: the description file path of a directory or the file
+  // name of an entry.
+  virtual void skipped(SkipReason why, const std::string& what) = 0;
+  // The end of a run that was not aborted, with its first failure if any.
+  virtual void finished(const std::optional<RunFailure>& failure) = 0;
+};
+
+}  // namespace vlm

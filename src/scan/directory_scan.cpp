@@ -1,0 +1,175 @@
+#include "scan/directory_scan.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "dos/identity.h"
+#include "dos/search.h"
+#include "settings/app_state.h"
+#include "settings/dir_settings.h"
+#include "settings/directory_file.h"
+#include "settings/replacing_file.h"
+
+namespace vlm {
+
+namespace {
+
+// The walk strips the drive ("D:\") from every path it lists.
+constexpr std::size_t drive_prefix = 3;
+
+std::string below_drive(std::string_view path) {
+  return std::string(path.size() > drive_prefix ? path.substr(drive_prefix) : std::string_view{});
+}
+
+bool drive_searchable(std::string_view drive) {
+  const std::optional<std::string> pattern = join_path(drive, "*.");
+  dos::Search search;
+  dos::FindEntry entry;
+  return pattern && search.first(*pattern, dos::attr_directory, entry);
+}
+
+class Walk {
+ public:
+  Walk(std::string_view descr_name, dos::File& out, std::int16_t& dir_number, ScanReport& report)
+      : descr_name_(descr_name), out_(out), dir_number_(dir_number), report_(report) {}
+
+  bool run(std::string_view dir) {
+    if (const std::optional<dos::DirIdentity> root = dos::directory_identity(dir)) inside_.push_back(*root);
+    below(dir);
+    return skipped_;
+  }
+
+ private:
+  // Names a directory the walk leaves out, with everything below it.
+  void skip(ScanSkip why, std::string_view dir, std::string_view name) {
+    skipped_ = true;
+    std::string shown(dir);
+    shown += '\\';
+    shown += name;
+    report_.skipped(why, below_drive(shown));
+  }
+
+  // `inside_` holds the directories from the start of the walk down to `dir`.
+  void below(std::string_view dir) {
+    const std::optional<std::string> pattern = join_path(dir, "*.");
+    if (!pattern) return;
+    dos::Search search;
+    dos::FindEntry entry;
+    bool more = search.first(*pattern, dos::attr_directory, entry);
+    while (more) {
+      report_.tick();
+      const dos::FindEntry found = entry;
+      const std::string& name = found.name;
+      const std::optional<std::string> path = join_path(dir, name);
+      more = search.next(entry);
+      if (name == "." || name == "..") continue;
+      // An ordinary file holds neither a description file nor entries, so
+      // testing and searching it could add nothing.
+      if ((found.attributes & dos::attr_directory) == 0) continue;
+
+      // A directory whose path, description-file path or directory line
+      // passes what the walk and the converter hold is left out with
+      // everything below it (their paths are longer still).
+      const std::optional<std::string> test = path ? join_path(*path, descr_name_) : std::nullopt;
+      const std::string line = test ? format_dir_line(below_drive(*path), dir_number_) : std::string();
+      if (!test || line.size() + dir_line_end.size() > dir_line_limit) {
+        skip(ScanSkip::path_too_long, dir, name);
+        continue;
+      }
+      // A link back to a directory the walk is inside would lead it round
+      // and round; it is neither listed nor entered.
+      const dos::DirIdentity id{found.device, found.inode};
+      if (std::find(inside_.begin(), inside_.end(), id) != inside_.end()) {
+        skip(ScanSkip::loop, dir, name);
+        continue;
+      }
+
+      // The description file is only tested for: whether it would open for
+      // reading, asked without opening it.
+      if (dos::regular_file_length(*test)) {
+        report_.listed(line);
+        out_.write(line + std::string(dir_line_end));
+        ++dir_number_;
+      }
+      inside_.push_back(id);
+      below(*path);
+      inside_.pop_back();
+    }
+  }
+
+  std::string_view descr_name_;
+  dos::File& out_;
+  std::int16_t& dir_number_;
+  ScanReport& report_;
+  std::vector<dos::DirIdentity> inside_;
+  bool skipped_ = false;
+};
+
+}  // namespace
+
+std::optional<std::string> join_path(std::string_view dir, std::string_view name) {
+  if (dir.ends_with('\\') || name.starts_with('\\')) {
+    std::string joined(dir);
+    joined += name;
+    if (joined.size() > path_capacity) return std::nullopt;
+    return joined;
+  }
+  std::string joined = join_dos_path(dir, name);
+  if (joined.size() > path_capacity) return std::nullopt;
+  return joined;
+}
+
+bool walk_directory(std::string_view dir, std::string_view descr_name, dos::File& out,
+                    std::int16_t& dir_number, ScanReport& report) {
+  Walk walk(descr_name, out, dir_number, report);
+  return walk.run(dir);
+}
+
+ScanJob scan_job(std::string_view cd, std::string_view script_name) {
+  ScanJob job;
+  job.cd = std::string(cd);
+  job.script_name = std::string(script_name);
+  job.cdrom_drive = slot_text(dir_settings.cdrom_drive);
+  job.descr_name = slot_text(dir_settings.descr_name);
+  job.home = scanner_home();
+  return job;
+}
+
+JobOutcome scan_cd(const ScanJob& job, ScanReport& report) {
+  const JobOutcome failed{JobEnd::failed, false};
+  if (!is_cd_named(job.cd)) {
+    report.failed(ScanFailure::no_cd_name, "");
+    return failed;
+  }
+  // A drive that cannot be searched at all (no drive entry, a CD that is not
+  // mounted, an unreadable root) would give an empty file that looks like a
+  // disc without descriptions; the older directory file is kept instead.
+  if (!drive_searchable(job.cdrom_drive)) {
+    report.failed(ScanFailure::drive_unreadable, job.cdrom_drive);
+    return failed;
+  }
+  const std::string path = working_file_path(job.home, job.cd, WorkingFile::directory);
+  // A folder that refuses the temporary file still gets the file written in
+  // place.
+  ReplacingFile out(path, path + ".new", true);
+  if (!out.is_open()) {
+    report.failed(ScanFailure::not_opened, path);
+    return failed;
+  }
+  report.started();
+  // Before a script name was typed or proposed, the header names the
+  // script file after the current CD.
+  const std::string header = job.script_name.empty() ? job.cd + ".BBS" : job.script_name;
+  out.file().write(header + std::string(dir_line_end));
+  std::int16_t dir_number = 1;
+  const bool skipped = walk_directory(job.cdrom_drive, job.descr_name, out.file(), dir_number, report);
+  // A directory file that did not reach the disk whole is no success.
+  if (out.commit() != ReplacingFile::Commit::done) {
+    report.failed(ScanFailure::not_written, path);
+    return {JobEnd::failed, skipped};
+  }
+  report.finished();
+  return {JobEnd::finished, skipped};
+}
+
+}  // namespace vlm

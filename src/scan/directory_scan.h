@@ -1,0 +1,74 @@
+#pragma once
+// The directory scan: walks the CD from its drive and writes the directory
+// file <cd>.DAT, telling a report what it lists and leaves out. The scanner
+// screen is one face of it.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dos/files.h"
+#include "settings/job_outcome.h"
+
+namespace vlm {
+
+// Longest path the walk builds.
+constexpr std::size_t path_capacity = 250;
+
+// `dir`, a backslash unless `dir` ends with one or `name` begins with one,
+// then `name`; nothing when the result would be longer than path_capacity.
+// Unlike join_dos_path it never doubles a backslash: a drive given as "D:\"
+// lists the same paths as "D:".
+std::optional<std::string> join_path(std::string_view dir, std::string_view name);
+
+enum class ScanSkip {
+  path_too_long,  // its path, description-file path or line passes the limits
+  loop,           // a link back to a directory the walk is inside
+};
+
+enum class ScanFailure {
+  no_cd_name,        // no CD named: there is no file name
+  drive_unreadable,  // the drive cannot be searched at all; the old file stays
+  not_opened,        // the directory file could not be opened
+  not_written,       // it did not reach the disk whole; the old file stays
+};
+
+class ScanReport {
+ public:
+  virtual ~ScanReport() = default;
+  // Once for every entry a directory search returns.
+  virtual void tick() = 0;
+  // A directory line written, without its line end.
+  virtual void listed(const std::string& line) = 0;
+  // A directory left out with everything below it; `path` below the drive.
+  virtual void skipped(ScanSkip why, const std::string& path) = 0;
+  // The directory file is open and the walk begins.
+  virtual void started() = 0;
+  // The scan ended early; `path` is the drive or the directory file.
+  virtual void failed(ScanFailure why, const std::string& path) = 0;
+  // The directory file is written whole.
+  virtual void finished() = 0;
+};
+
+struct ScanJob {
+  std::string cd;
+  std::string script_name;  // the header's script file; empty: "<cd>.BBS"
+  std::string cdrom_drive;
+  std::string descr_name;
+  std::string home;  // where <cd>.DAT is written
+};
+
+// A job on `cd` with the drive, description file and home of the settings.
+ScanJob scan_job(std::string_view cd, std::string_view script_name);
+
+JobOutcome scan_cd(const ScanJob& job, ScanReport& report);
+
+// Walks the tree below `dir` and writes a directory line into `out` for every
+// directory below it that holds the description file `descr_name`;
+// `dir_number` is the number of the next line, shared by the whole walk.
+// True when a directory was left out.
+bool walk_directory(std::string_view dir, std::string_view descr_name, dos::File& out,
+                    std::int16_t& dir_number, ScanReport& report);
+
+}  // namespace vlm
