@@ -10,10 +10,7 @@
 
 namespace vlm {
 
-std::int16_t bar_selection = 0;
-std::int16_t menu_selection = 0;
-std::int16_t menu_selection2 = 0;
-std::int16_t bar_col = 0;
+MenuState menu_state;
 
 namespace {
 
@@ -107,9 +104,11 @@ Key wait_key() { return platform().read_key(); }
 
 MenuChoice menu_bar(int row, int col, ItemTable items, std::span<const std::int16_t> skip,
                     KeyCode preset) {
+  std::int16_t& selection = menu_state.bar_selection;
+  std::int16_t& column = menu_state.bar_col;
   const std::uint16_t saved_attribute = screen.attribute;
   const int count = std::min(static_cast<int>(items.size()), max_bar_items);
-  if (bar_selection < 0 || bar_selection >= count) bar_selection = 0;
+  if (selection < 0 || selection >= count) selection = 0;
   std::array<int, max_bar_items> item_col{};
 
   item_colours(false);
@@ -118,7 +117,7 @@ MenuChoice menu_bar(int row, int col, ItemTable items, std::span<const std::int1
   int next_col = col + 1;
   for (int i = 0; i < count; ++i) {
     item_col[static_cast<std::size_t>(i)] = next_col;
-    item_colours(i == bar_selection);
+    item_colours(i == selection);
     put_text(items[static_cast<std::size_t>(i)]);
     next_col += text_length(items[static_cast<std::size_t>(i)]);
   }
@@ -133,14 +132,14 @@ MenuChoice menu_bar(int row, int col, ItemTable items, std::span<const std::int1
   auto skipped = [&](int i) {
     return static_cast<std::size_t>(i) < skip.size() && skip[static_cast<std::size_t>(i)] != 0;
   };
-  auto draw_item = [&](int i, bool selected) {
-    item_colours(selected);
+  auto draw_item = [&](int i, bool highlighted) {
+    item_colours(highlighted);
     goto_rc(row, item_col[static_cast<std::size_t>(i)]);
     put_text(items[static_cast<std::size_t>(i)]);
   };
 
-  bar_col = static_cast<std::int16_t>(item_col[static_cast<std::size_t>(bar_selection)]);
-  goto_rc(row, bar_col);
+  column = static_cast<std::int16_t>(item_col[static_cast<std::size_t>(selection)]);
+  goto_rc(row, column);
 
   for (;;) {
     const bool from_preset = preset != 0;
@@ -149,7 +148,7 @@ MenuChoice menu_bar(int row, int col, ItemTable items, std::span<const std::int1
     preset = 0;
     if (key == key_enter || key == key_down) {
       screen.attribute = saved_attribute;
-      return bar_selection;
+      return selection;
     }
     if (key == key_f10) {
       screen.attribute = saved_attribute;
@@ -157,28 +156,28 @@ MenuChoice menu_bar(int row, int col, ItemTable items, std::span<const std::int1
     }
     if (key == key_left || key == key_right) {
       const int step = key == key_left ? -1 : 1;
-      const int old = bar_selection;
+      const int old = selection;
       auto move = [&](int i) { return (i + step + count) % count; };
       int sel = move(old);
       if (skipped(sel)) sel = move(sel);
-      bar_selection = static_cast<std::int16_t>(sel);
+      selection = static_cast<std::int16_t>(sel);
       draw_item(old, false);
       draw_item(sel, true);
-      bar_col = static_cast<std::int16_t>(item_col[static_cast<std::size_t>(sel)]);
+      column = static_cast<std::int16_t>(item_col[static_cast<std::size_t>(sel)]);
       if (from_preset) {
         screen.attribute = saved_attribute;
-        return bar_selection;
+        return selection;
       }
     }
   }
 }
 
 MenuChoice pull_down(int row, int col, ItemTable items, int save, int reset) {
-  return run_pull_down(row, col, items, save, reset, menu_selection);
+  return run_pull_down(row, col, items, save, reset, menu_state.menu_selection);
 }
 
 MenuChoice pull_down2(int row, int col, ItemTable items, int save, int reset) {
-  return run_pull_down(row, col, items, save, reset, menu_selection2);
+  return run_pull_down(row, col, items, save, reset, menu_state.menu_selection2);
 }
 
 SavedRect save_rect(int row, int col, int height, int width) {

@@ -9,10 +9,19 @@
 
 namespace vlm {
 
-extern std::int16_t bar_selection;
-extern std::int16_t menu_selection;
-extern std::int16_t menu_selection2;
-extern std::int16_t bar_col;
+// What the menus remember for the whole run.
+struct MenuState {
+  std::int16_t bar_selection = 0;    // the menu bar's selected item
+  std::int16_t menu_selection = 0;   // pull_down's, shared by all its callers
+  std::int16_t menu_selection2 = 0;  // pull_down2's, shared by its callers
+  std::int16_t bar_col = 0;          // screen column of the bar's selected item
+};
+extern MenuState menu_state;
+// Each of them by its own name as well.
+inline std::int16_t& bar_selection = menu_state.bar_selection;
+inline std::int16_t& menu_selection = menu_state.menu_selection;
+inline std::int16_t& menu_selection2 = menu_state.menu_selection2;
+inline std::int16_t& bar_col = menu_state.bar_col;
 
 // Waits for a key through the platform.
 Key wait_key();

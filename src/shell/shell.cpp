@@ -29,6 +29,8 @@ std::int16_t pending_move = 0;
 
 namespace {
 
+// The texts of this screen are kept byte for byte as operators know them,
+// blanks and misspellings included; do not tidy them.
 constexpr std::array<std::string_view, 5> bar_items = {
     " Conversion ", " Setup ", "                                           ", " Exit ", "         ",
 };
@@ -276,7 +278,7 @@ int run_program() {
   install_critical_error_handler();
   draw_screen_frame(program_title);
   saved_cursor_shape = set_cursor_shape(hidden_cursor_shape);
-  bar_selection = 0;
+  menu_state.bar_selection = 0;
   pending_move = 0;
 
   for (;;) {
@@ -287,7 +289,7 @@ int run_program() {
     ItemTable items = item == bar_conversion ? ItemTable(conversion_items)
                       : item == bar_setup    ? ItemTable(setup_items)
                                              : ItemTable(exit_items);
-    MenuChoice choice = pull_down(3, bar_col - 1, items, 1, 1);
+    MenuChoice choice = pull_down(3, menu_state.bar_col - 1, items, 1, 1);
     if (dispatch(item, choice)) return leave_program();
   }
 }

@@ -26,10 +26,7 @@ namespace vlm::test {
 void reset_process_state() {
   screen = ScreenState{};
   color_scheme = ColorScheme{};
-  bar_selection = 0;
-  menu_selection = 0;
-  menu_selection2 = 0;
-  bar_col = 0;
+  menu_state = MenuState{};
   message_panel = MessagePanel{};
   machine_speed = MachineSpeed{};
   saved_cursor_shape = normal_cursor_shape;
