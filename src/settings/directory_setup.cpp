@@ -19,7 +19,8 @@ namespace vlm {
 
 namespace {
 
-
+// The texts of this screen are kept byte for byte as operators know them,
+// blanks and misspellings ("directorys") included; do not tidy them.
 constexpr std::string_view status_line =
     " Select [\x18 \x19]   Change [Enter]   Quit [ESC]   Save [ALT+S]                 ";
 static_assert(status_line.size() == 75);

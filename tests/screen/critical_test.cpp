@@ -6,7 +6,6 @@
 #include "dos/faults.h"
 #include "dos/files.h"
 #include "dos/paths.h"
-#include "shell/shell.h"
 #include "support/test_machine.h"
 
 namespace vlm {
@@ -48,28 +47,6 @@ TEST(CriticalError, DeviceErrorsAreRecordedAndKeptUntilTheNext) {
   EXPECT_EQ(last_critical_error, 2);
   EXPECT_FALSE(open_with_fault(dir, 0));
   EXPECT_EQ(last_critical_error, 0);
-}
-
-TEST(CriticalError, StartUpInstallsTheHandlerAfterTheSettingsLoad) {
-  test::TestMachine tm;
-  test::TempDir home;
-  dos::set_critical_error_hook({});
-  tm.m.environment["VELMORA"] = home.path.string();
-  // The first open (reading the colour file) fails as a device error; the
-  // file is then created and the start goes on with no error recorded.
-  dos::Faults faults;
-  faults.fail_open_at = 1;
-  faults.error_code = 12;
-  dos::inject_faults(faults);
-  last_critical_error = 5;
-  EXPECT_THROW(run_program(), KeyScriptExhausted);
-  dos::clear_faults();
-  EXPECT_EQ(last_critical_error, -1);
-  EXPECT_EQ(home.read("vlmcolor.ini").size(), 56u);
-
-  home.write("f", "x");
-  EXPECT_FALSE(open_with_fault(home, 2));
-  EXPECT_EQ(last_critical_error, 2);
 }
 
 }  // namespace

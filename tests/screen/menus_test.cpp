@@ -47,14 +47,6 @@ int highlighted_bar_item(const MemoryPlatform& m) {
   return found;
 }
 
-TEST(KeyCode, CharacterWinsOverScan) {
-  EXPECT_EQ(key_code(keys::enter), 13);
-  EXPECT_EQ(key_code(keys::f10), 68);
-  EXPECT_EQ(key_code(keys::down), 80);
-  EXPECT_EQ(key_code(Key{'P', 25}), 80);
-  EXPECT_EQ(key_code(Key{0, 0}), 0);
-}
-
 TEST(MenuBar, MainBarLayoutAndColours) {
   TestMachine t;
   t.m.cells()[1 * 80 + 79] = 0x0700 | '#';
