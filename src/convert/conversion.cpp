@@ -200,9 +200,7 @@ void Run::convert_entries(dos::File& descr, const std::string& dir_path,
 
     std::optional<std::int64_t> length;
     if (is_plain_file_name(entry->file_name)) {
-      data_path.assign(dir_path);
-      data_path += '\\';
-      data_path += entry->file_name;
+      join_dos_path(data_path, dir_path, entry->file_name);
       length = dos::regular_file_length(data_path);
     }
     if (!length) {

@@ -43,10 +43,7 @@ class Walk {
   // Names a directory the walk leaves out, with everything below it.
   void skip(ScanSkip why, std::string_view dir, std::string_view name) {
     skipped_ = true;
-    std::string shown(dir);
-    shown += '\\';
-    shown += name;
-    report_.skipped(why, below_drive(shown));
+    report_.skipped(why, below_drive(join_dos_path(dir, name)));
   }
 
   // `inside_` holds the directories from the start of the walk down to `dir`.

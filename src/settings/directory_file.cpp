@@ -54,12 +54,16 @@ std::string_view cut_line_end(std::string_view line) {
   return line.substr(0, end);
 }
 
+void join_dos_path(std::string& out, std::string_view dir, std::string_view name) {
+  out.assign(dir);
+  out += '\\';
+  out += name;
+}
+
 std::string join_dos_path(std::string_view dir, std::string_view name) {
   std::string out;
   out.reserve(dir.size() + 1 + name.size());
-  out += dir;
-  out += '\\';
-  out += name;
+  join_dos_path(out, dir, name);
   return out;
 }
 

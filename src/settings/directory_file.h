@@ -44,8 +44,10 @@ bool is_line_end(char c);
 // The text of a line up to its first CR or LF.
 std::string_view cut_line_end(std::string_view line);
 
-// "<dir>\<name>", one backslash put between them.
+// "<dir>\<name>", one backslash put between them; the second form replaces
+// `out` with it, reusing its capacity.
 std::string join_dos_path(std::string_view dir, std::string_view name);
+void join_dos_path(std::string& out, std::string_view dir, std::string_view name);
 
 // The working files of a CD: "<cd>.DAT" (the directory file), "<cd>.TMP" (the
 // alternate rewrite's new directory file), "<cd>.LOG" and "<cd>.ALL".

@@ -1,0 +1,181 @@
+// The conversion engine on its own: a recording report instead of the
+// screen, the same files as a run through the converter screen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "convert/conversion.h"
+#include "convert/conversion_screen.h"
+#include "dos/paths.h"
+#include "screen/primitives.h"
+#include "settings/dir_settings.h"
+#include "support/test_machine.h"
+
+namespace vlm {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Everything the run tells, in order; open failures answered by `answer`.
+class RecordingReport : public ConversionReport {
+ public:
+  std::vector<std::string> events;
+  int ticks = 0;
+  OpenAnswer answer = OpenAnswer::go_on;
+
+  void tick() override { ++ticks; }
+  OpenAnswer open_failed(OpenFailure what, const std::string& path) override {
+    events.push_back("open_failed " + std::to_string(static_cast<int>(what)) + " " + path);
+    return answer;
+  }
+  void script_file(const std::string& path, const std::string& name) override {
+    events.push_back("script_file " + path + " " + name);
+  }
+  void script_opened() override { events.push_back("script_opened"); }
+  void directory(const std::string& tag, const std::string& path) override {
+    events.push_back("directory " + tag + " " + path);
+  }
+  void entry(const std::string& line) override { events.push_back("entry " + line); }
+  void skipped(SkipReason why, const std::string& what) override {
+    events.push_back(std::string(why == SkipReason::data_file_missing ? "skip file " : "skip dir ") + what);
+  }
+  void finished(const std::optional<RunFailure>& failure) override {
+    events.push_back(failure ? "finished " + failure->what + " " + failure->path : "finished");
+  }
+};
+
+// A home with CD drive D: GAMES with entries (one missing on the disc),
+// UTILS without description file, EMPTY with nothing acceptable.
+struct Home {
+  test::TempDir tmp;
+  explicit Home(bool with_skips = true) {
+    fs::create_directories(tmp.path / "SCRIPTS");
+    fs::create_directories(tmp.path / "LOGS");
+    tmp.write("MYCD.DAT", with_skips ? "MYCD.BBS\r\nGAMES  1\r\nUTILS  2\r\nEMPTY  3\r\n"
+                                     : "MYCD.BBS\r\nGAMES  1\r\n");
+    tmp.write("drives/D/GAMES/FILES.BBS",
+              with_skips ? "GAME.ZIP  12345  Great game\r\nMISSING.ZIP  10  Not here\r\n"
+                           "TOOL.ARJ  99  12-31-95 Date stamped tool\r\n"
+                         : "GAME.ZIP  12345  Great game\r\n");
+    tmp.write("drives/D/GAMES/GAME.ZIP", "12345");
+    tmp.write("drives/D/GAMES/TOOL.ARJ", "1234567");
+    tmp.write("drives/D/UTILS/README", "x");
+    tmp.write("drives/D/EMPTY/FILES.BBS", "short\r\n");
+  }
+  void use() const { dos::set_home(tmp.path.string()); }
+  std::string script() const { return tmp.read("SCRIPTS/MYCD.BBS"); }
+  std::string list() const { return tmp.read("SCRIPTS/MYCD.ALL"); }
+  std::string log() const { return tmp.read("LOGS/MYCD.LOG"); }
+};
+
+struct ConversionEngine : ::testing::Test {
+  test::TestMachine tm;
+  MemoryPlatform& m = tm.m;
+
+  ConversionEngine() {
+    set_slot(dir_settings.home_dir, ".");
+    set_slot(dir_settings.cdrom_drive, "D:");
+    set_slot(dir_settings.script_dir, "SCRIPTS");
+    set_slot(dir_settings.log_dir, "LOGS");
+    set_slot(dir_settings.descr_name, "FILES.BBS");
+    m.clock_time = CalendarTime{1996, 3, 7, 9, 5, 2};
+  }
+
+  // The same job as the converter screen's run (date stamps excluded, length field skipped).
+  static ConversionJob job() { return conversion_job("MYCD", 1, 1); }
+
+  // The run through the converter screen, in its window, on a second home.
+  void run_on_screen(const Home& home) {
+    home.use();
+    set_window(3, 2, 24, 79);
+    ASSERT_EQ(run_conversion("MYCD", 1, 1), RunResult::finished) << m.dump();
+  }
+};
+
+TEST_F(ConversionEngine, WritesWhatTheScreenRunWritesAndTouchesNoScreen) {
+  Home engine_home;
+  engine_home.use();
+  const std::string screen_before = m.dump();
+  RecordingReport report;
+  const JobOutcome outcome = convert_cd(job(), report);
+
+  EXPECT_EQ(outcome.end, JobEnd::finished);
+  EXPECT_TRUE(outcome.skipped);
+  EXPECT_EQ(report.events, (std::vector<std::string>{
+                               "script_file SCRIPTS\\MYCD.BBS MYCD.BBS",
+                               "script_opened",
+                               "directory (TR_CDDIR)  1 D:\\GAMES",
+                               "entry GAME.ZIP  5  Great game",
+                               "skip file MISSING.ZIP",
+                               "entry TOOL.ARJ  7  Date stamped tool",
+                               "skip dir D:\\UTILS\\FILES.BBS",
+                               "directory (TR_CDDIR)  3 D:\\EMPTY",
+                               "finished",
+                           }));
+  // Three directory lines, three lines of GAMES and one of EMPTY were read.
+  EXPECT_EQ(report.ticks, 7);
+  EXPECT_EQ(m.dump(), screen_before);
+  EXPECT_EQ(m.beeps, 0);
+  EXPECT_EQ(m.slept_ms, 0);
+
+  Home screen_home;
+  run_on_screen(screen_home);
+  EXPECT_EQ(engine_home.script(), screen_home.script());
+  EXPECT_EQ(engine_home.list(), screen_home.list());
+  EXPECT_EQ(engine_home.log(), screen_home.log());
+  EXPECT_NE(engine_home.script(), "");
+}
+
+TEST_F(ConversionEngine, NothingLeftOutIsNoSkip) {
+  Home home(false);
+  home.use();
+  RecordingReport report;
+  const JobOutcome outcome = convert_cd(job(), report);
+  EXPECT_EQ(outcome.end, JobEnd::finished);
+  EXPECT_FALSE(outcome.skipped);
+  EXPECT_EQ(home.script(), "(TR_CDDIR)  1  D:\\GAMES\r\nGAME.ZIP  5  Great game\r\n");
+}
+
+// A failed open asks the report; its answer alone decides how the run ends.
+TEST_F(ConversionEngine, FailedOpenIsAnsweredByTheReport) {
+  struct Case {
+    std::string name;
+    std::function<void(ConversionJob&, Home&)> spoil;
+    OpenAnswer answer;
+    JobEnd end;
+    std::vector<std::string> events;
+  };
+  const std::vector<Case> cases = {
+      {"no log folder, abort", [](ConversionJob& j, Home&) { j.log_dir = "NOLOGS"; },
+       OpenAnswer::abort, JobEnd::aborted, {"open_failed 0 NOLOGS\\MYCD.LOG"}},
+      {"no directory file, abort", [](ConversionJob&, Home& h) { fs::remove(h.tmp.path / "MYCD.DAT"); },
+       OpenAnswer::abort, JobEnd::aborted, {"open_failed 2 .\\MYCD.DAT"}},
+      {"no directory file, go on",
+       [](ConversionJob&, Home& h) { fs::remove(h.tmp.path / "MYCD.DAT"); }, OpenAnswer::go_on,
+       JobEnd::failed, {"open_failed 2 .\\MYCD.DAT", "finished could not open file .\\MYCD.DAT"}},
+      {"no script folder, left without choice",
+       [](ConversionJob& j, Home&) { j.script_dir = "NOSCRIPTS"; }, OpenAnswer::no_choice,
+       JobEnd::failed,
+       {"open_failed 1 NOSCRIPTS\\MYCD.ALL", "script_file NOSCRIPTS\\MYCD.BBS MYCD.BBS",
+        "open_failed 3 NOSCRIPTS\\MYCD.BBS", "finished could not create file NOSCRIPTS\\MYCD.BBS"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Home home;
+    home.use();
+    ConversionJob j = job();
+    c.spoil(j, home);
+    RecordingReport report;
+    report.answer = c.answer;
+    EXPECT_EQ(convert_cd(j, report).end, c.end);
+    EXPECT_EQ(report.events, c.events);
+    EXPECT_EQ(home.script(), "");
+  }
+}
+
+}  // namespace
+}  // namespace vlm

@@ -1,0 +1,164 @@
+// The scan and the alternate rewrite on their own: recording reports
+// instead of the screens, the same directory file as through the screens.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "scan/alternate_rewrite.h"
+#include "scan/directory_scan.h"
+#include "scan/scanner_screen.h"
+#include "support/working_screen_fixture.h"
+
+namespace vlm::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordingScan : public ScanReport {
+ public:
+  std::vector<std::string> events;
+  int ticks = 0;
+
+  void tick() override { ++ticks; }
+  void listed(const std::string& line) override { events.push_back("listed " + line); }
+  void skipped(ScanSkip why, const std::string& path) override {
+    events.push_back(std::string(why == ScanSkip::loop ? "skip loop " : "skip long ") + path);
+  }
+  void started() override { events.push_back("started"); }
+  void failed(ScanFailure why, const std::string& path) override {
+    events.push_back("failed " + std::to_string(static_cast<int>(why)) + " " + path);
+  }
+  void finished() override { events.push_back("finished"); }
+};
+
+class RecordingRewrite : public RewriteReport {
+ public:
+  std::vector<std::string> events;
+
+  void written(const std::string& line) override { events.push_back("written " + line); }
+  void failed(const RewriteFailure& failure) override {
+    events.push_back("failed " + std::to_string(static_cast<int>(failure.kind)) + " " + failure.path +
+                     " " + std::to_string(failure.line));
+  }
+};
+
+struct ScanEngine : WorkingScreenTest {
+  void disc(const std::string& relative) const { home.write("drives/D/" + relative, "x\r\n"); }
+  // GAMES and GAMES\ARCADE with description files, UTILS without, and a link
+  // from GAMES back to the root.
+  void sample_disc() const {
+    disc("FILES.BBS");
+    disc("GAMES/FILES.BBS");
+    disc("GAMES/ARCADE/FILES.BBS");
+    disc("UTILS/README");
+    fs::create_directory_symlink("..", home.path / "drives" / "D" / "GAMES" / "B");
+  }
+  std::string dat() const { return home.read("MYCD.DAT"); }
+};
+
+TEST_F(ScanEngine, WritesWhatTheScannerScreenWritesAndTouchesNoScreen) {
+  sample_disc();
+  const std::string screen_before = m.dump();
+  RecordingScan report;
+  const JobOutcome outcome = scan_cd(scan_job("MYCD", "MYCD.BBS"), report);
+
+  EXPECT_EQ(outcome.end, JobEnd::finished);
+  EXPECT_TRUE(outcome.skipped);
+  EXPECT_EQ(report.events, (std::vector<std::string>{"started", "listed GAMES  1",
+                                                      "listed GAMES\\ARCADE  2", "skip loop GAMES\\B",
+                                                      "finished"}));
+  // Root: . .. GAMES UTILS; GAMES: . .. ARCADE B; ARCADE: . ..; UTILS: . .. README
+  EXPECT_EQ(report.ticks, 13);
+  EXPECT_EQ(m.dump(), screen_before);
+  EXPECT_EQ(m.beeps, 0);
+  const std::string by_engine = dat();
+  EXPECT_EQ(by_engine, "MYCD.BBS\r\nGAMES  1\r\nGAMES\\ARCADE  2\r\n");
+
+  fs::remove(home.path / "MYCD.DAT");
+  m.type("mycd\r");
+  m.push_key(keys::enter);  // Start Dir-Scan
+  EXPECT_THROW(directory_scanner(cd_name), KeyScriptExhausted) << m.dump();
+  EXPECT_EQ(dat(), by_engine);
+}
+
+TEST_F(ScanEngine, FailuresKeepTheOlderFile) {
+  struct Case {
+    std::string name;
+    ScanJob job;
+    std::string event;
+  };
+  sample_disc();
+  ScanJob unnamed = scan_job(" ", "");
+  ScanJob no_drive = scan_job("MYCD", "MYCD.BBS");
+  no_drive.cdrom_drive = "Q:";
+  ScanJob no_home = scan_job("MYCD", "MYCD.BBS");
+  no_home.home = (home.path / "missing").string();
+  const std::vector<Case> cases = {
+      {"no CD name", unnamed, "failed 0 "},
+      {"drive without entry", no_drive, "failed 1 Q:"},
+      {"home that is not there", no_home, "failed 2 " + no_home.home + "\\MYCD.DAT"},
+  };
+  home.write("MYCD.DAT", "OLD\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingScan report;
+    EXPECT_EQ(scan_cd(c.job, report).end, JobEnd::failed);
+    EXPECT_EQ(report.events, std::vector<std::string>{c.event});
+    EXPECT_EQ(dat(), "OLD\r\n");
+  }
+}
+
+TEST_F(ScanEngine, RewriteWritesWhatTheAlternateScreenWritesAndTouchesNoScreen) {
+  const std::string plain = "MYCD.BBS\r\nGAMES  5\r\nUTILS  9\r\n";
+  home.write("MYCD.DAT", plain);
+  const std::string screen_before = m.dump();
+  RecordingRewrite report;
+  const JobOutcome outcome = rewrite_alternate(rewrite_job("MYCD", "D:\\DESCR"), report);
+
+  EXPECT_EQ(outcome.end, JobEnd::finished);
+  EXPECT_FALSE(outcome.skipped);
+  EXPECT_EQ(report.events,
+            (std::vector<std::string>{"written MYCD.BBS  AP", "written GAMES  5  D:\\DESCR\\xxx1.yyy",
+                                      "written UTILS  9  D:\\DESCR\\xxx2.yyy"}));
+  EXPECT_EQ(m.dump(), screen_before);
+  EXPECT_EQ(m.beeps, 0);
+  const std::string by_engine = dat();
+  EXPECT_FALSE(home.exists("MYCD.TMP"));
+
+  home.write("MYCD.DAT", plain);
+  set_window(3, 2, 24, 79);
+  append_descriptions("MYCD", "D:\\DESCR");
+  EXPECT_EQ(dat(), by_engine);
+}
+
+TEST_F(ScanEngine, RewriteFailuresLeaveTheDirectoryFile) {
+  struct Case {
+    std::string name;
+    bool exists;
+    std::string dat;
+    std::string alt_path;
+    std::string event;
+  };
+  const std::string too_long = "MYCD.BBS\r\n" + std::string(240, 'L') + "  1\r\n";
+  const std::vector<Case> cases = {
+      {"no alternate path", true, "MYCD.BBS\r\n", "", "failed 0  0"},
+      {"no directory file", false, "", "X", "failed 1 .\\MYCD.DAT 0"},
+      {"empty directory file", true, "", "X", "failed 4 .\\MYCD.DAT 0"},
+      {"line that would grow too long", true, too_long, "X", "failed 5 .\\MYCD.DAT 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(home.path / "MYCD.DAT");
+    if (c.exists) home.write("MYCD.DAT", c.dat);
+    RecordingRewrite report;
+    EXPECT_EQ(rewrite_alternate(rewrite_job("MYCD", c.alt_path), report).end, JobEnd::failed);
+    ASSERT_FALSE(report.events.empty());
+    EXPECT_EQ(report.events.back(), c.event);
+    EXPECT_EQ(home.exists("MYCD.DAT"), c.exists);
+    EXPECT_EQ(dat(), c.dat);
+    EXPECT_FALSE(home.exists("MYCD.TMP"));
+  }
+}
+
+}  // namespace
+}  // namespace vlm::test
