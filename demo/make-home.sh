@@ -25,13 +25,17 @@ dirs_ini="$home/vlmdirs.ini"
 dir=$home
 [ ${#dir} -le 30 ] || dir=.
 
-editor=more
-for candidate in vi less; do
-  if command -v "$candidate" >/dev/null 2>&1; then
+# The editor: the user's own ($VISUAL, then $EDITOR), else a pager a newcomer
+# can leave with q. A command longer than the slot's 30 characters is passed over.
+editor=
+for candidate in "${VISUAL:-}" "${EDITOR:-}" less more; do
+  [ -n "$candidate" ] && [ ${#candidate} -le 30 ] || continue
+  if command -v "${candidate%% *}" >/dev/null 2>&1; then
     editor=$candidate
     break
   fi
 done
+[ -n "$editor" ] || editor=more
 
 # One slot: the text, then NUL bytes up to 31 in all.
 slot() {

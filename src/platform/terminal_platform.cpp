@@ -396,8 +396,10 @@ AdapterInfo TerminalPlatform::query_adapter() {
     resizeterm(rows, cols);
     if (cols >= screen_cols && rows >= screen_rows) break;
     erase();
-    std::string request = term::size_request(cols, rows);
-    mvaddnstr(0, 0, request.c_str(), std::max(cols, 1));
+    const std::vector<std::string> request = term::size_request(cols, rows);
+    for (std::size_t row = 0; row < request.size(); ++row) {
+      mvaddnstr(static_cast<int>(row), 0, request[row].c_str(), std::max(cols, 1));
+    }
     refresh();
     bool gave_up = false;
     while (!g_resized && !gave_up) {

@@ -1,5 +1,6 @@
 #include "platform/terminal_render.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/cp437.h"
@@ -54,9 +55,40 @@ void ShadowScreen::diff(const CellBuffer& cells, std::vector<int>& changed) {
   stale_ = false;
 }
 
-std::string size_request(int cols, int rows) {
-  return "Please enlarge the terminal: " + dims(cols, rows) + " found, " +
-         dims(screen_cols, screen_rows) + " needed (Esc gives up)";
+namespace {
+
+// `text` broken between words into lines of at most `width` characters; a
+// word longer than that is cut.
+std::vector<std::string> wrap(const std::string& text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(at, std::min(end - at, width));
+    at = end + 1;
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> size_request(int cols, int rows) {
+  const auto width = static_cast<std::size_t>(std::max(cols, 1));
+  const auto height = static_cast<std::size_t>(std::max(rows, 1));
+  const std::string needed = dims(screen_cols, screen_rows) + " needed";
+  std::vector<std::string> lines =
+      wrap("Please enlarge the terminal: " + dims(cols, rows) + " found, " + needed + " (Esc gives up)", width);
+  if (lines.size() > height) lines = wrap(needed, width);
+  if (lines.size() > height) lines.resize(height);
+  return lines;
 }
 
 std::string size_refusal(int cols, int rows) {

@@ -47,9 +47,12 @@ class ShadowScreen {
   bool stale_ = true;
 };
 
-// The one-line request shown while the terminal is too small, and the reason
-// given when the operator gives up.
-std::string size_request(int cols, int rows);
+// The request shown while the terminal is too small, as the lines that fit a
+// terminal of `cols` x `rows`: one line where it fits, else broken between
+// words, and in a terminal too small even for that, the size needed alone.
+// Whatever the size, the size needed is shown.
+std::vector<std::string> size_request(int cols, int rows);
+// The reason given when the operator gives up.
 std::string size_refusal(int cols, int rows);
 
 }  // namespace vlm::term

@@ -103,15 +103,16 @@ std::string displayable(std::string_view host) {
   return out;
 }
 
-// The status line: the keys, and where the CD-ROM drive finally lies on the
-// host (a drive entry's links followed), which is what the operator checks.
+// The status line: where the CD-ROM drive finally lies on the host (a drive
+// entry's links followed), which is what the operator checks. It stays on
+// screen under the working screens, so it names no keys: those differ there.
 std::string notice_text() {
-  std::string text = " Enter open   Esc close   " "\x1B" "\x1A" " move   ";
+  std::string text;
   std::string drive = slot_text(dir_settings.cdrom_drive);
   if (drive.empty() || drive[0] == ' ') {
-    text += "CD-ROM drive not set";
+    text = " CD-ROM drive not set";
   } else {
-    std::string lead = text + "CD-ROM " + displayable(drive) + " -> ";
+    std::string lead = " CD-ROM " + displayable(drive) + " -> ";
     std::optional<dos::DriveRoot> root = dos::drive_root_target(drive);
     if (!root) {
       text = lead + "no drive entry";

@@ -233,7 +233,7 @@ TEST(JobEndToEnd, AbortedRunReturnsToTheMainMenu) {
   const std::string screen = p.t.capture();
   EXPECT_EQ(p.t.text_at(1, 12, 56), "T R O V A N E   S C R I P T  F I L E   C O N V E R T E R") << screen;
   EXPECT_EQ(p.t.text_at(6, 21, 39), " C D   D E S C R I P T I O N   F I L E ") << screen;
-  EXPECT_EQ(p.t.text_at(25, 2, 11), " Enter open") << screen;
+  EXPECT_EQ(p.t.text_at(25, 2, 7), " CD-ROM") << screen;
   for (const char* gone : {"Date Stamps", "Filelength", "Message :", "Abort"}) {
     EXPECT_EQ(screen.find(gone), std::string::npos) << gone << "\n" << screen;
   }
@@ -247,6 +247,32 @@ TEST(JobEndToEnd, AbortedRunReturnsToTheMainMenu) {
   ASSERT_TRUE(p.quit(4)) << p.t.capture();
   EXPECT_EQ(p.return_to_dos(), 0) << p.t.capture();
   EXPECT_EQ(p.t.sanitizer_reports(), "");
+}
+
+// The demo home's editor: the user's own, else a pager, never a guess at vi.
+TEST(JobEndToEnd, DemoHomeTakesTheUsersEditor) {
+  const std::string source = VELMORA_SOURCE_DIR;
+  const bool has_less = std::system("command -v less >/dev/null 2>&1") == 0;
+  const std::string pager = has_less ? "less" : "more";
+  struct Case {
+    const char* visual;
+    const char* editor;
+    std::string chosen;
+  };
+  const Case cases[] = {
+      {"cat -n", "vi", "cat -n"},
+      {"", "cat", "cat"},
+      {"no-such-editor-here", "", pager},
+      {"cat --a-command-of-31-character", "cat", "cat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.visual);
+    TempDir home;
+    const std::string command = std::string("VISUAL='") + c.visual + "' EDITOR='" + c.editor + "' sh '" + source +
+                                "/demo/make-home.sh' '" + home.path.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(home.read("vlmdirs.ini").substr(124, 31), slot(c.chosen));
+  }
 }
 
 // The demo home that `make run` starts on: built by demo/make-home.sh around

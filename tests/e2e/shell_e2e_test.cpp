@@ -33,7 +33,7 @@ TEST(ShellEndToEnd, StartsInAnEmptyHomeAndReturnsToDos) {
   EXPECT_EQ(t.text_at(6, 21, 39), " C D   D E S C R I P T I O N   F I L E ");
   EXPECT_EQ(t.text_at(3, 2, 1), "\u250C");
   EXPECT_EQ(t.text_at(24, 79, 1), "\u2518");
-  EXPECT_EQ(t.text_at(25, 2, 11), " Enter open");
+  EXPECT_EQ(t.text_at(25, 2, 7), " CD-ROM");
   EXPECT_EQ(t.query("#{cursor_flag}"), "0");
 
   EXPECT_EQ(home.read("vlmcolor.ini").size(), 56u);

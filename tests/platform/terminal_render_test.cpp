@@ -5,6 +5,7 @@
 
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace vlm::term {
 namespace {
@@ -106,10 +107,31 @@ TEST(ShadowScreen, ListsOnlyChangedCells) {
 
 TEST(TerminalSize, RequestAndRefusalNameBothSizes) {
   EXPECT_EQ(size_refusal(80, 24), "terminal too small: 80x24 found, 80x25 needed");
-  std::string request = size_request(79, 30);
-  EXPECT_NE(request.find("79x30"), std::string::npos) << request;
-  EXPECT_NE(request.find("80x25"), std::string::npos) << request;
-  EXPECT_NE(request.find("Esc"), std::string::npos) << request;
+  EXPECT_EQ(size_request(79, 30),
+            std::vector<std::string>{"Please enlarge the terminal: 79x30 found, 80x25 needed (Esc gives up)"});
+}
+
+TEST(TerminalSize, ANarrowTerminalStillSeesTheSizeNeeded) {
+  struct Case {
+    int cols, rows;
+    bool whole;  // the whole request, found size and Esc included
+  };
+  for (const Case c : {Case{40, 24, true}, Case{20, 10, true}, Case{10, 4, false}, Case{6, 3, false},
+                       Case{79, 1, true}, Case{30, 1, false}}) {
+    const std::vector<std::string> lines = size_request(c.cols, c.rows);
+    std::string joined;
+    for (const std::string& line : lines) {
+      EXPECT_LE(line.size(), static_cast<std::size_t>(c.cols)) << line;
+      joined += (joined.empty() ? "" : " ") + line;
+    }
+    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows) + ": " + joined);
+    EXPECT_LE(lines.size(), static_cast<std::size_t>(c.rows));
+    if (c.cols >= 12) {
+      EXPECT_NE(joined.find("80x25 needed"), std::string::npos);
+    }
+    EXPECT_NE(joined.find("80x25"), std::string::npos);
+    EXPECT_EQ(joined.find("Esc") != std::string::npos, c.whole);
+  }
 }
 
 }  // namespace

@@ -148,8 +148,7 @@ TEST_F(ShellTest, MainScreenAfterStartUp) {
 
   // Status line.
   EXPECT_EQ(m.ch(25, 1), ' ');
-  EXPECT_EQ(m.text(25, 2, 28), " Enter open   Esc close   \x1B\x1A");
-  EXPECT_NE(m.text(25, 2, 78).find("CD-ROM drive not set"), std::string::npos) << m.dump();
+  EXPECT_EQ(m.text(25, 2, 78), " CD-ROM drive not set" + std::string(57, ' ')) << m.dump();
   EXPECT_EQ(m.attr(25, 2), status_attr);
   EXPECT_EQ(m.attr(25, 79), status_attr);
 
@@ -214,7 +213,7 @@ TEST_F(ShellTest, NoticeShowsWhereTheCdRomDriveFinallyLies) {
     c.make(home.path / "drives" / "D");
     write_dirs_file(c.cdrom, " ");
     run_until_keys_run_out();
-    std::string expected = " Enter open   Esc close   \x1B\x1A move   CD-ROM " + c.cdrom + " -> " + c.shown;
+    std::string expected = " CD-ROM " + c.cdrom + " -> " + c.shown;
     ASSERT_LE(expected.size(), 78u);
     expected.resize(78, ' ');
     EXPECT_EQ(m.text(25, 2, 78), expected) << m.dump();
@@ -249,7 +248,7 @@ TEST_F(ShellTest, NoticeShowsTheHostPathInCodePage437) {
     fs::create_directory_symlink(target, home.path / "drives" / "D");
     write_dirs_file("D:", " ");
     run_until_keys_run_out();
-    std::string expected = " Enter open   Esc close   \x1B\x1A move   CD-ROM D: -> " + cd.path.string() + "/" + c.shown;
+    std::string expected = " CD-ROM D: -> " + cd.path.string() + "/" + c.shown;
     ASSERT_LE(expected.size(), 78u);
     expected.resize(78, ' ');
     EXPECT_EQ(m.text(25, 2, 78), expected) << m.dump();
@@ -555,6 +554,11 @@ TEST_F(ShellTest, EveryMenuItemOpensItsScreen) {
     run_until_keys_run_out(c.ks);
     EXPECT_NE(m.text(3, 1, 80).find(c.title), std::string::npos) << m.dump();
     EXPECT_TRUE(m.commands.empty());
+    // The working screens leave the notice in place (the setup screens
+    // write their own keys there), so it must be true under them too.
+    if (c.title.find("S e t u p") == std::string::npos) {
+      EXPECT_EQ(m.text(25, 2, 21), " CD-ROM drive not set") << m.dump();
+    }
   }
 }
 
@@ -613,7 +617,7 @@ TEST_F(ShellTest, SavedColoursAreUsedByTheWholeMainScreen) {
   EXPECT_EQ(color_scheme.menu_border_back, 2);
   EXPECT_EQ(color_scheme.window_back, 5);
   for (int col = 1; col <= 80; ++col) EXPECT_EQ(background(m.attr(25, col)), 2) << col << "\n" << m.dump();
-  EXPECT_EQ(m.text(25, 2, 11), " Enter open");
+  EXPECT_EQ(m.text(25, 2, 7), " CD-ROM");
   for (int row = 3; row <= 24; ++row) {
     for (int col : {1, 2, 3, 40, 78, 79, 80}) EXPECT_EQ(background(m.attr(row, col)), 5) << row << "," << col;
   }
@@ -673,7 +677,7 @@ TEST_F(ShellTest, EditorCommands) {
       EXPECT_EQ(m.attr_at_pause(25, 24 + static_cast<int>(c.error.size())), status_attr);
     }
     // After the command or the message the main screen is back.
-    EXPECT_EQ(m.text(25, 2, 11), " Enter open") << m.dump();
+    EXPECT_EQ(m.text(25, 2, 7), " CD-ROM") << m.dump();
     EXPECT_EQ(m.text(6, 21, 5), " C D ");
   }
 }
