@@ -113,6 +113,10 @@ TEST(ToolkitOnTerminal, DecodesKeysAsThePcKeyboardGivesThem) {
   const Step steps[] = {
       {{"F1", "F10", "M-s", "M-x"}, "", "0,59 0,68 0,31 0,45"},
       {{"Up", "Down", "Left", "Right"}, "", "0,72 0,80 0,75 0,77"},
+      // Alt and Ctrl with an arrow have codes of their own; Shift gives the arrow.
+      {{"M-Up", "M-Down", "M-Left", "M-Right"}, "", "0,152 0,160 0,155 0,157"},
+      {{"C-Up", "C-Down", "C-Left", "C-Right", "S-Up"}, "", "0,141 0,145 0,115 0,116 0,72"},
+      {{}, "\x1b\x1b[B\x1b\x1bOA", "0,160 0,152"},
       {{"Home", "End", "PPage", "NPage", "IC", "DC"}, "", "0,71 0,79 0,73 0,81 0,82 0,83"},
       {{"BSpace", "Tab", "C-c", "C-z", "C-\\"}, "", "8,14 9,15 3,46 26,44 28,43"},
       // Sequences of other terminals, and Backspace as 8.
