@@ -53,16 +53,20 @@ struct Modifiers {
   bool ctrl = false;
 };
 
-// The modifier number of xterm's "CSI 1;m X" and "SS3 m X" forms: 1 plus
-// Shift 1, Alt 2, Ctrl 4, Meta 8. Meta is taken for Alt, as terminals send it
-// for the Alt key.
+// The modifier number of xterm's "CSI 1;m X" and "SS3 m X" forms is 1 plus
+// these bits. Meta is taken for Alt, as terminals send it for the Alt key.
+constexpr int alt_bit = 2;
+constexpr int ctrl_bit = 4;
+constexpr int meta_bit = 8;
+
 Modifiers modifiers_from(int number) {
   if (number < 2 || number > 16) return {};
   const int bits = number - 1;
-  return Modifiers{(bits & 10) != 0, (bits & 4) != 0};
+  return Modifiers{(bits & (alt_bit | meta_bit)) != 0, (bits & ctrl_bit) != 0};
 }
 
-// The number after the last ';' of a parameter list; 0 when there is none.
+// The number after the last ';' of a parameter list, or the whole list's
+// number when it has no ';' and `whole_list_counts`; 0 when there is none.
 int last_param(const std::string& params, bool whole_list_counts) {
   const std::size_t semi = params.rfind(';');
   if (semi == std::string::npos && !whole_list_counts) return 0;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/pc_keys.h"
 #include "platform/utf8_decoder.h"
 
 namespace vlm {

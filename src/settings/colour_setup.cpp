@@ -1,3 +1,5 @@
+#include "settings/setup_screens.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -9,10 +11,9 @@
 #include "screen/menus.h"
 #include "screen/primitives.h"
 #include "screen/speaker.h"
+#include "screen/working_window.h"
 #include "settings/settings_files.h"
 #include "settings/setup_common.h"
-#include "settings/setup_screens.h"
-#include "screen/working_window.h"
 
 namespace vlm {
 

@@ -1,3 +1,5 @@
+#include "settings/setup_screens.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -8,12 +10,11 @@
 #include "screen/menus.h"
 #include "screen/primitives.h"
 #include "screen/speaker.h"
+#include "screen/working_window.h"
 #include "settings/app_state.h"
 #include "settings/dir_settings.h"
 #include "settings/settings_files.h"
 #include "settings/setup_common.h"
-#include "settings/setup_screens.h"
-#include "screen/working_window.h"
 
 namespace vlm {
 
