@@ -19,15 +19,20 @@ void MemoryPlatform::type(std::string_view text) {
   }
 }
 
+// A test reads the screen as a flush would show it: held drawing is done
+// first (through the installed platform, which is this one).
 std::uint8_t MemoryPlatform::ch(int row, int col) const {
+  draw_held();
   return static_cast<std::uint8_t>(cells_[(row - 1) * screen_cols + (col - 1)] & 0xFF);
 }
 
 std::uint8_t MemoryPlatform::attr(int row, int col) const {
+  draw_held();
   return static_cast<std::uint8_t>(cells_[(row - 1) * screen_cols + (col - 1)] >> 8);
 }
 
 std::string MemoryPlatform::text(int row, int col, int len) const {
+  draw_held();
   std::string s;
   for (int i = 0; i < len; ++i) {
     int index = (row - 1) * screen_cols + (col - 1) + i;
@@ -38,6 +43,7 @@ std::string MemoryPlatform::text(int row, int col, int len) const {
 }
 
 std::string MemoryPlatform::dump() const {
+  draw_held();
   std::string out;
   for (int r = 0; r < screen_rows; ++r) {
     for (int c = 0; c < screen_cols; ++c) {

@@ -63,11 +63,21 @@ class MemoryPlatform : public Platform {
   std::uint16_t cursor_shape() override { return shape; }
   void set_cursor_shape(std::uint16_t s) override { shape = s; }
   void set_blink_mode(bool b) override { blink = b; }
-  void flush() override { ++flushes; }
+  void flush() override {
+    draw_held();
+    ++flushes;
+  }
   bool key_waiting() override;
   Key read_key() override;
-  void beep(int) override { ++beeps; }
-  void sleep_ms(int ms) override { slept_ms += ms; now_ += ms; }
+  void beep(int) override {
+    draw_held();
+    ++beeps;
+  }
+  void sleep_ms(int ms) override {
+    draw_held();
+    slept_ms += ms;
+    now_ += ms;
+  }
   std::int64_t monotonic_ms() override { return now_; }
   CalendarTime local_time() override { return clock_time; }
   void poll() override;

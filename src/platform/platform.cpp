@@ -6,7 +6,14 @@
 namespace vlm {
 namespace {
 Platform* current = nullptr;
-}
+
+struct HeldDrawing {
+  void (*draw)() = nullptr;
+  long first = 0;
+  long last = -1;
+};
+HeldDrawing held;
+}  // namespace
 
 Platform& platform() {
   if (current == nullptr) {
@@ -16,6 +23,22 @@ Platform& platform() {
   return *current;
 }
 
-void set_platform(Platform* p) { current = p; }
+void set_platform(Platform* p) {
+  current = p;
+  held = HeldDrawing{};
+}
+
+void hold_drawing(void (*draw)(), int first_cell, int last_cell) { held = HeldDrawing{draw, first_cell, last_cell}; }
+
+void draw_held() {
+  if (held.draw == nullptr) return;
+  void (*draw)() = held.draw;
+  held = HeldDrawing{};
+  draw();
+}
+
+void before_writing(long first_cell, long last_cell) {
+  if (held.draw != nullptr && first_cell <= held.last && last_cell >= held.first) draw_held();
+}
 
 }  // namespace vlm

@@ -103,4 +103,15 @@ class Platform {
 Platform& platform();
 void set_platform(Platform* p);
 
+// Drawing that the screen layer holds back until it can matter (the message
+// panel redraws all its rows for every line added, and long work adds many
+// lines between two flushes). It covers cells first..last (cell numbers) and
+// runs once: before the cells are shown, read back, saved or waited over,
+// and before anything is written over the cells it covers.
+void hold_drawing(void (*draw)(), int first_cell, int last_cell);
+// Runs the held drawing now, if there is one.
+void draw_held();
+// Runs it first when cells first..last overlap what it covers.
+void before_writing(long first_cell, long last_cell);
+
 }  // namespace vlm

@@ -493,6 +493,7 @@ void handle_terminal_events(term::ShadowScreen& shadow, int& shown_visibility) {
 void TerminalPlatform::flush() {
   State& s = *state_;
   if (!s.active) return;
+  draw_held();
   handle_terminal_events(s.shadow, s.shown_visibility);
   s.changed.clear();
   s.shadow.diff(cells_, s.changed);

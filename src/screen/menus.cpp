@@ -29,6 +29,7 @@ void item_colours(bool selected) {
 // Copies between the screen and a block, cell by cell; cells off the screen are left out.
 template <typename Copy>
 void each_cell(int row, int col, int height, int width, Copy copy) {
+  draw_held();  // what is saved or covered must be what the screen would show
   const int top = screen.win_top + row - 1;
   const int left = screen.win_left + col - 1;
   for (int r = 0; r < height; ++r) {

@@ -17,6 +17,7 @@ void write_cells(long first, std::string_view chars) {
   long end = static_cast<long>(chars.size());
   if (first + end > screen_cells) end = screen_cells - first;
   if (begin >= end) return;
+  before_writing(first + begin, first + end - 1);
   const auto attribute = static_cast<std::uint16_t>(screen.attribute & 0xFF00);
   CellBuffer& cells = platform().cells();
   for (long i = begin; i < end; ++i) {

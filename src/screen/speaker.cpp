@@ -25,11 +25,15 @@ void set_machine_speed(int cls) {
   }
 }
 
-void beep(int length) { platform().beep(length == 0 ? 1 : length); }
+void beep(int length) {
+  draw_held();
+  platform().beep(length == 0 ? 1 : length);
+}
 
 void pause() {
   const std::int64_t ms =
       class3_pause_ms * static_cast<std::int64_t>(machine_speed.pause_count) / class3_pause_count;
+  draw_held();
   if (ms > 0) platform().sleep_ms(static_cast<int>(ms));
 }
 
