@@ -5,6 +5,7 @@
 
 #include "dos/drive_table.h"
 #include "dos/paths.h"
+#include "dos/state.h"
 
 namespace vlm::dos {
 
@@ -58,11 +59,21 @@ std::optional<DriveRoot> dangling_entry(char letter) {
 std::optional<DriveRoot> drive_root_target(std::string_view dos_path) {
   const bool drive_letter = dos_path.size() >= 2 && dos_path[1] == ':' && is_letter(dos_path[0]);
   if (drive_letter) {
-    std::optional<detail::Drive> drive = detail::find_drive(dos_path[0]);
-    if (!drive) return dangling_entry(dos_path[0]);
-    if (drive->kind == detail::DriveKind::image) {
+    const Drive* drive = detail::find_drive(dos_path[0]);
+    if (drive == nullptr) {
+      // A letter bound to what is no drive shows where the binding points.
+      const detail::DriveTable::Binding* bound = detail::state().drives.binding(dos_path[0]);
+      if (bound != nullptr && bound->active) {
+        bool missing = true;
+        fs::path end = follow(bound->source, missing);
+        const DriveRoot::Kind kind = missing ? DriveRoot::Kind::missing : DriveRoot::Kind::other;
+        return DriveRoot{kind, end.string()};
+      }
+      return dangling_entry(dos_path[0]);
+    }
+    if (drive->kind() == DriveKind::image) {
       bool missing = false;
-      return DriveRoot{DriveRoot::Kind::image, follow(drive->host_path, missing).string()};
+      return DriveRoot{DriveRoot::Kind::image, follow(drive->source(), missing).string()};
     }
   }
   std::optional<std::string> host = resolve(dos_path);

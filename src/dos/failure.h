@@ -2,8 +2,26 @@
 // Recording failures for last_error() and the critical-error hook, and the
 // injected faults that make an operation fail.
 #include <cstddef>
+#include <functional>
+
+#include "dos/faults.h"
 
 namespace vlm::dos::detail {
+
+struct ErrorState {
+  int last = -1;
+  std::function<void(int)> hook;
+};
+
+// The faults a test has injected, and the calls counted against them.
+struct FaultState {
+  Faults faults;
+  bool active = false;
+  int opens = 0;
+  int reads = 0;
+  int writes = 0;
+  long written = 0;
+};
 
 // DOS-style code of a host errno: 0 write protected, 2 not ready, 12 general
 // failure, -1 when it is no device error.

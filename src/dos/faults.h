@@ -1,6 +1,6 @@
 #pragma once
-// Fault injection for tests: the Nth open, read or write fails as a device
-// error would.
+// Faults a test can make the DOS layer meet: the Nth open, read or write
+// fails as a device error would. Tests set them through testkit.
 namespace vlm::dos {
 
 // Counts start when set; 0 means "never".
@@ -11,7 +11,5 @@ struct Faults {
   long write_limit = -1;     // total bytes writable before writes fail (-1 none)
   int error_code = 12;       // DOS-style code reported for injected faults
 };
-void inject_faults(const Faults& faults);
-void clear_faults();
 
 }  // namespace vlm::dos

@@ -12,111 +12,17 @@
 #include <utility>
 #include <vector>
 
-#include "dos/errors.h"
+#include "dos/drive_table.h"
 #include "dos/failure.h"
-#include "dos/faults.h"
+#include "dos/host_files.h"
 #include "dos/host_names.h"
 #include "dos/listing_cache.h"
 #include "dos/paths.h"
+#include "dos/state.h"
 
 namespace vlm::dos {
-namespace detail {
-namespace {
-
-struct ErrorState {
-  int last = -1;
-  std::function<void(int)> hook;
-};
-
-ErrorState& errors() {
-  static ErrorState e;
-  return e;
-}
-
-struct FaultState {
-  Faults faults;
-  bool active = false;
-  int opens = 0;
-  int reads = 0;
-  int writes = 0;
-  long written = 0;
-};
-
-FaultState& fault_state() {
-  static FaultState f;
-  return f;
-}
-
-}  // namespace
-
-int code_of_errno(int err) {
-  switch (err) {
-    case EROFS:
-      return 0;
-    case ENOMEDIUM:
-    case ENXIO:
-    case ENODEV:
-      return 2;
-    case EIO:
-      return 12;
-    default:
-      return -1;
-  }
-}
-
-void fail_with_code(int code) {
-  ErrorState& e = errors();
-  e.last = code;
-  if (code >= 0 && e.hook) e.hook(code);
-}
-
-void fail_with_errno(int err) { fail_with_code(code_of_errno(err)); }
-
-namespace {
-
-// Counts one more call of a kind; the call numbered `at` fails and reports
-// the injected code.
-bool nth_call_fails(int FaultState::*count, int Faults::*at) {
-  FaultState& f = fault_state();
-  if (!f.active) return false;
-  if (++(f.*count) != f.faults.*at) return false;
-  fail_with_code(f.faults.error_code);
-  return true;
-}
-
-}  // namespace
-
-bool open_fault() { return nth_call_fails(&FaultState::opens, &Faults::fail_open_at); }
-bool read_fault() { return nth_call_fails(&FaultState::reads, &Faults::fail_read_at); }
-bool write_fault() { return nth_call_fails(&FaultState::writes, &Faults::fail_write_at); }
-
-std::size_t write_allowance(std::size_t n) {
-  FaultState& f = fault_state();
-  if (!f.active || f.faults.write_limit < 0) return n;
-  long room = f.faults.write_limit - f.written;
-  if (room < 0) room = 0;
-  std::size_t allowed = static_cast<std::size_t>(room) < n ? static_cast<std::size_t>(room) : n;
-  f.written += static_cast<long>(allowed);
-  if (allowed < n) fail_with_code(f.faults.error_code);
-  return allowed;
-}
-
-}  // namespace detail
 
 using namespace detail;
-
-int last_error() { return errors().last; }
-
-void set_critical_error_hook(std::function<void(int code)> hook) { errors().hook = std::move(hook); }
-
-void inject_faults(const Faults& faults) {
-  FaultState& f = fault_state();
-  f = FaultState{};
-  f.faults = faults;
-  f.active = true;
-}
-
-void clear_faults() { fault_state() = FaultState{}; }
 
 // ---- File
 
@@ -311,32 +217,55 @@ std::FILE* open_regular(const std::string& path, int flags, const char* stream_m
 
 }  // namespace
 
-File open(std::string_view dos_path, Mode mode) {
+namespace detail {
+
+std::string whole(const HostSplit& split) {
+  return split.name.empty() ? split.parent : join(split.parent, split.name);
+}
+
+File open_host_file(std::string host_path, Mode mode) {
   File f;
-  if (open_fault()) return f;
-  std::optional<std::string> host = resolve(dos_path);
-  if (!host) {
-    fail_with_code(-1);
-    return f;
-  }
   std::FILE* s = nullptr;
   switch (mode) {
     case Mode::read:
-      s = open_regular(*host, O_RDONLY, "rb");
+      s = open_regular(host_path, O_RDONLY, "rb");
       break;
     case Mode::write:
-      s = open_regular(*host, O_WRONLY | O_CREAT | O_TRUNC, "wb");
+      s = open_regular(host_path, O_WRONLY | O_CREAT | O_TRUNC, "wb");
       break;
     case Mode::append:
-      s = open_regular(*host, O_RDWR | O_CREAT | O_APPEND, "a+b");
+      s = open_regular(host_path, O_RDWR | O_CREAT | O_APPEND, "a+b");
       break;
   }
   if (s == nullptr) return f;
   f.stream_ = s;
-  f.host_path_ = std::move(*host);
+  f.host_path_ = std::move(host_path);
   f.writable_ = mode != Mode::read;
   if (f.writable_) note_created(f.host_path_);
   return f;
+}
+
+HostSplit& length_split() { return state().length_split; }
+
+}  // namespace detail
+
+File open(std::string_view dos_path, Mode mode) {
+  if (open_fault()) return File();
+  // Only a drive's own kind reads its files; writes go to host files.
+  if (mode == Mode::read && names_drive(dos_path) && dos_path.find('\0') == std::string_view::npos) {
+    Drive* drive = find_drive(dos_path[0]);
+    if (drive == nullptr) {
+      fail_with_code(-1);
+      return File();
+    }
+    return drive->open_read(dos_path.substr(2));
+  }
+  std::optional<std::string> host = resolve(dos_path);
+  if (!host) {
+    fail_with_code(-1);
+    return File();
+  }
+  return open_host_file(std::move(*host), mode);
 }
 
 namespace {
@@ -381,12 +310,25 @@ bool mode_allows_read(const struct stat& st) {
 
 std::optional<std::int64_t> regular_file_length(std::string_view dos_path) {
   if (open_fault()) return std::nullopt;
-  // Reused from call to call, so that the directory part costs no allocation.
-  static HostSplit host;
+  if (names_drive(dos_path) && dos_path.find('\0') == std::string_view::npos) {
+    Drive* drive = find_drive(dos_path[0]);
+    if (drive == nullptr) {
+      fail_with_code(-1);
+      return std::nullopt;
+    }
+    return drive->file_length(dos_path.substr(2));
+  }
+  HostSplit& host = length_split();
   if (!resolve_split(dos_path, host)) {
     fail_with_code(-1);
     return std::nullopt;
   }
+  return host_file_length(host);
+}
+
+namespace detail {
+
+std::optional<std::int64_t> host_file_length(const HostSplit& host) {
   // One stat instead of open, fstat, fcntl and close, as this runs once for
   // every entry of a conversion; relative to the held directory, as the
   // entries of one directory come one after the other.
@@ -416,6 +358,8 @@ std::optional<std::int64_t> regular_file_length(std::string_view dos_path) {
   }
   return static_cast<std::int64_t>(st.st_size);
 }
+
+}  // namespace detail
 
 bool remove(std::string_view dos_path) {
   std::optional<std::string> host = resolve(dos_path);

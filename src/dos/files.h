@@ -17,6 +17,11 @@ enum class Mode {
   append,  // "a+b": append, created when missing
 };
 
+class File;
+namespace detail {
+File open_host_file(std::string host_path, Mode mode);
+}  // namespace detail
+
 // An open file; closes itself when destroyed. Move-only.
 class File {
  public:
@@ -48,7 +53,7 @@ class File {
   bool failed() const { return failed_; }
 
  private:
-  friend File open(std::string_view dos_path, Mode mode);
+  friend File detail::open_host_file(std::string host_path, Mode mode);
   // Refills the read-ahead: 1 when bytes came, 0 at end of file, -1 on a
   // read error (reported).
   int fill_ahead();

@@ -1,5 +1,6 @@
 #pragma once
-// Host path pieces the DOS layer builds its paths from.
+// Host path pieces the DOS layer builds its paths from, and the resolution
+// of DOS paths to host paths.
 #include <string>
 #include <string_view>
 
@@ -16,10 +17,21 @@ struct HostSplit {
 };
 HostSplit split_last(const std::string& host_path);
 
+// Whether a DOS path names a drive ("X:...", X a letter or not).
+inline bool names_drive(std::string_view dos_path) { return dos_path.size() >= 2 && dos_path[1] == ':'; }
+
 // resolve() in two parts: for a DOS path whose last component is a plain
 // name, the host directory and the host name in it (resolve() joins them);
 // for any other path the whole host path, with an empty name. False where
 // resolve() gives nothing. `out` is overwritten, reusing its capacity.
 bool resolve_split(std::string_view dos_path, HostSplit& out);
+
+// resolve_split() of the components `rest` below the host directory `base`,
+// each matched against the listing cache. With `may_climb`, ".." beyond the
+// first component leaves `base`; otherwise it stays at `base`. With
+// `remember`, the directory part is remembered for the next path below the
+// same directory.
+bool resolve_within(std::string_view base, bool may_climb, bool remember, std::string_view rest,
+                    HostSplit& out);
 
 }  // namespace vlm::dos::detail

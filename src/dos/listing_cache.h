@@ -2,7 +2,10 @@
 // The listing cache: host directories as read once, kept until the next wait
 // for a key, and in step with the system's own changes.
 #include <cstddef>
+#include <list>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +32,48 @@ struct Listing {
 // How many directories the cache keeps (the most recently used ones).
 constexpr std::size_t listing_capacity = 64;
 
+// A descriptor closed when it goes. Move-only.
+class HeldDescriptor {
+ public:
+  HeldDescriptor() = default;
+  explicit HeldDescriptor(int fd) : fd_(fd) {}
+  ~HeldDescriptor() { reset(); }
+  HeldDescriptor(HeldDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  HeldDescriptor& operator=(HeldDescriptor&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  HeldDescriptor(const HeldDescriptor&) = delete;
+  HeldDescriptor& operator=(const HeldDescriptor&) = delete;
+  int get() const { return fd_; }
+  void reset();
+
+ private:
+  int fd_ = -1;
+};
+
+// Most recently used first; the map finds an entry of the list by its path.
+struct ListingCache {
+  using Entries = std::list<std::pair<std::string, Listing>>;
+  Entries entries;
+  std::unordered_map<std::string, Entries::iterator> index;
+  std::size_t reads = 0;  // directories read from the host
+  // The directory handle: its host path and descriptor, and the directory
+  // asked for last.
+  std::string handle_dir;
+  HeldDescriptor handle;
+  std::string handle_asked;
+
+  Listing* find(const std::string& dir);
+  // Also lets go of the directory, so that nothing keeps the disc busy
+  // while the program waits.
+  void close_handle();
+  void clear();
+};
+
 // The listing of a host directory, read when it is not cached. The reference
 // stays valid until the next call into the cache.
 const Listing& listing(const std::string& host_dir);
@@ -41,9 +86,5 @@ void note_renamed(const std::string& from_host, const std::string& to_host);
 // kept open, for the directory asked for last, until the cache is dropped or
 // the system renames something; it must not be closed.
 int directory_handle(const std::string& host_dir);
-// Directories read from the host since start-up (to check that work is not repeated).
-std::size_t listings_read();
-// Directories currently held.
-std::size_t listings_cached();
 
 }  // namespace vlm::dos::detail

@@ -4,7 +4,9 @@
 
 #include "dos/search.h"
 
+#include "dos/drive_table.h"
 #include "dos/failure.h"
+#include "dos/host_files.h"
 #include "dos/host_names.h"
 #include "dos/listing_cache.h"
 #include "dos/names.h"
@@ -31,14 +33,33 @@ bool Search::first(std::string_view pattern, std::uint8_t attributes, FindEntry&
   }
   if (name_pattern.empty()) return false;
 
-  std::optional<std::string> host = dir_part.empty() ? std::optional<std::string>(home()) : resolve(dir_part);
-  if (!host) {
-    detail::fail_with_code(-1);
-    return false;
+  if (dir_part.empty()) {
+    if (!detail::list_host_directory(home(), name_pattern, attributes, entries_)) return false;
+  } else if (detail::names_drive(dir_part)) {
+    Drive* drive = detail::find_drive(dir_part[0]);
+    if (drive == nullptr) {
+      detail::fail_with_code(-1);
+      return false;
+    }
+    if (!drive->list(dir_part.substr(2), name_pattern, attributes, entries_)) return false;
+  } else {
+    std::optional<std::string> host = resolve(dir_part);
+    if (!host) {
+      detail::fail_with_code(-1);
+      return false;
+    }
+    if (!detail::list_host_directory(*host, name_pattern, attributes, entries_)) return false;
   }
-  const detail::Listing& l = detail::listing(*host);
+  return next(out);
+}
+
+namespace detail {
+
+bool list_host_directory(const std::string& host_dir, std::string_view name_pattern,
+                         std::uint8_t attributes, std::vector<FindEntry>& out) {
+  const Listing& l = listing(host_dir);
   if (!l.readable) {
-    detail::fail_with_errno(l.error);
+    fail_with_errno(l.error);
     return false;
   }
 
@@ -46,7 +67,7 @@ bool Search::first(std::string_view pattern, std::uint8_t attributes, FindEntry&
   const bool want_hidden = (attributes & attr_hidden) != 0;
   if (want_dirs) {
     for (std::string_view dots : {".", ".."}) {
-      if (pattern_matches(name_pattern, dots)) entries_.push_back({std::string(dots), attr_directory, 0});
+      if (pattern_matches(name_pattern, dots)) out.push_back({std::string(dots), attr_directory, 0});
     }
   }
 
@@ -66,17 +87,19 @@ bool Search::first(std::string_view pattern, std::uint8_t attributes, FindEntry&
     if (hidden && !want_hidden) continue;
     if (!valid_dos_name(dos_name) || !pattern_matches(name_pattern, dos_name)) continue;
     struct stat st {};
-    if (::stat(detail::join(*host, host_name).c_str(), &st) != 0) continue;
+    if (::stat(join(host_dir, host_name).c_str(), &st) != 0) continue;
     const bool dir = S_ISDIR(st.st_mode);
     if (dir && !want_dirs) continue;
     std::uint8_t attrs = dir ? attr_directory : 0;
     if (hidden) attrs |= attr_hidden;
     if ((st.st_mode & 0222) == 0) attrs |= attr_read_only;
-    entries_.push_back({upper, attrs, dir ? 0 : static_cast<std::int64_t>(st.st_size),
-                        static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
+    out.push_back({upper, attrs, dir ? 0 : static_cast<std::int64_t>(st.st_size),
+                   static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
   }
-  return next(out);
+  return true;
 }
+
+}  // namespace detail
 
 bool Search::next(FindEntry& out) {
   if (position_ >= entries_.size()) return false;

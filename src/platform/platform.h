@@ -2,7 +2,7 @@
 // The one interface between velmora and the machine: display cells, keyboard,
 // speaker, clocks, processes and environment. Files and directory search are
 // in the dos/ subsystem. Two backends implement it: the terminal (terminal_platform.h)
-// and an in-memory machine for tests (memory_platform.h).
+// and an in-memory machine for tests (testkit/memory_platform.h).
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -73,7 +73,7 @@ class Platform {
   // Bring the visible screen up to date (changed cells only).
   virtual void flush() = 0;
 
-  // ---- keyboard (both flush the display first and drop the listing cache)
+  // ---- keyboard (both flush the display first)
   virtual bool key_waiting() = 0;
   virtual Key read_key() = 0;  // waits for a key
 

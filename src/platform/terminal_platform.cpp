@@ -28,7 +28,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dos/paths.h"
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
 #include "platform/terminal_render.h"
@@ -534,7 +533,6 @@ void TerminalPlatform::flush() {
 bool TerminalPlatform::key_waiting() {
   State& s = *state_;
   flush();
-  dos::drop_listing_cache();
   if (g_term_signal) throw_terminated();
   if (s.keys.empty()) s.read_input(0);
   return !s.keys.empty();
@@ -543,7 +541,6 @@ bool TerminalPlatform::key_waiting() {
 Key TerminalPlatform::read_key() {
   State& s = *state_;
   flush();
-  dos::drop_listing_cache();
   for (;;) {
     if (g_term_signal) throw_terminated();
     if (g_resized || g_resumed) flush();

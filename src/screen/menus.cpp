@@ -4,6 +4,7 @@
 #include <array>
 #include <new>
 
+#include "dos/paths.h"
 #include "screen/color_scheme.h"
 #include "screen/frames.h"
 #include "screen/primitives.h"
@@ -101,7 +102,12 @@ MenuChoice run_pull_down(int row, int col, ItemTable items, int save, int reset,
 
 }  // namespace
 
-Key wait_key() { return platform().read_key(); }
+// What other programs change while a key is awaited is seen afterwards, and
+// no directory is held open meanwhile.
+Key wait_key() {
+  dos::drop_listing_cache();
+  return platform().read_key();
+}
 
 MenuChoice menu_bar(int row, int col, ItemTable items, std::span<const std::int16_t> skip,
                     KeyCode preset) {

@@ -10,7 +10,6 @@
 
 #include "convert/conversion_screen.h"
 #include "convert/conversion_log.h"
-#include "dos/faults.h"
 #include "dos/paths.h"
 #include "screen/color_scheme.h"
 #include "screen/menus.h"
@@ -19,6 +18,7 @@
 #include "screen/speaker.h"
 #include "settings/dir_settings.h"
 #include "support/test_machine.h"
+#include "testkit/dos_faults.h"
 
 namespace vlm {
 namespace {

@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "dos/errors.h"
-#include "dos/faults.h"
 #include "dos/files.h"
 #include "dos/paths.h"
 #include "dos/search.h"
 #include "support/test_machine.h"
+#include "testkit/dos_faults.h"
+#include "testkit/dos_state.h"
 
 namespace vlm::test {
 
@@ -24,13 +25,7 @@ class DosTree : public ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(tmp.path / "drives" / "D");
     dos::set_home(tmp.path.string());
-    dos::clear_faults();
     dos::set_critical_error_hook([this](int code) { hook_codes.push_back(code); });
-  }
-  void TearDown() override {
-    dos::clear_faults();
-    dos::set_critical_error_hook(nullptr);
-    dos::drop_listing_cache();
   }
 
   // Host path below the home directory.
@@ -57,6 +52,7 @@ class DosTree : public ::testing::Test {
 
   TempDir tmp;
   std::vector<int> hook_codes;
+  dos::FreshState dos_state;
 };
 
 }  // namespace vlm::test

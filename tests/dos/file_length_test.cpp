@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "dos/errors.h"
-#include "dos/faults.h"
 #include "dos/files.h"
 #include "dos/paths.h"
 #include "dos_tree.h"
+#include "testkit/dos_faults.h"
 
 namespace vlm::test {
 namespace {

@@ -12,9 +12,9 @@
 
 #include "dos/errors.h"
 #include "dos/failure.h"
-#include "dos/faults.h"
 #include "dos/files.h"
 #include "dos_tree.h"
+#include "testkit/dos_faults.h"
 
 namespace vlm::test {
 namespace {

@@ -15,6 +15,8 @@
 #include "dos/search.h"
 #include "dos_tree.h"
 #include "platform/platform.h"
+#include "screen/menus.h"
+#include "testkit/dos_state.h"
 
 namespace vlm::test {
 namespace {
@@ -215,13 +217,13 @@ TEST_F(Resolve, RandomPathsStayInsideTheDrive) {
 TEST_F(Resolve, EachDirectoryIsListedOncePerBatch) {
   for (int i = 0; i < 100; ++i) put("games/file" + std::to_string(i) + ".dat", "");
   dos::drop_listing_cache();
-  std::size_t before = dos::detail::listings_read();
+  std::size_t before = dos::listings_read();
   for (int i = 0; i < 100; ++i) {
     std::string name = "FILE" + std::to_string(i) + ".DAT";
     ASSERT_EQ(dos::resolve("D:\\GAMES\\" + name), on_d("games/file" + std::to_string(i) + ".dat"));
   }
   // The drive root and GAMES.
-  EXPECT_EQ(dos::detail::listings_read() - before, 2u);
+  EXPECT_EQ(dos::listings_read() - before, 2u);
 }
 
 TEST_F(Resolve, CacheKeepsOnlyTheMostRecentDirectories) {
@@ -229,13 +231,13 @@ TEST_F(Resolve, CacheKeepsOnlyTheMostRecentDirectories) {
   for (int i = 0; i < dirs; ++i) put("d" + std::to_string(i) + "/f", "");
   dos::drop_listing_cache();
   for (int i = 0; i < dirs; ++i) dos::resolve("D:\\D" + std::to_string(i) + "\\F");
-  EXPECT_LE(dos::detail::listings_cached(), dos::detail::listing_capacity);
+  EXPECT_LE(dos::listings_cached(), dos::detail::listing_capacity);
 
-  std::size_t before = dos::detail::listings_read();
+  std::size_t before = dos::listings_read();
   dos::resolve("D:\\D" + std::to_string(dirs - 1) + "\\F");
-  EXPECT_EQ(dos::detail::listings_read(), before) << "the newest directory is still cached";
+  EXPECT_EQ(dos::listings_read(), before) << "the newest directory is still cached";
   dos::resolve("D:\\D0\\F");
-  EXPECT_EQ(dos::detail::listings_read(), before + 1) << "the oldest directory was dropped";
+  EXPECT_EQ(dos::listings_read(), before + 1) << "the oldest directory was dropped";
 }
 
 TEST_F(Resolve, CacheFollowsTheSystemsOwnChanges) {
@@ -291,7 +293,8 @@ TEST_F(Resolve, EveryWaitForAKeyForgetsWhatWasSeen) {
   dos::set_home(tmp.path.string());
   put("g/a.zip", "1");
   put("g/b.zip", "22");
-  for (auto wait : {+[] { platform().read_key(); }, +[] { platform().key_waiting(); }}) {
+  // The toolkit's one wait for a key drops the cache.
+  for (auto wait : {+[] { wait_key(); }}) {
     machine.m.push_keys({keys::enter, keys::enter});
     for (const char* p : {"D:\\G\\A.ZIP", "D:\\G\\B.ZIP", "D:\\G\\A.ZIP"}) ASSERT_TRUE(dos::regular_file_length(p));
     ASSERT_EQ(dos::resolve("D:\\G\\NEW.ZIP"), on_d("g/NEW.ZIP"));

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_platform.h"
+#include "testkit/memory_platform.h"
 
 namespace vlm {
 namespace {

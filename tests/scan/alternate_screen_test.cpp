@@ -1,11 +1,11 @@
 #include <string>
 #include <vector>
 
-#include "dos/faults.h"
 #include "scan/scanner_screen.h"
 #include "support/working_screen_fixture.h"
 #include "screen/frames.h"
 #include "screen/primitives.h"
+#include "testkit/dos_faults.h"
 
 namespace vlm::test {
 namespace {

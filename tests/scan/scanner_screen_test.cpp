@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "dos/faults.h"
 #include "dos/files.h"
 #include "scan/scanner_screen.h"
 #include "support/working_screen_fixture.h"
 #include "screen/frames.h"
 #include "screen/panel.h"
 #include "screen/primitives.h"
+#include "testkit/dos_faults.h"
 
 namespace vlm::test {
 namespace {

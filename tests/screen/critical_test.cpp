@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "dos/errors.h"
-#include "dos/faults.h"
 #include "dos/files.h"
 #include "dos/paths.h"
 #include "support/test_machine.h"
+#include "testkit/dos_faults.h"
 
 namespace vlm {
 namespace {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "dos/faults.h"
 #include "dos/paths.h"
 #include "screen/color_scheme.h"
 #include "settings/app_state.h"
 #include "settings/dir_settings.h"
 #include "support/test_machine.h"
+#include "testkit/dos_faults.h"
 
 namespace vlm {
 namespace {

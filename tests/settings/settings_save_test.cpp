@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "dos/faults.h"
 #include "dos/paths.h"
 #include "screen/color_scheme.h"
 #include "settings/app_state.h"
 #include "settings/dir_settings.h"
 #include "settings/settings_files.h"
 #include "support/test_machine.h"
+#include "testkit/dos_faults.h"
 
 namespace vlm {
 namespace {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "dos/faults.h"
 #include "dos/paths.h"
 #include "screen/color_scheme.h"
 #include "screen/frames.h"
@@ -16,6 +15,7 @@
 #include "settings/settings_files.h"
 #include "settings/setup_screens.h"
 #include "support/test_machine.h"
+#include "testkit/dos_faults.h"
 
 namespace vlm {
 namespace {

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "dos/errors.h"
-#include "dos/faults.h"
 #include "dos/files.h"
 #include "screen/critical.h"
 #include "shell/shell.h"
 #include "support/test_machine.h"
+#include "testkit/dos_faults.h"
 
 namespace vlm {
 namespace {

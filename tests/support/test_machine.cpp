@@ -9,8 +9,6 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "dos/faults.h"
-#include "dos/paths.h"
 #include "screen/color_scheme.h"
 #include "screen/critical.h"
 #include "screen/editors.h"
@@ -20,6 +18,7 @@
 #include "screen/speaker.h"
 #include "settings/app_state.h"
 #include "settings/dir_settings.h"
+#include "testkit/dos_state.h"
 
 namespace vlm::test {
 
@@ -36,8 +35,7 @@ void reset_process_state() {
   home_path.clear();
   colour_ini_path.clear();
   dirs_ini_path.clear();
-  dos::clear_faults();
-  dos::drop_listing_cache();
+  dos::reset_state();
 }
 
 TestMachine::TestMachine() {
@@ -47,10 +45,7 @@ TestMachine::TestMachine() {
   set_machine_speed(3);
 }
 
-TestMachine::~TestMachine() {
-  dos::clear_faults();
-  set_platform(nullptr);
-}
+TestMachine::~TestMachine() { set_platform(nullptr); }
 
 TempDir::TempDir() {
   std::random_device rd;

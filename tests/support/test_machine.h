@@ -4,15 +4,17 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/memory_platform.h"
+#include "testkit/dos_state.h"
+#include "testkit/memory_platform.h"
 
 namespace vlm::test {
 
 // Resets the shared state of every subsystem (screen, colours, menus, panel,
-// machine speed, settings, CD name) to what a new process has.
+// machine speed, settings, CD name, the DOS layer) to what a new process has.
 void reset_process_state();
 
-// A memory machine, installed for the life of the object, on reset state.
+// A memory machine and a fresh DOS layer state, installed for the life of
+// the object, on reset state.
 // The screen is ready as after check_video (half_columns 40, class 3 speed,
 // saved cursor shape normal).
 struct TestMachine {
@@ -20,6 +22,7 @@ struct TestMachine {
   ~TestMachine();
   TestMachine(const TestMachine&) = delete;
   TestMachine& operator=(const TestMachine&) = delete;
+  dos::FreshState dos_state;
   MemoryPlatform m;
 };
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "dos/paths.h"
-#include "platform/memory_platform.h"
 #include "screen/primitives.h"
 #include "settings/app_state.h"
 #include "settings/dir_settings.h"
 #include "support/test_machine.h"
+#include "testkit/memory_platform.h"
 
 namespace vlm::test {
 

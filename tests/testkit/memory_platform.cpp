@@ -1,6 +1,5 @@
-#include "platform/memory_platform.h"
+#include "testkit/memory_platform.h"
 
-#include "dos/paths.h"
 #include "platform/cp437.h"
 
 namespace vlm {
@@ -56,13 +55,11 @@ std::string MemoryPlatform::dump() const {
 
 bool MemoryPlatform::key_waiting() {
   flush();
-  dos::drop_listing_cache();
   return !keys_.empty();
 }
 
 Key MemoryPlatform::read_key() {
   flush();
-  dos::drop_listing_cache();
   poll();
   if (keys_.empty()) throw KeyScriptExhausted();
   Key k = keys_.front();
