@@ -1,0 +1,61 @@
+// The DOS layer's state: a fresh one knows nothing of the one before, and the
+// one before is whole again when it ends.
+#include <filesystem>
+#include <string>
+
+#include "dos/errors.h"
+#include "dos/files.h"
+#include "dos/paths.h"
+#include "dos_tree.h"
+#include "testkit/dos_faults.h"
+#include "testkit/dos_state.h"
+
+namespace vlm::test {
+namespace {
+
+namespace fs = std::filesystem;
+using State = DosTree;
+
+TEST_F(State, FreshStateIsIndependentOfTheOneBefore) {
+  put("g/a.zip", "1");
+  ASSERT_EQ(dos::resolve("D:\\G\\B.ZIP"), on_d("g/B.ZIP"));
+  dos::inject_faults(dos::Faults{.fail_open_at = 2, .error_code = 2});
+  ASSERT_TRUE(dos::open("D:\\G\\A.ZIP", dos::Mode::read));
+  // Made outside while the listing of G is cached.
+  put("g/b.zip", "22");
+  {
+    dos::FreshState fresh;
+    EXPECT_EQ(dos::home(), ".");
+    EXPECT_EQ(dos::listings_read(), 0u);
+    EXPECT_EQ(dos::last_error(), -1);
+    EXPECT_EQ(dos::resolve("D:\\G\\A.ZIP"), std::nullopt) << "no drive table in the working directory";
+    dos::set_home(tmp.path.string());
+    // Its own listings, its own fault count (none), its own hook (none).
+    EXPECT_EQ(dos::resolve("D:\\G\\B.ZIP"), on_d("g/b.zip"));
+    EXPECT_TRUE(dos::open("D:\\G\\A.ZIP", dos::Mode::read));
+    EXPECT_FALSE(dos::open("D:\\G\\NONE", dos::Mode::read));
+    EXPECT_EQ(dos::last_error(), -1);
+  }
+  EXPECT_EQ(dos::home(), tmp.path.string());
+  EXPECT_EQ(dos::resolve("D:\\G\\B.ZIP"), on_d("g/B.ZIP")) << "the cached listing from before is back";
+  EXPECT_FALSE(dos::open("D:\\G\\A.ZIP", dos::Mode::read)) << "the second open fails as injected";
+  EXPECT_EQ(dos::last_error(), 2);
+  EXPECT_EQ(hook_codes, std::vector<int>{2});
+}
+
+TEST_F(State, ResetStateIsWhatANewProcessHas) {
+  put("a.txt", "1");
+  ASSERT_TRUE(dos::regular_file_length("D:\\A.TXT"));
+  dos::inject_faults(dos::Faults{.fail_open_at = 1});
+  dos::reset_state();
+  EXPECT_EQ(dos::home(), ".");
+  EXPECT_EQ(dos::listings_read(), 0u);
+  EXPECT_EQ(dos::listings_cached(), 0u);
+  dos::set_home(tmp.path.string());
+  EXPECT_EQ(dos::regular_file_length("D:\\A.TXT"), 1) << "no fault left";
+  EXPECT_FALSE(dos::regular_file_length("D:\\NONE"));
+  EXPECT_TRUE(hook_codes.empty()) << "no hook left";
+}
+
+}  // namespace
+}  // namespace vlm::test
