@@ -1,5 +1,7 @@
 #include "convert/conversion.h"
 
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <optional>
 
@@ -59,6 +61,9 @@ class Run {
   dos::File dir_file_;
   std::string dir_file_path_;
   std::optional<RunFailure> failure_;  // the first one
+  struct EntryBuffers {
+    std::string piece, clipped, data_path, entry_line, list_line;
+  } buffers_;
 };
 
 void Run::put(Output& out, std::string_view bytes) {
@@ -187,15 +192,17 @@ void Run::convert_directory(const DirLine& line) {
 
 void Run::convert_entries(dos::File& descr, const std::string& dir_path,
                           const std::string& number) {
-  std::string piece;
-  // Kept across entries so that their capacity is reused.
-  std::string data_path;
-  std::string entry_line;
+  // Kept across entries so that their capacity is reused: the fields are
+  // views into the piece, and every text is built in place.
+  std::string& piece = buffers_.piece;
+  std::string& clip_buffer = buffers_.clipped;
+  std::string& data_path = buffers_.data_path;
+  std::string& entry_line = buffers_.entry_line;
+  std::string& list_line = buffers_.list_line;
   while (!stop_ && descr.read_line(piece, descr_piece_limit)) {
     report_.tick();
-    const std::string clipped = clip_piece(piece);
-    const std::optional<EntryFields> entry =
-        split_entry(clipped, job_.date_stamps_mode, job_.filelength_mode);
+    const std::string_view clipped = clip_piece(piece, clip_buffer);
+    const std::optional<EntryView> entry = split_entry_view(clipped, job_.date_stamps_mode, job_.filelength_mode);
     if (!entry) continue;
 
     std::optional<std::int64_t> length;
@@ -205,12 +212,15 @@ void Run::convert_entries(dos::File& descr, const std::string& dir_path,
     }
     if (!length) {
       skipped_ = true;
-      report_.skipped(SkipReason::data_file_missing, entry->file_name);
-      log(missing_file_message(entry->file_name) + "\r\n");
+      const std::string name(entry->file_name);
+      report_.skipped(SkipReason::data_file_missing, name);
+      log(missing_file_message(name) + "\r\n");
       continue;
     }
 
-    const std::string length_text = std::to_string(*length);
+    std::array<char, 24> digits{};
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), *length);
+    const std::string_view length_text(digits.data(), static_cast<std::size_t>(written.ptr - digits.data()));
     entry_line.assign(entry->file_name);
     entry_line += "  ";
     entry_line += length_text;
@@ -220,7 +230,8 @@ void Run::convert_entries(dos::File& descr, const std::string& dir_path,
     entry_line += "\r\n";
     put(script_, entry_line);
     if (stop_) return;
-    put(list_, format_list_line(number, entry->file_name, length_text, entry->description));
+    format_list_line(list_line, number, entry->file_name, length_text, entry->description);
+    put(list_, list_line);
   }
 }
 

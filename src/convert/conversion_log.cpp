@@ -48,9 +48,9 @@ std::string format_abort_tail(const CalendarTime& now, std::string_view path) {
   return out;
 }
 
-std::string format_list_line(std::string_view dir_number, std::string_view file_name,
-                             std::string_view length_text, std::string_view description) {
-  std::string out;
+void format_list_line(std::string& out, std::string_view dir_number, std::string_view file_name,
+                      std::string_view length_text, std::string_view description) {
+  out.clear();
   append_padded(out, dir_number, 3);
   out += '|';
   append_padded(out, file_name, 12);
@@ -59,6 +59,12 @@ std::string format_list_line(std::string_view dir_number, std::string_view file_
   out += ' ';
   out += description;
   out += "\r\n";
+}
+
+std::string format_list_line(std::string_view dir_number, std::string_view file_name,
+                             std::string_view length_text, std::string_view description) {
+  std::string out;
+  format_list_line(out, dir_number, file_name, length_text, description);
   return out;
 }
 

@@ -37,5 +37,8 @@ std::string format_abort_tail(const CalendarTime& now, std::string_view path);
 // description, CR LF. Longer fields keep their full width.
 std::string format_list_line(std::string_view dir_number, std::string_view file_name,
                              std::string_view length_text, std::string_view description);
+// The same line into `out`, replacing what it held (its capacity is reused).
+void format_list_line(std::string& out, std::string_view dir_number, std::string_view file_name,
+                      std::string_view length_text, std::string_view description);
 
 }  // namespace vlm

@@ -20,18 +20,29 @@ std::size_t skip_token(std::string_view text, std::size_t pos) {
 
 }  // namespace
 
-std::string clip_piece(std::string_view piece) {
+std::string_view clip_piece(std::string_view piece, std::string& buffer) {
   piece = until_nul(piece);
   if (piece.size() > descr_line_keep + 1) {
-    std::string out(piece.substr(0, descr_line_keep));
-    out += "\r\n";
-    return out;
+    buffer.assign(piece.substr(0, descr_line_keep));
+    buffer += "\r\n";
+    return buffer;
   }
-  return std::string(piece);
+  return piece;
+}
+
+std::string clip_piece(std::string_view piece) {
+  std::string buffer;
+  return std::string(clip_piece(piece, buffer));
 }
 
 std::optional<EntryFields> split_entry(std::string_view piece, int date_stamps_mode,
                                        int filelength_mode) {
+  const std::optional<EntryView> view = split_entry_view(piece, date_stamps_mode, filelength_mode);
+  if (!view) return std::nullopt;
+  return EntryFields{std::string(view->file_name), std::string(view->description)};
+}
+
+std::optional<EntryView> split_entry_view(std::string_view piece, int date_stamps_mode, int filelength_mode) {
   if (piece.size() <= 10 || piece[0] == ' ' || piece[0] == '\t') return std::nullopt;
 
   std::size_t pos = skip_token(piece, 0);
@@ -40,9 +51,9 @@ std::optional<EntryFields> split_entry(std::string_view piece, int date_stamps_m
   if (pos == piece.size()) {
     while (!token.empty() && is_line_end(token.back())) token.remove_suffix(1);
   }
-  EntryFields entry;
+  EntryView entry;
   const bool glued = token.size() > file_name_max;
-  entry.file_name = std::string(glued ? token.substr(0, file_name_max) : token);
+  entry.file_name = glued ? token.substr(0, file_name_max) : token;
   if (!glued) pos = token.size();
 
   if (filelength_mode != 0 && !glued) pos = skip_token(piece, skip_blanks(piece, pos));
@@ -55,7 +66,7 @@ std::optional<EntryFields> split_entry(std::string_view piece, int date_stamps_m
     }
     description = description.substr(skip_blanks(description, 0));
   }
-  entry.description = std::string(description);
+  entry.description = description;
   return entry;
 }
 

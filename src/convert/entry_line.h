@@ -16,15 +16,25 @@ struct EntryFields {
   std::string description;  // without line end, leading blanks removed
 };
 
+// The fields as views into the piece they were split from.
+struct EntryView {
+  std::string_view file_name;
+  std::string_view description;
+};
+
 // The piece as the entry loop sees it: cut at a NUL byte (the text ends
 // there), and a piece of more than 98 characters cut after the 97th with CR LF
 // put there.
 std::string clip_piece(std::string_view piece);
+// The same without a copy: a view into the piece, or into `buffer` where CR LF
+// had to be put after the 97th character.
+std::string_view clip_piece(std::string_view piece, std::string& buffer);
 
 // Splits a clipped piece; nothing when it is no entry (10 characters or fewer,
 // or it starts with a blank or a tab).
 std::optional<EntryFields> split_entry(std::string_view piece, int date_stamps_mode,
                                        int filelength_mode);
+std::optional<EntryView> split_entry_view(std::string_view piece, int date_stamps_mode, int filelength_mode);
 
 // A name that can only name a file in the directory itself.
 bool is_plain_file_name(std::string_view name);
