@@ -159,7 +159,7 @@ JobOutcome Run::execute() {
     report_.tick();
     cut_at_nul(line);
     const DirLine dir_line = split_dir_line(line, alternate_);
-    if (dir_line.number.empty() || (alternate_ && dir_line.descr_path.empty())) continue;
+    if (!names_directory(dir_line, alternate_)) continue;
     convert_directory(dir_line);
   }
   if (dir_file_.failed()) read_failed(dir_file_path_);
@@ -167,8 +167,8 @@ JobOutcome Run::execute() {
 }
 
 void Run::convert_directory(const DirLine& line) {
-  const std::string dir_path = join_dos_path(job_.cdrom_drive, line.path);
-  const std::string descr_path = alternate_ ? line.descr_path : join_dos_path(dir_path, job_.descr_name);
+  const std::string dir_path = directory_path(job_, line);
+  const std::string descr_path = description_path(job_, line, alternate_);
 
   dos::File descr = dos::open(descr_path, dos::Mode::read);
   if (!descr) {
@@ -271,6 +271,18 @@ ConversionJob conversion_job(std::string_view cd, int date_stamps_mode, int file
   job.log_dir = slot_text(dir_settings.log_dir);
   job.descr_name = slot_text(dir_settings.descr_name);
   return job;
+}
+
+bool names_directory(const DirLine& line, bool alternate) {
+  return !line.number.empty() && !(alternate && line.descr_path.empty());
+}
+
+std::string directory_path(const ConversionJob& job, const DirLine& line) {
+  return join_dos_path(job.cdrom_drive, line.path);
+}
+
+std::string description_path(const ConversionJob& job, const DirLine& line, bool alternate) {
+  return alternate ? line.descr_path : join_dos_path(directory_path(job, line), job.descr_name);
 }
 
 JobOutcome convert_cd(const ConversionJob& job, ConversionReport& report) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "convert/conversion_report.h"
+#include "settings/directory_file.h"
 #include "settings/job_outcome.h"
 
 namespace vlm {
@@ -23,6 +24,14 @@ struct ConversionJob {
 
 // A job on `cd` with the folders of the current directory settings.
 ConversionJob conversion_job(std::string_view cd, int date_stamps_mode, int filelength_mode);
+
+// Whether a line of the directory file names a directory to convert: it has
+// a number and, in the alternate form, a description file path.
+bool names_directory(const DirLine& line, bool alternate);
+// The directory a line names on the CD drive, and the description file read
+// for it: the directory's own, or the alternate one the line names.
+std::string directory_path(const ConversionJob& job, const DirLine& line);
+std::string description_path(const ConversionJob& job, const DirLine& line, bool alternate);
 
 // Runs the conversion, telling `report` what happens.
 JobOutcome convert_cd(const ConversionJob& job, ConversionReport& report);
