@@ -13,7 +13,9 @@ bool allowed_char(unsigned char c) {
   return std::string_view("!#$%&'()-@^_`{}~").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-bool device_name(std::string_view base) {
+}  // namespace
+
+bool is_device_name(std::string_view base) {
   static constexpr std::string_view devices[] = {"CON",  "AUX",  "PRN",  "NUL",  "COM1", "COM2",
                                                  "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
   for (std::string_view d : devices) {
@@ -21,8 +23,6 @@ bool device_name(std::string_view base) {
   }
   return false;
 }
-
-}  // namespace
 
 bool valid_dos_name(std::string_view name) {
   std::size_t point = name.find('.');
@@ -36,7 +36,7 @@ bool valid_dos_name(std::string_view name) {
   for (char c : ext) {
     if (!allowed_char(static_cast<unsigned char>(c))) return false;
   }
-  return !device_name(base);
+  return !is_device_name(base);
 }
 
 FcbName fcb_form(std::string_view s) {
