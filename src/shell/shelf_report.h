@@ -1,0 +1,45 @@
+#pragma once
+// The shelf's report: per disc and in total, what a DOS BBS could not open,
+// gathered from what the scan and the conversion left out. A plain text file
+// beside the logs, apart from the conversion's own log.
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/conversion_report.h"
+#include "scan/directory_scan.h"
+
+namespace vlm::shelf {
+
+constexpr std::string_view report_file_name = "SHELF.RPT";
+
+enum class Finding {
+  bad_name,             // a directory whose name is not 8.3 or is a device name
+  path_too_long,        // a directory whose path passes what the walk holds
+  link_out,             // a link leading out of the disc
+  link_back,            // a link back to a directory the walk is inside
+  file_missing,         // an entry whose file is not on the disc
+  description_missing,  // a listed directory whose description file does not open
+};
+constexpr std::size_t finding_kinds = 6;
+
+struct DiscFindings {
+  std::string cd;
+  std::string source;   // the image file or folder as given
+  std::string failure;  // why the disc was not converted whole; empty when it was
+  std::array<std::vector<std::string>, finding_kinds> found;  // DOS paths, in the order met
+
+  std::vector<std::string>& operator[](Finding f) { return found[static_cast<std::size_t>(f)]; }
+  const std::vector<std::string>& operator[](Finding f) const { return found[static_cast<std::size_t>(f)]; }
+};
+
+Finding finding_of(ScanSkip why);
+Finding finding_of(SkipReason why);
+std::string_view finding_title(Finding f);
+
+// The whole report, CR LF line ends as the logs beside it have.
+std::string format_report(const std::vector<DiscFindings>& discs);
+
+}  // namespace vlm::shelf
