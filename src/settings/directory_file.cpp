@@ -67,11 +67,15 @@ std::string join_dos_path(std::string_view dir, std::string_view name) {
   return out;
 }
 
-std::string working_file_path(std::string_view dir, std::string_view cd, WorkingFile file) {
+std::string working_file_name(std::string_view cd, WorkingFile file) {
   static constexpr std::array<std::string_view, 4> extensions = {".DAT", ".TMP", ".LOG", ".ALL"};
   std::string name(cd);
   name += extensions[static_cast<std::size_t>(file)];
-  return join_dos_path(dir, name);
+  return name;
+}
+
+std::string working_file_path(std::string_view dir, std::string_view cd, WorkingFile file) {
+  return join_dos_path(dir, working_file_name(cd, file));
 }
 
 std::string scanner_home() { return home_path; }

@@ -51,7 +51,10 @@ void join_dos_path(std::string& out, std::string_view dir, std::string_view name
 
 // The working files of a CD: "<cd>.DAT" (the directory file), "<cd>.TMP" (the
 // alternate rewrite's new directory file), "<cd>.LOG" and "<cd>.ALL".
+// The name alone, as the editor commands give it relative to the current
+// directory, and the path in `dir`.
 enum class WorkingFile { directory, rewrite, log, list };
+std::string working_file_name(std::string_view cd, WorkingFile file);
 std::string working_file_path(std::string_view dir, std::string_view cd, WorkingFile file);
 
 // The folders <cd>.DAT lies in. The scanner writes it into home_path, the

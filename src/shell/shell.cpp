@@ -20,6 +20,7 @@
 #include "screen/speaker.h"
 #include "settings/app_state.h"
 #include "settings/dir_settings.h"
+#include "settings/directory_file.h"
 #include "settings/settings_files.h"
 #include "settings/setup_screens.h"
 
@@ -194,15 +195,15 @@ std::string shell_quote(std::string_view word) {
 // The editor setting, a blank and the CD's file name as one literal word.
 // A name starting with '-' or '+' is written as ./NAME so the editor cannot
 // take it for an option or a start-up command (vi, less and more run "+cmd").
-void run_editor(std::string_view extension) {
-  std::string file = std::string(until_nul(cd_name)) + std::string(extension);
+void run_editor(WorkingFile which) {
+  std::string file = working_file_name(until_nul(cd_name), which);
   if (file.front() == '-' || file.front() == '+') file = "./" + file;
   platform().run_command(slot_text(dir_settings.editor) + " " + shell_quote(file));
 }
 
 void edit_directory_file() {
   if (cd_named() && dir_settings.editor[0] != ' ') {
-    run_editor(".DAT");
+    run_editor(WorkingFile::directory);
   } else {
     error_line(" E R R O R  no directory file defined ");
   }
@@ -210,7 +211,7 @@ void edit_directory_file() {
 
 void view_logfile() {
   if (cd_named()) {
-    run_editor(".LOG");
+    run_editor(WorkingFile::log);
   } else {
     error_line(" E R R O R  no CD - ROM defined ");
   }
