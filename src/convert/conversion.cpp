@@ -9,7 +9,7 @@
 #include "convert/entry_line.h"
 #include "dos/files.h"
 #include "platform/platform.h"
-#include "screen/primitives.h"
+#include "screen/text.h"
 #include "settings/dir_settings.h"
 #include "settings/directory_file.h"
 

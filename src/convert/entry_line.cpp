@@ -1,7 +1,7 @@
 #include "convert/entry_line.h"
 
 #include "convert/conversion.h"
-#include "screen/primitives.h"
+#include "screen/text.h"
 #include "settings/directory_file.h"
 
 namespace vlm {

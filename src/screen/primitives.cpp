@@ -89,8 +89,6 @@ void set_back(int colour) {
   screen.attribute = static_cast<std::uint16_t>(a & 0xFF00);
 }
 
-std::string_view until_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
-
 void put_text(std::string_view text) {
   text = until_nul(text);
   const long col = screen.out_col;

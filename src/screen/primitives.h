@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "screen/text.h"
+
 namespace vlm {
 
 struct ScreenState {
@@ -24,8 +26,6 @@ extern ScreenState screen;
 int check_video();
 const std::string& video_refusal();
 
-// A text as far as put_text writes it: up to its first NUL, or whole.
-std::string_view until_nul(std::string_view text);
 
 void set_window(int top, int left, int bottom, int right);
 void goto_rc(int row, int col);

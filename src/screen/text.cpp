@@ -8,6 +8,8 @@ void upper_case(std::string& text) {
   }
 }
 
+std::string_view until_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
+
 std::string blanks(int n) { return std::string(static_cast<std::size_t>(n > 0 ? n : 0), ' '); }
 
 }  // namespace vlm

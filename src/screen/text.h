@@ -1,11 +1,15 @@
 #pragma once
 // Small text helpers shared by the screens and the jobs.
 #include <string>
+#include <string_view>
 
 namespace vlm {
 
 // Upper-cases the letters a to z only.
 void upper_case(std::string& text);
+
+// A text as far as put_text writes it: up to its first NUL, or whole.
+std::string_view until_nul(std::string_view text);
 
 // `n` blanks; none for a count below 1.
 std::string blanks(int n);
