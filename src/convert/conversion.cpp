@@ -22,6 +22,27 @@ void cut_at_nul(std::string& text) { text.resize(until_nul(text).size()); }
 
 CalendarTime now() { return platform().local_time(); }
 
+// The header of an open directory file: whether its lines are in the
+// alternate form, and the script file it names.
+DirHeader read_header(dos::File& dir_file) {
+  std::string header_line;
+  if (!dir_file.read_line(header_line, dir_header_limit)) header_line.clear();
+  cut_at_nul(header_line);
+  return split_dir_header(header_line);
+}
+
+// The next directory line the run takes up; false at the end of the file.
+bool next_dir_line(dos::File& dir_file, bool alternate, std::string& buffer, DirLine& line,
+                   ConversionReport* report) {
+  while (dir_file.read_line(buffer, dir_line_limit)) {
+    if (report) report->tick();
+    cut_at_nul(buffer);
+    line = split_dir_line(buffer, alternate);
+    if (names_directory(line, alternate)) return true;
+  }
+  return false;
+}
+
 // A file the run writes. After its first failed write nothing more goes to it.
 struct Output {
   dos::File file;
@@ -126,10 +147,7 @@ JobOutcome Run::execute() {
   }
   log(format_log_line(log_dir_file_label, dir_file_path_));
 
-  std::string header_line;
-  if (!dir_file_.read_line(header_line, dir_header_limit)) header_line.clear();
-  cut_at_nul(header_line);
-  const DirHeader header = split_dir_header(header_line);
+  const DirHeader header = read_header(dir_file_);
   alternate_ = header.alternate;
   script_.path = join_dos_path(job_.script_dir, header.script_name);
   report_.script_file(script_.path, header.script_name);
@@ -154,12 +172,9 @@ JobOutcome Run::execute() {
   log(format_log_line(log_start_label, format_log_time(now())));
   log(log_errors_heading);
 
-  std::string line;
-  while (!stop_ && dir_file_.read_line(line, dir_line_limit)) {
-    report_.tick();
-    cut_at_nul(line);
-    const DirLine dir_line = split_dir_line(line, alternate_);
-    if (!names_directory(dir_line, alternate_)) continue;
+  std::string buffer;
+  DirLine dir_line;
+  while (!stop_ && next_dir_line(dir_file_, alternate_, buffer, dir_line, &report_)) {
     convert_directory(dir_line);
   }
   if (dir_file_.failed()) read_failed(dir_file_path_);
@@ -288,6 +303,18 @@ std::string description_path(const ConversionJob& job, const DirLine& line, bool
 JobOutcome convert_cd(const ConversionJob& job, ConversionReport& report) {
   Run run(job, report);
   return run.execute();
+}
+
+std::optional<int> count_directory_lines(const ConversionJob& job) {
+  dos::File dir_file = dos::open(working_file_path(job.home_dir, job.cd, WorkingFile::directory),
+                                 dos::Mode::read);
+  if (!dir_file) return std::nullopt;
+  const bool alternate = read_header(dir_file).alternate;
+  std::string buffer;
+  DirLine line;
+  int count = 0;
+  while (next_dir_line(dir_file, alternate, buffer, line, nullptr)) ++count;
+  return count;
 }
 
 std::string missing_file_message(std::string_view file_name) {

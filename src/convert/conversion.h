@@ -1,5 +1,6 @@
 #pragma once
 // The conversion run: directory file to script file, log and collected list.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,11 @@ std::string description_path(const ConversionJob& job, const DirLine& line, bool
 
 // Runs the conversion, telling `report` what happens.
 JobOutcome convert_cd(const ConversionJob& job, ConversionReport& report);
+
+// How many directory lines of the job's <cd>.DAT the run would take up, read
+// the way the run reads them, so a progress display can show what remains;
+// nothing when the file does not open.
+std::optional<int> count_directory_lines(const ConversionJob& job);
 
 // The message of an entry whose file is not on the CD, as shown and logged.
 std::string missing_file_message(std::string_view file_name);

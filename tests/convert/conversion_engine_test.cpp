@@ -2,6 +2,7 @@
 // screen, the same files as a run through the converter screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -138,6 +139,40 @@ TEST_F(ConversionEngine, NothingLeftOutIsNoSkip) {
   EXPECT_EQ(outcome.end, JobEnd::finished);
   EXPECT_FALSE(outcome.skipped);
   EXPECT_EQ(home.script(), "(TR_CDDIR)  1  D:\\GAMES\r\nGAME.ZIP  5  Great game\r\n");
+}
+
+// The count a progress display divides by: every line the run takes up,
+// whether its directory converts or is skipped, and no other.
+TEST_F(ConversionEngine, DirectoryLinesAreCountedAsTheRunTakesThemUp) {
+  struct Case {
+    std::string name;
+    std::string dat;
+    std::optional<int> count;
+  };
+  const std::vector<Case> cases = {
+      {"sample", "MYCD.BBS\r\nGAMES  1\r\nUTILS  2\r\nEMPTY  3\r\n", 3},
+      {"lines without number", "MYCD.BBS\r\nGAMES  1\r\nUTILS\r\n\r\nEMPTY  3", 2},
+      {"alternate form without path", "MYCD.BBS  AP\r\nGAMES  1  X\\xxx1.yyy\r\nUTILS  2\r\n", 1},
+      {"no directory file", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Home home;
+    home.use();
+    if (c.dat.empty()) {
+      fs::remove(home.tmp.path / "MYCD.DAT");
+    } else {
+      home.tmp.write("MYCD.DAT", c.dat);
+    }
+    EXPECT_EQ(count_directory_lines(job()), c.count);
+    if (!c.count) continue;
+    RecordingReport report;
+    convert_cd(job(), report);
+    const auto taken = std::count_if(report.events.begin(), report.events.end(), [](const std::string& e) {
+      return e.starts_with("directory ") || e.starts_with("skip dir ");
+    });
+    EXPECT_EQ(taken, *c.count);
+  }
 }
 
 // A failed open asks the report; its answer alone decides how the run ends.
