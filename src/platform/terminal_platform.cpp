@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/host_services.h"
 #include "platform/key_decoder.h"
 #include "platform/terminal_render.h"
 
@@ -152,11 +153,7 @@ std::string terminal_string(const char* capname) {
   return out;
 }
 
-std::int64_t now_ms() {
-  struct timespec ts {};
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+std::int64_t now_ms() { return host::monotonic_ms(); }
 
 // Empties the self-pipe (non-blocking) after it woke a wait.
 void drain_wake_pipe(int fd) {
@@ -583,19 +580,7 @@ void TerminalPlatform::sleep_ms(int ms) {
 
 std::int64_t TerminalPlatform::monotonic_ms() { return now_ms(); }
 
-CalendarTime TerminalPlatform::local_time() {
-  std::time_t t = std::time(nullptr);
-  struct tm tm {};
-  CalendarTime c;
-  if (::localtime_r(&t, &tm) == nullptr) return c;
-  c.year = tm.tm_year + 1900;
-  c.month = tm.tm_mon + 1;
-  c.day = tm.tm_mday;
-  c.hour = tm.tm_hour;
-  c.minute = tm.tm_min;
-  c.second = std::min(tm.tm_sec, 59);
-  return c;
-}
+CalendarTime TerminalPlatform::local_time() { return host::local_time(); }
 
 void TerminalPlatform::poll() {
   if (g_term_signal) throw_terminated();
@@ -651,20 +636,9 @@ int TerminalPlatform::run_command(const std::string& command_line) {
   return status;
 }
 
-std::optional<std::string> TerminalPlatform::get_env(const std::string& name) {
-  const char* v = std::getenv(name.c_str());
-  if (v == nullptr) return std::nullopt;
-  return std::string(v);
-}
+std::optional<std::string> TerminalPlatform::get_env(const std::string& name) { return host::get_env(name); }
 
-std::string TerminalPlatform::current_directory() {
-  std::vector<char> buf(256);
-  for (;;) {
-    if (::getcwd(buf.data(), buf.size()) != nullptr) return std::string(buf.data());
-    if (errno != ERANGE) return ".";  // removed or unreadable: "." still names it
-    buf.resize(buf.size() * 2);
-  }
-}
+std::string TerminalPlatform::current_directory() { return host::current_directory(); }
 
 void TerminalPlatform::write_stdout(const std::string& text) {
   restore_mode();

@@ -1,0 +1,92 @@
+#include "platform/command_platform.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+#include "platform/host_services.h"
+
+namespace vlm {
+
+namespace {
+
+volatile sig_atomic_t g_signal = 0;
+
+constexpr std::array<int, 3> termination_signals = {SIGTERM, SIGHUP, SIGINT};
+std::array<struct sigaction, termination_signals.size()> g_previous_term{};
+struct sigaction g_previous_pipe {};
+
+void on_termination(int sig) { g_signal = sig; }
+
+bool write_all(int fd, std::string_view text) {
+  std::size_t off = 0;
+  while (off < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + off, text.size() - off);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    off += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+CommandPlatform::CommandPlatform() {
+  g_signal = 0;
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  // Restarted: a write interrupted by the signal completes, so a line
+  // being written when it comes is written whole.
+  sa.sa_flags = SA_RESTART;
+  sa.sa_handler = on_termination;
+  for (std::size_t i = 0; i < termination_signals.size(); ++i) {
+    ::sigaction(termination_signals[i], &sa, &g_previous_term[i]);
+  }
+  struct sigaction ignore {};
+  sigemptyset(&ignore.sa_mask);
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &g_previous_pipe);
+}
+
+CommandPlatform::~CommandPlatform() {
+  for (std::size_t i = 0; i < termination_signals.size(); ++i) {
+    ::sigaction(termination_signals[i], &g_previous_term[i], nullptr);
+  }
+  ::sigaction(SIGPIPE, &g_previous_pipe, nullptr);
+}
+
+AdapterInfo CommandPlatform::query_adapter() { return {Adapter::none, 0, "not a terminal"}; }
+
+Key CommandPlatform::read_key() { return keys::esc; }
+
+std::int64_t CommandPlatform::monotonic_ms() { return host::monotonic_ms(); }
+
+CalendarTime CommandPlatform::local_time() { return host::local_time(); }
+
+void CommandPlatform::poll() {
+  if (const int sig = g_signal; sig != 0) {
+    g_signal = 0;
+    throw Terminated{sig};
+  }
+}
+
+int CommandPlatform::pending_signal() const { return g_signal; }
+
+int CommandPlatform::run_command(const std::string&) { return -1; }
+
+std::optional<std::string> CommandPlatform::get_env(const std::string& name) { return host::get_env(name); }
+
+std::string CommandPlatform::current_directory() { return host::current_directory(); }
+
+bool CommandPlatform::write_out(std::string_view text) {
+  if (!write_all(STDOUT_FILENO, text)) stdout_failed_ = true;
+  return !stdout_failed_;
+}
+
+bool CommandPlatform::write_err(std::string_view text) { return write_all(STDERR_FILENO, text); }
+
+bool CommandPlatform::stderr_is_terminal() const { return ::isatty(STDERR_FILENO) == 1; }
+
+}  // namespace vlm

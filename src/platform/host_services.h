@@ -1,0 +1,16 @@
+#pragma once
+// The host's clocks and environment, shared by the terminal and the command line.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace vlm::host {
+
+std::int64_t monotonic_ms();
+CalendarTime local_time();
+std::optional<std::string> get_env(const std::string& name);
+std::string current_directory();
+
+}  // namespace vlm::host
