@@ -1,9 +1,17 @@
-// velmora: the program on a real terminal.
+// velmora: the full-screen program on a real terminal without arguments, the
+// command line with them.
+#include <string>
+#include <vector>
+
+#include "platform/command_platform.h"
 #include "platform/platform.h"
 #include "platform/terminal_platform.h"
+#include "shell/command_main.h"
 #include "shell/shell.h"
 
-int main() {
+namespace {
+
+int full_screen() {
   vlm::TerminalPlatform terminal;
   vlm::set_platform(&terminal);
   int status = 0;
@@ -15,4 +23,19 @@ int main() {
   terminal.restore_mode();
   vlm::set_platform(nullptr);
   return status & 0xFF;
+}
+
+int command_line(std::vector<std::string> args) {
+  vlm::CommandPlatform host;
+  vlm::set_platform(&host);
+  const int status = vlm::cli::run_command_line(host, args);
+  vlm::set_platform(nullptr);
+  return status & 0xFF;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc <= 1) return full_screen();
+  return command_line(std::vector<std::string>(argv + 1, argv + argc));
 }

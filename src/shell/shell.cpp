@@ -23,6 +23,7 @@
 #include "settings/directory_file.h"
 #include "settings/settings_files.h"
 #include "settings/setup_screens.h"
+#include "shell/home.h"
 
 namespace vlm {
 
@@ -55,31 +56,6 @@ void write_refusal(std::string_view text) {
   // normal one.
   platform().restore_mode();
   platform().write_stdout(std::string(text));
-}
-
-bool is_separator(char c) { return c == '/' || c == '\\'; }
-
-// "VELMORA" or the current directory, as an absolute host path without one
-// trailing separator. A relative "VELMORA" is taken from the current
-// directory, since every relative path resolves against the home directory.
-std::string find_home_path() {
-  std::string home;
-  std::optional<std::string> env = platform().get_env("VELMORA");
-  // An empty value counts as not set, as DOS drops a variable set to nothing.
-  if (env && !env->empty()) {
-    home = *env;
-    if (home == "~" || home.starts_with("~/")) {
-      home = platform().get_env("HOME").value_or("") + home.substr(1);
-    } else if (!is_separator(home.front()) && !(home.size() >= 2 && home[1] == ':')) {
-      std::string cwd = platform().current_directory();
-      if (!cwd.empty() && is_separator(cwd.back())) cwd.pop_back();
-      home = cwd + "/" + home;
-    }
-  } else {
-    home = platform().current_directory();
-  }
-  if (!home.empty() && is_separator(home.back())) home.pop_back();
-  return home;
 }
 
 // Host text for the status line: UTF-8 shown in code page 437 where it has
@@ -273,8 +249,7 @@ int run_program() {
   }
   set_machine_speed(cls);
 
-  home_path = find_home_path();
-  dos::set_home(home_path.empty() ? "/" : home_path);
+  set_up_home();
   if (int status = load_settings(); status != 0) return status;
   set_blink(color_scheme.blink_mode);
   install_critical_error_handler();

@@ -1,0 +1,284 @@
+// Jobs on the command line: the same bytes as through the screens, the exit
+// statuses, the summary line and progress, and termination by signal.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "e2e/job_program.h"
+#include "support/command_run.h"
+#include "support/test_machine.h"
+#include "support/tmux_session.h"
+
+namespace vlm::test {
+namespace {
+
+CommandRun velmora(const TempDir& home, const std::vector<std::string>& args, Stdout out = Stdout::file) {
+  return run_velmora(args, {{"VELMORA", home.path.string()}}, home.path, out);
+}
+
+std::vector<std::string> fields(const std::string& line) {
+  std::vector<std::string> out;
+  std::stringstream in(line);
+  for (std::string f; std::getline(in, f, '\t');) out.push_back(f);
+  return out;
+}
+
+TEST(CommandJobEndToEnd, WritesTheSameBytesAsTheScreens) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux not installed";
+  TempDir screens;
+  write_fixture(screens);
+  {
+    Program p(screens);
+    ASSERT_TRUE(p.main_screen()) << p.t.capture();
+    // MYCD: scan, then convert with the screen's defaults.
+    ASSERT_TRUE(p.scan("mycd")) << p.t.capture();
+    ASSERT_TRUE(p.open_conversion(3, "C O N V E R T E R")) << p.t.capture();
+    ASSERT_TRUE(p.t.wait_for("Start Conversion")) << p.t.capture();
+    p.t.send_keys({"Enter"});
+    ASSERT_TRUE(p.t.wait_for("Conversion successful finished")) << p.t.capture();
+    ASSERT_TRUE(p.quit(4)) << p.t.capture();
+    // CD2: scan, alternate descriptions from ALT, convert.
+    ASSERT_TRUE(p.scan("cd2")) << p.t.capture();
+    ASSERT_TRUE(p.open_conversion(1, "A L T E R N A T E")) << p.t.capture();
+    p.t.send_text("alt");
+    p.t.send_keys({"Enter"});
+    ASSERT_TRUE(p.t.wait_for("Append Description")) << p.t.capture();
+    p.t.send_keys({"Enter"});
+    ASSERT_TRUE(p.t.wait_for("CD2.BBS  AP")) << p.t.capture();
+    ASSERT_TRUE(p.quit(3)) << p.t.capture();
+    ASSERT_TRUE(p.open_conversion(3, "C O N V E R T E R")) << p.t.capture();
+    ASSERT_TRUE(p.t.wait_for("Start Conversion")) << p.t.capture();
+    p.t.send_keys({"Enter"});
+    ASSERT_TRUE(p.t.wait_for("Conversion successful finished")) << p.t.capture();
+    ASSERT_TRUE(p.quit(4)) << p.t.capture();
+    EXPECT_EQ(p.return_to_dos(), 0) << p.t.capture();
+    EXPECT_EQ(p.t.sanitizer_reports(), "");
+  }
+
+  TempDir command;
+  write_fixture(command);
+  const std::string home = command.path.string();
+  CommandRun job = velmora(command, {"job", "mycd"});
+  EXPECT_EQ(job.status, 1) << job.err;  // MISSING.ZIP is skipped
+  EXPECT_EQ(job.out, "MYCD\t3\t5\t1\t" + home + "/MYCD.BBS\tskipped\n");
+  EXPECT_EQ(job.sanitizer_reports, "");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"scan", "cd2"}, {"alternate", "cd2", "alt"}, {"convert", "cd2"}}) {
+    CommandRun r = velmora(command, args);
+    EXPECT_LE(r.status, 1) << args.front() << ": " << r.err;
+    EXPECT_EQ(r.sanitizer_reports, "");
+  }
+
+  for (const char* file : {"MYCD.DAT", "MYCD.BBS", "MYCD.ALL", "CD2.DAT", "CD2.BBS", "CD2.ALL", "vlmcolor.ini",
+                           "vlmdirs.ini"}) {
+    ASSERT_TRUE(screens.exists(file)) << file;
+    EXPECT_EQ(command.read(file), screens.read(file)) << file;
+  }
+  for (const char* log : {"MYCD.LOG", "CD2.LOG"}) {
+    EXPECT_EQ(mask_log(command.read(log)), mask_log(screens.read(log))) << log;
+  }
+  EXPECT_FALSE(command.exists("CD2.TMP"));
+}
+
+// A fixture of its own for each case: what the home holds and the job run.
+struct StatusCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::function<void(const TempDir&)> change;  // after write_fixture
+  int status;
+  std::string outcome;
+};
+
+TEST(CommandJobEndToEnd, ExitStatusesAndTheSummaryLine) {
+  const auto only_present = [](const TempDir& h) {
+    h.write("drives/D/GAMES/FILES.BBS", "ASTEROID.ZIP  1  Asteroid shooter\r\n");
+  };
+  const std::vector<StatusCase> cases = {
+      {"everything there", {"job", "mycd"}, only_present, 0, "ok"},
+      {"a data file missing", {"job", "mycd"}, nullptr, 1, "skipped"},
+      {"a directory the scan leaves out",
+       {"job", "mycd"},
+       [&](const TempDir& h) {
+         only_present(h);
+         std::filesystem::create_directory_symlink(h.path / "drives/D/GAMES", h.path / "drives/D/GAMES/AGAIN");
+       },
+       1, "skipped"},
+      {"a description file missing", {"convert", "cd2"},
+       [](const TempDir& h) { h.write("CD2.DAT", "CD2.BBS\r\nNOWHERE  1\r\n"); }, 1, "skipped"},
+      {"no directory file", {"convert", "mycd"}, nullptr, 2, "failed"},
+      {"a drive that is not there", {"job", "mycd", "--letter", "Q:"}, nullptr, 2, "failed"},
+      {"the log cannot be created, answered continue",
+       {"job", "mycd", "--on-failed-open", "continue"},
+       [](const TempDir& h) {
+         h.write("vlmdirs.ini", slot(".") + slot("D:") + slot(".") + slot("NOWHERE") + slot("") +
+                                    slot("FILES.BBS") + std::string(206, '\0'));
+       },
+       2, "failed"},
+      {"the log cannot be created, aborted",
+       {"convert", "mycd"},
+       [](const TempDir& h) {
+         h.write("MYCD.DAT", "MYCD.BBS\r\nGAMES  1\r\n");
+         h.write("vlmdirs.ini", slot(".") + slot("D:") + slot(".") + slot("NOWHERE") + slot("") +
+                                    slot("FILES.BBS") + std::string(206, '\0'));
+       },
+       2, "failed"},
+  };
+  for (const StatusCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir home;
+    write_fixture(home);
+    if (c.change) c.change(home);
+    CommandRun r = velmora(home, c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.sanitizer_reports, "");
+    const std::vector<std::string> f = fields(r.out.substr(0, r.out.find('\n')));
+    ASSERT_EQ(f.size(), 6u) << r.out;
+    EXPECT_EQ(f[0], c.args[1] == "cd2" ? "CD2" : "MYCD");
+    EXPECT_EQ(f[5], c.outcome);
+    EXPECT_EQ(r.out.back(), '\n');
+    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one summary line";
+    if (c.status == 2) {
+      EXPECT_NE(r.err.find("velmora: "), std::string::npos) << "a failure is said";
+    }
+  }
+  // A failed write of the summary is a failure too.
+  TempDir home;
+  write_fixture(home);
+  only_present(home);
+  EXPECT_EQ(velmora(home, {"job", "mycd", "--quiet"}, Stdout::closed_pipe).status, 2);
+}
+
+TEST(CommandJobEndToEnd, LetterAndOptionsReachTheFilesNotTheSettings) {
+  TempDir home;
+  write_fixture(home);
+  // The disc is drive E: for this run; D: has no entry.
+  std::filesystem::rename(home.path / "drives/D", home.path / "drives/E");
+  const std::string settings = home.read("vlmdirs.ini");
+  CommandRun r = velmora(home, {"job", "mycd", "--letter", "e", "--date-stamps", "strip", "--script", "other.bbs",
+                                "--quiet"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "") << "quiet: no progress and no skipped files";
+  EXPECT_EQ(home.read("MYCD.DAT").substr(0, 11), "OTHER.BBS\r\n");
+  const std::string script = home.read("OTHER.BBS");
+  EXPECT_EQ(script.substr(0, 25), "(TR_CDDIR)  1  E:\\GAMES\r\n");
+  EXPECT_NE(script.find("PINBALL.ZIP  7  Pinball\r\n"), std::string::npos) << script;
+  // Without a length column the field after the name is description text.
+  CommandRun again = velmora(home, {"convert", "mycd", "--letter", "E:", "--length-column", "no", "--quiet"});
+  EXPECT_EQ(again.status, 1) << again.err;
+  const std::string appended = home.read("OTHER.BBS").substr(script.size());
+  EXPECT_NE(appended.find("ASTEROID.ZIP  9  2048  Asteroid shooter\r\n"), std::string::npos) << appended;
+  EXPECT_EQ(home.read("vlmdirs.ini"), settings);
+}
+
+TEST(CommandJobEndToEnd, DiscIsTheDriveForThisRunOnly) {
+  TempDir home;
+  write_fixture(home);
+  // The disc lies outside the home, named relative to the current folder;
+  // the drive table's D: is some other disc, which must not be read.
+  TempDir elsewhere;
+  std::filesystem::rename(home.path / "drives/D", elsewhere.path / "disc");
+  home.write("drives/D/OTHER/FILES.BBS", "OTHER.ZIP  1  other disc\r\n");
+  const auto run = [&](const std::vector<std::string>& args) {
+    return run_velmora(args, {{"VELMORA", home.path.string()}}, elsewhere.path);
+  };
+  CommandRun r = run({"job", "mycd", "--disc", "disc", "--quiet"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(home.read("MYCD.DAT"), "MYCD.BBS\r\nGAMES  1\r\nGAMES\\ARCADE  2\r\nTEXTS\\MANUALS  3\r\n");
+  EXPECT_EQ(home.read("MYCD.BBS").substr(0, 25), "(TR_CDDIR)  1  D:\\GAMES\r\n");
+  EXPECT_FALSE(home.exists("drives/D/GAMES"));
+
+  // With a letter the disc is that drive, in the walk and in the script file.
+  CommandRun f = run({"job", "cd2", "--disc", (elsewhere.path / "disc").string(), "--letter", "F:", "--quiet"});
+  EXPECT_EQ(f.status, 1) << f.err;
+  EXPECT_EQ(home.read("CD2.BBS").substr(0, 25), "(TR_CDDIR)  1  F:\\GAMES\r\n");
+  EXPECT_FALSE(home.exists("drives/F"));
+
+  CommandRun none = run({"job", "cd3", "--disc", "no-such-folder", "--quiet"});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_FALSE(home.exists("CD3.DAT"));
+  EXPECT_FALSE(home.exists("CD3.BBS"));
+}
+
+TEST(CommandJobEndToEnd, ProgressIsPlainLinesWithoutATerminal) {
+  TempDir home;
+  write_fixture(home);
+  CommandRun r = velmora(home, {"job", "mycd"});
+  EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("MYCD scan: 3 directories, 0 entries, 0 skipped\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("velmora: MYCD: file MISSING.ZIP not on the CD, skipped\n"), std::string::npos) << r.err;
+  EXPECT_TRUE(r.err.ends_with("MYCD convert: 3/3 directories, 5 entries, 1 skipped\n")) << r.err;
+}
+
+TEST(CommandJobEndToEnd, ProgressRewritesOneLineOnATerminal) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux not installed";
+  TempDir home;
+  write_fixture(home);
+  TmuxSession u(std::string(VELMORA_BINARY) + " job mycd", {{"VELMORA", home.path.string()}}, home.path);
+  ASSERT_EQ(u.wait_exit(), 1) << u.capture();
+  const std::vector<std::string> lines = u.lines();
+  int scan_lines = 0, convert_lines = 0;
+  for (const std::string& line : lines) {
+    if (line.starts_with("MYCD scan: ")) ++scan_lines;
+    if (line.starts_with("MYCD convert: ")) ++convert_lines;
+  }
+  EXPECT_EQ(scan_lines, 1) << u.capture();
+  EXPECT_EQ(convert_lines, 1) << u.capture();
+  EXPECT_NE(u.capture().find("MYCD convert: 3/3 directories, 5 entries, 1 skipped"), std::string::npos)
+      << u.capture();
+  EXPECT_EQ(u.sanitizer_reports(), "");
+}
+
+// A disc whose conversion takes a while: one directory naming one file over
+// and over.
+void write_long_disc(const TempDir& home, int entries) {
+  std::string listing;
+  listing.reserve(static_cast<std::size_t>(entries) * 40);
+  for (int i = 0; i < entries; ++i) listing += "SAME.ZIP  1  entry " + std::to_string(i) + " of a long list\r\n";
+  home.write("drives/D/BIG/FILES.BBS", listing);
+  home.write("drives/D/BIG/SAME.ZIP", "x");
+  home.write("MYCD.DAT", "MYCD.BBS\r\nBIG  1\r\n");
+}
+
+bool whole_lines(const std::string& bytes) { return bytes.empty() || bytes.ends_with("\r\n"); }
+
+TEST(CommandJobEndToEnd, ASignalEndsWithItsStatusAndWholeLines) {
+  TempDir home;
+  write_long_disc(home, 400000);
+  for (const auto& [sig, status] : {std::pair{SIGTERM, 143}, std::pair{SIGINT, 130}, std::pair{SIGHUP, 129}}) {
+    SCOPED_TRACE(status);
+    std::filesystem::remove(home.path / "MYCD.BBS");
+    std::filesystem::remove(home.path / "MYCD.ALL");
+    CommandProcess p({"convert", "mycd"}, {{"VELMORA", home.path.string()}}, home.path);
+    // Under way: the script file has begun to grow.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto script_size = [&] {
+      std::error_code ec;
+      const std::uintmax_t size = std::filesystem::file_size(home.path / "MYCD.BBS", ec);
+      return ec ? 0 : size;
+    };
+    while (script_size() < 4096 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(script_size(), 4096u) << p.err_so_far();
+    ASSERT_EQ(::kill(p.pid(), sig), 0);
+    CommandRun r = p.wait();
+    EXPECT_EQ(r.status, status) << r.err;
+    EXPECT_EQ(r.sanitizer_reports, "");
+    EXPECT_EQ(r.out, "MYCD\t1\t" + r.out.substr(7, r.out.find('\t', 7) - 7) + "\t0\t" + home.path.string() +
+                         "/MYCD.BBS\tinterrupted\n");
+    const std::string log = home.read("MYCD.LOG");
+    EXPECT_TRUE(whole_lines(log)) << log.substr(log.size() > 200 ? log.size() - 200 : 0);
+    EXPECT_TRUE(whole_lines(home.read("MYCD.BBS")));
+    EXPECT_TRUE(whole_lines(home.read("MYCD.ALL")));
+    EXPECT_LT(home.read("MYCD.BBS").size(), 400000u * 30) << "ended before the end";
+  }
+}
+
+}  // namespace
+}  // namespace vlm::test
