@@ -4,8 +4,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_TEST := build/test
 BUILD_RUN := build/release
 BUILD_BENCH := build/bench
+PREFIX ?= /usr/local
 
-.PHONY: all run test bench demo clean
+.PHONY: all run test bench demo install uninstall clean
 
 all: $(BUILD_RUN)/velmora
 
@@ -32,6 +33,14 @@ bench:
 	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_BENCH=ON >/dev/null
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
 	sh bench/run-all.sh $(BUILD_BENCH)
+
+# The binary and the man page under $(PREFIX) (staged under $(DESTDIR) when
+# given); the install manifest in the build folder lists what went where.
+install: $(BUILD_RUN)/velmora
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD_RUN) --prefix $(PREFIX)
+
+uninstall:
+	DESTDIR=$(DESTDIR) sh tools/uninstall.sh $(BUILD_RUN)/install_manifest.txt
 
 clean:
 	rm -rf build
