@@ -4,10 +4,13 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "convert/conversion_log.h"
 #include "convert/entry_line.h"
 #include "dos/files.h"
+#include "dos/kept_files.h"
 #include "platform/platform.h"
 #include "screen/text.h"
 #include "settings/dir_settings.h"
@@ -41,6 +44,19 @@ bool next_dir_line(dos::File& dir_file, bool alternate, std::string& buffer, Dir
     if (names_directory(line, alternate)) return true;
   }
   return false;
+}
+
+// The description files the lines of an alternate directory file name, read
+// ahead from a second reading of it.
+std::vector<std::string> alternate_descr_paths(const std::string& dir_file_path) {
+  std::vector<std::string> paths;
+  dos::File dat = dos::open(dir_file_path, dos::Mode::read);
+  if (!dat) return paths;
+  read_header(dat);
+  std::string buffer;
+  DirLine line;
+  while (next_dir_line(dat, true, buffer, line, nullptr)) paths.push_back(line.descr_path);
+  return paths;
 }
 
 // A file the run writes. After its first failed write nothing more goes to it.
@@ -167,6 +183,10 @@ JobOutcome Run::execute() {
     return end_without_conversion(script_.path, "could not create file");
   }
   report_.script_opened();
+  // A CD-ROM image drive keeps the description files from its passes over
+  // the image, so reading them one after another costs no pass apiece.
+  dos::keep_contents_of(job_.descr_name,
+                        alternate_ ? alternate_descr_paths(dir_file_path_) : std::vector<std::string>());
 
   log(format_log_line(log_script_label, script_.path));
   log(format_log_line(log_start_label, format_log_time(now())));

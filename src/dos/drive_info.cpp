@@ -73,7 +73,9 @@ std::optional<DriveRoot> drive_root_target(std::string_view dos_path) {
     }
     if (drive->kind() == DriveKind::image) {
       bool missing = false;
-      return DriveRoot{DriveRoot::Kind::image, follow(drive->source(), missing).string()};
+      const bool bad = detail::state().images.known_bad(drive->source());
+      return DriveRoot{bad ? DriveRoot::Kind::bad_image : DriveRoot::Kind::image,
+                       follow(drive->source(), missing).string()};
     }
   }
   std::optional<std::string> host = resolve(dos_path);

@@ -10,7 +10,8 @@ namespace vlm::dos {
 struct DriveRoot {
   enum class Kind {
     directory,  // an existing directory
-    image,      // a CD-ROM image file
+    image,      // a CD-ROM image file, read like a folder holding the disc
+    bad_image,  // a plain file that is no sound ISO 9660 image: it cannot be opened
     missing,    // nothing there, as under a link to a CD that is not mounted
     other,      // something that is neither (a plain file named as a host path)
   };

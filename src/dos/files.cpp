@@ -3,6 +3,7 @@
 #include "dos/files.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,7 @@ File::File(File&& other) noexcept
       failed_(std::exchange(other.failed_, false)),
       write_failed_(std::exchange(other.write_failed_, false)),
       writable_(std::exchange(other.writable_, false)),
+      unreadable_(std::exchange(other.unreadable_, false)),
       ahead_(std::move(other.ahead_)),
       ahead_pos_(std::exchange(other.ahead_pos_, 0)),
       ahead_end_(std::exchange(other.ahead_end_, 0)) {}
@@ -46,6 +48,7 @@ File& File::operator=(File&& other) noexcept {
     failed_ = std::exchange(other.failed_, false);
     write_failed_ = std::exchange(other.write_failed_, false);
     writable_ = std::exchange(other.writable_, false);
+    unreadable_ = std::exchange(other.unreadable_, false);
     ahead_ = std::move(other.ahead_);
     ahead_pos_ = std::exchange(other.ahead_pos_, 0);
     ahead_end_ = std::exchange(other.ahead_end_, 0);
@@ -75,6 +78,11 @@ bool File::read_line(std::string& out, std::size_t max_chars) {
   if (stream_ == nullptr || max_chars == 0) return false;
   if (read_fault()) {
     failed_ = true;
+    return false;
+  }
+  if (unreadable_) {
+    failed_ = true;
+    fail_with_errno(EIO);
     return false;
   }
   if (writable_) {
@@ -114,6 +122,11 @@ std::size_t File::read(void* buffer, std::size_t n) {
   if (stream_ == nullptr || n == 0) return 0;
   if (read_fault()) {
     failed_ = true;
+    return 0;
+  }
+  if (unreadable_) {
+    failed_ = true;
+    fail_with_errno(EIO);
     return 0;
   }
   // What read_line has read ahead comes first.
@@ -246,6 +259,43 @@ File open_host_file(std::string host_path, Mode mode) {
 }
 
 HostSplit& length_split() { return state().length_split; }
+
+// The bytes go to an anonymous memory file, so the stream, its read-ahead
+// and its length work as for any host file.
+File open_bytes(std::string_view bytes) {
+  const int fd = ::memfd_create("velmora-drive-file", MFD_CLOEXEC);
+  if (fd < 0) {
+    fail_with_errno(errno);
+    return File();
+  }
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int err = n < 0 ? errno : EIO;
+      ::close(fd);
+      fail_with_errno(err);
+      return File();
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  std::FILE* s = ::lseek(fd, 0, SEEK_SET) == 0 ? ::fdopen(fd, "rb") : nullptr;
+  if (s == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    fail_with_errno(err);
+    return File();
+  }
+  File f;
+  f.stream_ = s;
+  return f;
+}
+
+File open_unreadable() {
+  File f = open_bytes({});
+  f.unreadable_ = f.is_open();
+  return f;
+}
 
 }  // namespace detail
 

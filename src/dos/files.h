@@ -20,6 +20,11 @@ enum class Mode {
 class File;
 namespace detail {
 File open_host_file(std::string host_path, Mode mode);
+// A file opened for reading that holds `bytes` (a file of a drive that is
+// not a host folder).
+File open_bytes(std::string_view bytes);
+// A file opened for reading whose every read fails as a device error.
+File open_unreadable();
 }  // namespace detail
 
 // An open file; closes itself when destroyed. Move-only.
@@ -54,6 +59,8 @@ class File {
 
  private:
   friend File detail::open_host_file(std::string host_path, Mode mode);
+  friend File detail::open_bytes(std::string_view bytes);
+  friend File detail::open_unreadable();
   // Refills the read-ahead: 1 when bytes came, 0 at end of file, -1 on a
   // read error (reported).
   int fill_ahead();
@@ -63,6 +70,7 @@ class File {
   bool failed_ = false;
   bool write_failed_ = false;  // a write, flush or close lost bytes
   bool writable_ = false;      // opened for writing or appending
+  bool unreadable_ = false;    // every read fails (open_unreadable)
   // A file opened for reading only is read in blocks, and read_line scans
   // them; ahead_[ahead_pos_, ahead_end_) is what has not been handed out.
   std::vector<char> ahead_;

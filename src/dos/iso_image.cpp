@@ -168,33 +168,54 @@ class IsoImage::Pass {
   std::vector<char> buffer_;
 };
 
-std::unique_ptr<IsoImage> IsoImage::open(const std::string& host_path, Options options,
-                                         OpenError& error, int& error_number) {
-  error = OpenError::none;
+namespace {
+
+// Opens a host file and makes the checks that need no tree: a descriptor of
+// a regular file with the ISO 9660 signature, not cut short; -1 otherwise.
+int open_checked(const std::string& host_path, IsoImage::OpenError& error, int& error_number,
+                 struct stat& st) {
+  error = IsoImage::OpenError::none;
   error_number = 0;
   const int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    error = OpenError::unreadable;
+    error = IsoImage::OpenError::unreadable;
     error_number = errno;
-    return nullptr;
+    return -1;
   }
+  IsoImage::OpenError found = IsoImage::OpenError::none;
+  if (::fstat(fd, &st) != 0) {
+    found = IsoImage::OpenError::unreadable;
+    error_number = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    found = IsoImage::OpenError::unreadable;
+    error_number = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  } else if (!has_iso9660_signature(fd)) {
+    found = IsoImage::OpenError::not_iso;
+  } else if (!volume_fits(fd, st.st_size)) {
+    found = IsoImage::OpenError::damaged;
+  }
+  if (found == IsoImage::OpenError::none) return fd;
+  ::close(fd);
+  error = found;
+  return -1;
+}
+
+}  // namespace
+
+IsoImage::OpenError IsoImage::probe(const std::string& host_path) {
+  OpenError error = OpenError::none;
+  int error_number = 0;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error_number = S_ISDIR(st.st_mode) ? EISDIR : errno != 0 ? errno : EINVAL;
-    ::close(fd);
-    error = OpenError::unreadable;
-    return nullptr;
-  }
-  if (!has_iso9660_signature(fd)) {
-    ::close(fd);
-    error = OpenError::not_iso;
-    return nullptr;
-  }
-  if (!volume_fits(fd, st.st_size)) {
-    ::close(fd);
-    error = OpenError::damaged;
-    return nullptr;
-  }
+  const int fd = open_checked(host_path, error, error_number, st);
+  if (fd >= 0) ::close(fd);
+  return error;
+}
+
+std::unique_ptr<IsoImage> IsoImage::open(const std::string& host_path, Options options,
+                                         OpenError& error, int& error_number) {
+  struct stat st {};
+  const int fd = open_checked(host_path, error, error_number, st);
+  if (fd < 0) return nullptr;
   auto image = std::make_unique<IsoImage>(Key(), fd, identity_of(st), std::move(options));
   if (!image->build()) {
     error = OpenError::damaged;

@@ -72,6 +72,10 @@ class IsoImage {
     Key() = default;
   };
   IsoImage(Key, int fd, const FileIdentity& identity, Options options);
+  // What open() would find without reading the tree: none, unreadable,
+  // not_iso, or damaged for an image cut short.
+  static OpenError probe(const std::string& host_path);
+
   ~IsoImage();
   IsoImage(const IsoImage&) = delete;
   IsoImage& operator=(const IsoImage&) = delete;

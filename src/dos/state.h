@@ -8,6 +8,7 @@
 #include "dos/drive_table.h"
 #include "dos/failure.h"
 #include "dos/host_names.h"
+#include "dos/image_cache.h"
 #include "dos/listing_cache.h"
 
 namespace vlm::dos::detail {
@@ -41,6 +42,7 @@ struct State {
   HostSplit length_split;
   ErrorState errors;
   FaultState faults;
+  ImageCache images;
 };
 
 // The process's own state.

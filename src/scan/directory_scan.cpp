@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dos/identity.h"
+#include "dos/kept_files.h"
 #include "dos/search.h"
 #include "settings/app_state.h"
 #include "settings/dir_settings.h"
@@ -138,6 +139,9 @@ JobOutcome scan_cd(const ScanJob& job, ScanReport& report) {
     report.failed(ScanFailure::no_cd_name, "");
     return failed;
   }
+  // A CD-ROM image drive reads its tree in one pass over the image; the
+  // description files are kept from it for the conversion that follows.
+  dos::keep_contents_of(job.descr_name, {});
   // A drive that cannot be searched at all (no drive entry, a CD that is not
   // mounted, an unreadable root) would give an empty file that looks like a
   // disc without descriptions; the older directory file is kept instead.

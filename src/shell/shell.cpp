@@ -95,7 +95,8 @@ std::string notice_text() {
       text = lead + "no drive entry";
     } else {
       std::string_view note = root->kind == dos::DriveRoot::Kind::missing ? " (not found)"
-                              : root->kind == dos::DriveRoot::Kind::image ? " (image)"
+                              : root->kind == dos::DriveRoot::Kind::image ? " (image, like a folder)"
+                              : root->kind == dos::DriveRoot::Kind::bad_image ? " (not an ISO 9660 image)"
                               : root->kind == dos::DriveRoot::Kind::other ? " (not a directory)"
                                                                           : "";
       std::string where = displayable(root->host_path);

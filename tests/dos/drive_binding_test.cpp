@@ -103,14 +103,14 @@ TEST_F(Binding, BindingWinsOverTheTableAndNestsInOrder) {
 }
 
 TEST_F(Binding, BoundToWhatIsNoFolder) {
-  tmp.write("disc.iso", "an image file: not readable as a drive yet");
+  tmp.write("disc.iso", "a plain file: no ISO 9660 image");
   put("WHERE", "table");
   struct Case {
     const char* name;
     fs::path target;
     dos::DriveRoot::Kind shown;
   } cases[] = {
-      {"image file", tmp.path / "disc.iso", dos::DriveRoot::Kind::image},
+      {"file that is no image", tmp.path / "disc.iso", dos::DriveRoot::Kind::bad_image},
       {"nothing there", tmp.path / "gone", dos::DriveRoot::Kind::missing},
   };
   for (const Case& c : cases) {

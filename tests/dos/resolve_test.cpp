@@ -80,7 +80,7 @@ TEST_F(Resolve, DriveMayBeASymlinkToADirectory) {
 }
 
 TEST_F(Resolve, DriveWithoutUsableEntryFailsCleanly) {
-  tmp.write("drives/I", "an image file: not readable as a drive yet");
+  tmp.write("drives/I", "a plain file: no ISO 9660 image");
   fs::create_directory_symlink(tmp.path / "missing", tmp.path / "drives" / "K");
   for (const char* path : {"Q:\\X", "Q:", "I:\\GAMES", "K:\\"}) {
     SCOPED_TRACE(path);

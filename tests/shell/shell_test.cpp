@@ -23,6 +23,7 @@
 #include "settings/app_state.h"
 #include "settings/dir_settings.h"
 #include "settings/settings_files.h"
+#include "support/iso_fixture.h"
 #include "support/test_machine.h"
 
 extern char** environ;
@@ -179,12 +180,16 @@ TEST_F(ShellTest, NoticeShowsWhereTheCdRomDriveFinallyLies) {
   ShortName cd;     // a directory standing for the mounted CD
   ShortName link;   // a link on the way to it
   ShortName gone;   // a mount point that is not there
-  ShortName image;  // a plain file standing for an image
+  ShortName image;  // a CD-ROM image of that CD
+  ShortName text;   // a plain file that is no image
   fs::remove(link.path);
   fs::create_directory_symlink(cd.path, link.path);
   fs::remove(gone.path);
+  { std::ofstream(cd.path / "FILES.BBS") << "A.ZIP  a file\r\n"; }
   fs::remove(image.path);
-  { std::ofstream(image.path) << "iso"; }
+  ASSERT_TRUE(test::make_iso(cd.path, image.path, test::IsoFlavour::plain));
+  fs::remove(text.path);
+  { std::ofstream(text.path) << "iso"; }
 
   struct Case {
     const char* name;
@@ -201,7 +206,9 @@ TEST_F(ShellTest, NoticeShowsWhereTheCdRomDriveFinallyLies) {
       {"link to a CD not mounted", "D:", [&](const fs::path& e) { fs::create_directory_symlink(gone.path, e); },
        gone.path.string() + " (not found)"},
       {"image file", "D:", [&](const fs::path& e) { fs::create_symlink(image.path, e); },
-       image.path.string() + " (image)"},
+       image.path.string() + " (image, like a folder)"},
+      {"file that is no image", "D:", [&](const fs::path& e) { fs::create_symlink(text.path, e); },
+       text.path.string() + " (not an ISO 9660 image)"},
       {"no entry for the letter", "E:", [&](const fs::path& e) { fs::create_directory_symlink(cd.path, e); },
        "no drive entry"},
   };

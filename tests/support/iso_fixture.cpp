@@ -23,7 +23,9 @@ bool run(const std::string& command) { return std::system((command + " >/dev/nul
 }  // namespace
 
 bool make_iso(const std::filesystem::path& tree, const std::filesystem::path& image, IsoFlavour flavour) {
-  const std::string options = flavour == IsoFlavour::plain ? "--norock -iso-level 1" : "-R -J -iso-level 2";
+  const std::string options = flavour == IsoFlavour::plain        ? "--norock -iso-level 1"
+                              : flavour == IsoFlavour::lower_case ? "--norock -iso-level 1 -allow-lowercase"
+                                                                  : "-R -J -iso-level 2";
   return run("xorriso -as mkisofs " + options + " -o " + quoted(image) + " " + quoted(tree));
 }
 

@@ -9,6 +9,7 @@ namespace vlm::test {
 enum class IsoFlavour {
   plain,        // ISO 9660 level 1 only
   rock_joliet,  // level 2 with Rock Ridge and Joliet names beside the primary ones
+  lower_case,   // level 1 with the tree's lower-case letters kept, as some tools write
 };
 
 // Writes an image of `tree` to `image`; false when xorriso failed.
