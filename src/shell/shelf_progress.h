@@ -1,0 +1,61 @@
+#pragma once
+// The shelf's progress on standard error: discs done of total, entries
+// written, the discs in flight. One line rewritten in place on a terminal,
+// plain lines otherwise; notes from the jobs are lines of their own.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vlm::shelf {
+
+// Where the shelf's parent writes and what it asks of the host.
+class ShelfHost {
+ public:
+  virtual ~ShelfHost() = default;
+  virtual void out(std::string_view text) = 0;  // standard output
+  virtual void err(std::string_view text) = 0;  // standard error
+  virtual bool err_is_terminal() = 0;
+  virtual std::int64_t now_ms() = 0;
+  // A termination signal taken, or 0.
+  virtual int pending_signal() = 0;
+};
+
+// The progress line's text, at most `width` characters: discs in flight
+// that do not fit are counted instead of named.
+std::string progress_text(std::size_t done, std::size_t total, long long entries,
+                          const std::vector<std::string>& in_flight, std::size_t width = 79);
+
+class ShelfProgress {
+ public:
+  // `cds`: the CD names of the discs, in the order of the arguments.
+  ShelfProgress(ShelfHost& host, std::vector<std::string> cds);
+
+  void started(std::size_t disc);
+  void ended(std::size_t disc);
+  // The entries a disc has written so far.
+  void entries(std::size_t disc, long long written);
+  // A line of its own, the progress line shown again below it.
+  void note(std::string_view line);
+  // Shows the progress when enough time has passed since it was last shown.
+  void tick();
+  // The final counts, and the progress line ended.
+  void done();
+
+ private:
+  void show();
+  void clear_line();
+
+  ShelfHost& host_;
+  bool terminal_;
+  std::vector<std::string> cds_;
+  std::size_t done_ = 0;
+  std::vector<long long> entries_;  // per disc, as last told
+  std::vector<std::size_t> in_flight_;  // in the order they started
+  std::int64_t last_shown_ms_ = -1;
+  std::size_t shown_width_ = 0;
+  bool changed_ = false;
+};
+
+}  // namespace vlm::shelf
