@@ -404,7 +404,7 @@ AdapterInfo TerminalPlatform::query_adapter() {
       s.read_input(timeout);
       // Only Esc counts here; other keys answer nothing and are dropped.
       for (const Key& k : s.keys) {
-        if (k.ch == 27) gave_up = true;
+        if (k == keys::esc) gave_up = true;
       }
       s.keys.clear();
     }
