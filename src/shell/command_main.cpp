@@ -4,7 +4,6 @@
 
 #include "convert/conversion.h"
 #include "dos/drive_binding.h"
-#include "dos/files.h"
 #include "dos/paths.h"
 #include "platform/platform.h"
 #include "scan/alternate_rewrite.h"
@@ -50,18 +49,6 @@ std::string cdrom_drive(const JobRequest& job) {
 std::string host_path(const std::string& dos_path) {
   if (dos_path.empty()) return "";
   return dos::resolve(dos_path).value_or(dos_path);
-}
-
-// The directory lines of <cd>.DAT, for the progress's "done of total".
-int directory_lines(const ConversionJob& job) {
-  dos::File dat = dos::open(working_file_path(job.home_dir, job.cd, WorkingFile::directory), dos::Mode::read);
-  if (!dat) return 0;
-  std::string line;
-  int lines = 0;
-  while (dat.read_line(line, dir_line_limit)) {
-    if (line.ends_with('\n')) ++lines;
-  }
-  return lines > 0 ? lines - 1 : 0;
 }
 
 class JobRun {
@@ -133,7 +120,7 @@ class JobRun {
     progress_.counts().directories = 0;
     ConversionJob job = conversion_job(job_.cd_name, job_.keep_date_stamps ? 0 : 1, job_.length_column ? 1 : 0);
     job.cdrom_drive = cdrom_drive(job_);
-    if (!job_.quiet) progress_.counts().directories_total = directory_lines(job);
+    if (!job_.quiet) progress_.counts().directories_total = count_directory_lines(job).value_or(0);
     CommandConversionReport report(progress_, job_.continue_on_failed_open, script_dos_path_);
     const JobOutcome outcome = convert_cd(job, report);
     if (report.open_failed_once()) return Outcome::failed;
