@@ -86,6 +86,29 @@ TEST(CommandJobEndToEnd, WritesTheSameBytesAsTheScreens) {
   EXPECT_FALSE(command.exists("CD2.TMP"));
 }
 
+// A home without settings files gets the same ones the full-screen program
+// creates at start-up (the home's own path in its slots aside).
+TEST(CommandJobEndToEnd, MissingSettingsFilesAreCreatedAsAtStartUp) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux not installed";
+  TempDir screens;
+  {
+    Program p(screens);
+    ASSERT_TRUE(p.main_screen()) << p.t.capture();
+    EXPECT_EQ(p.return_to_dos(), 0) << p.t.capture();
+  }
+  TempDir command;
+  CommandRun r = velmora(command, {"convert", "mycd", "--quiet"});
+  EXPECT_EQ(r.status, 2) << "no directory file: " << r.err;
+  EXPECT_EQ(command.read("vlmcolor.ini"), screens.read("vlmcolor.ini"));
+  std::string expected = screens.read("vlmdirs.ini");
+  ASSERT_EQ(expected.size(), 392u);
+  for (std::size_t at = expected.find(screens.path.string()); at != std::string::npos;
+       at = expected.find(screens.path.string(), at + 1)) {
+    expected.replace(at, screens.path.string().size(), command.path.string());
+  }
+  EXPECT_EQ(command.read("vlmdirs.ini"), expected);
+}
+
 // A fixture of its own for each case: what the home holds and the job run.
 struct StatusCase {
   const char* name;
