@@ -1,0 +1,306 @@
+// A CD-ROM image as the CD-ROM drive against the same disc's primary view as
+// a folder drive: the real program's unattended job (a scan, then a
+// conversion) on each, in paired rounds of the same run, by CPU and wall
+// time and peak resident size; the passes the image reader makes; and the
+// program's resident size at its main menu with the image as drive D:.
+//
+//   bench_image VELMORA WORK_DIR [ROUNDS]
+//   bench_image passes HOME DISC    (in-process: the passes of one job)
+//
+// The discs are synthetic: 100 files in each directory, each a FILES.BBS
+// entry, lower-case names on the source tree (the image's level 1 names are
+// upper case). Exits 1 when a figure passes its limit, 2 when something could
+// not be measured.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "bench_common.h"
+#include "bench_discs.h"
+#include "bench_process.h"
+#include "convert/conversion.h"
+#include "dos/drive_binding.h"
+#include "dos/paths.h"
+#include "dos/state.h"
+#include "platform/command_platform.h"
+#include "scan/directory_scan.h"
+#include "settings/app_state.h"
+#include "settings/dir_settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double time_limit = 1.5;            // image / folder
+constexpr long rss_limit_20k_kib = 24 * 1024;  // peak, 20,000 files
+constexpr long rss_limit_100k_kib = 64 * 1024;  // peak, 100,000 files
+constexpr int files_per_dir = 100;
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool run_quietly(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+// The tree, its image and the image's primary view; a home for each drive
+// kind with the settings of the job benchmark.
+struct Disc {
+  fs::path image, view, folder_home, image_home;
+  long files = 0;
+};
+
+void make_home(const fs::path& home, const fs::path& drive) {
+  fs::create_directories(home / "drives");
+  std::string dirs;
+  for (const char* slot : {".", "D:", ".", ".", "true", "FILES.BBS"}) bench::write_slot(dirs, slot);
+  dirs.append(206, '\0');
+  std::ofstream(home / "vlmdirs.ini", std::ios::binary) << dirs;
+  fs::create_symlink(drive, home / "drives" / "D");
+}
+
+bool make_disc(const fs::path& work, int dirs, Disc& d) {
+  const fs::path top = work / std::to_string(dirs * files_per_dir);
+  const fs::path tree = top / "tree";
+  d.image = top / "disc.iso";
+  d.view = top / "view";
+  d.folder_home = top / "folder";
+  d.image_home = top / "image";
+  d.files = static_cast<long>(dirs) * files_per_dir;
+  std::error_code ec;
+  fs::remove_all(top, ec);
+  for (int dir = 1; dir <= dirs; ++dir) {
+    const fs::path at = tree / ("dir" + bench::digits(dir, 5));
+    fs::create_directories(at);
+    std::string bbs;
+    for (int f = 1; f <= files_per_dir; ++f) {
+      const std::string number = bench::digits(f, 5);
+      const long index = static_cast<long>(dir - 1) * files_per_dir + f;
+      std::ofstream(at / ("f" + number + ".zip"), std::ios::binary)
+          << std::string(static_cast<std::size_t>(1 + (index * 7919) % 1500), 'x');
+      bbs += "F" + number + ".ZIP  Description of file " + std::to_string(f) + " in directory " +
+             std::to_string(dir) + "\r\n";
+    }
+    std::ofstream(at / "files.bbs", std::ios::binary) << bbs;
+  }
+  if (!run_quietly("xorriso -as mkisofs --norock -iso-level 1 -o '" + d.image.string() + "' '" + tree.string() + "'"))
+    return false;
+  fs::remove_all(tree);
+  if (!run_quietly("xorriso -osirrox on -read_fs ecma119 -indev '" + d.image.string() + "' -extract / '" +
+                   d.view.string() + "'") ||
+      !run_quietly("chmod -R u+w '" + d.view.string() + "'"))
+    return false;
+  make_home(d.folder_home, d.view);
+  make_home(d.image_home, d.image);
+  return true;
+}
+
+struct Cost {
+  double cpu = -1;
+  double wall = -1;
+  long rss_kib = 0;
+};
+
+// `velmora job BENCH` in `home`, to its end.
+Cost job(const std::string& velmora, const fs::path& home) {
+  for (const char* ext : {".DAT", ".BBS", ".ALL", ".LOG"}) fs::remove(home / (std::string("BENCH") + ext));
+  std::vector<std::string> args = {velmora, "job", "BENCH", "--length-column", "no", "--quiet"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + home.string(), "VELMORA=" + home.string(),
+                                  "LC_ALL=C.UTF-8"};
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const auto start = bench::Clock::now();
+  pid_t pid = 0;
+  const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  Cost c;
+  if (rc != 0) return c;
+  int status = 0;
+  rusage usage{};
+  pid_t r;
+  do {
+    r = ::wait4(pid, &status, 0, &usage);
+  } while (r < 0 && errno == EINTR);
+  if (r != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return c;
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  c.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  c.wall = bench::seconds_since(start);
+  c.rss_kib = usage.ru_maxrss;
+  return c;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The working files of the two runs must be the same, or the image run did
+// other work.
+bool same_outputs(const Disc& d) {
+  for (const char* ext : {".DAT", ".BBS", ".ALL"}) {
+    const std::string name = std::string("BENCH") + ext;
+    const std::string from_folder = read_all(d.folder_home / name);
+    if (from_folder.empty() || from_folder != read_all(d.image_home / name)) {
+      std::fprintf(stderr, "%s from the folder and from the image differ\n", name.c_str());
+      return false;
+    }
+  }
+  const std::string script = read_all(d.image_home / "BENCH.BBS");
+  const long lines = std::count(script.begin(), script.end(), '\n');
+  if (lines != d.files + d.files / files_per_dir) {
+    std::fprintf(stderr, "the script file has %ld lines\n", lines);
+    return false;
+  }
+  return true;
+}
+
+// The passes of one job on the image, counted in this process: the same
+// engines, platform and DOS layer as the program's own job command.
+std::string passes_of(const char* self, const Disc& d) {
+  const std::string command = std::string("'") + self + "' passes '" + d.image_home.string() + "' '" +
+                              d.image.string() + "'";
+  std::FILE* p = ::popen(command.c_str(), "r");
+  if (p == nullptr) return "?";
+  char line[256] = {0};
+  std::string out = std::fgets(line, sizeof line, p) ? line : "?";
+  ::pclose(p);
+  if (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+class NoScanReport : public vlm::ScanReport {
+ public:
+  void tick() override {}
+  void listed(const std::string&) override {}
+  void skipped(vlm::ScanSkip, const std::string&) override {}
+  void started() override {}
+  void failed(vlm::ScanFailure, const std::string&) override {}
+  void finished() override {}
+};
+
+class NoConversionReport : public vlm::ConversionReport {
+ public:
+  void tick() override {}
+  vlm::OpenAnswer open_failed(vlm::OpenFailure, const std::string&) override { return vlm::OpenAnswer::abort; }
+  void script_file(const std::string&, const std::string&) override {}
+  void script_opened() override {}
+  void directory(const std::string&, const std::string&) override {}
+  void entry(const std::string&) override {}
+  void skipped(vlm::SkipReason, const std::string&) override {}
+  void finished(const std::optional<vlm::RunFailure>&) override {}
+};
+
+int passes_mode(const fs::path& home, const fs::path& disc) {
+  vlm::CommandPlatform platform;
+  vlm::set_platform(&platform);
+  vlm::dos::set_home(home.string());
+  vlm::home_path = home.string();
+  vlm::set_slot(vlm::dir_settings.home_dir, ".");
+  vlm::set_slot(vlm::dir_settings.cdrom_drive, "D:");
+  vlm::set_slot(vlm::dir_settings.script_dir, ".");
+  vlm::set_slot(vlm::dir_settings.log_dir, ".");
+  vlm::set_slot(vlm::dir_settings.descr_name, "FILES.BBS");
+  const vlm::dos::DriveBinding bound = vlm::dos::bind_drive('D', disc.string());
+  const auto& images = vlm::dos::detail::state().images;
+  NoScanReport scan;
+  const bool scanned = vlm::scan_cd(vlm::scan_job("BENCH", ""), scan).end == vlm::JobEnd::finished;
+  const std::size_t after_scan = images.passes();
+  const std::uint64_t bytes_scan = images.bytes_read();
+  vlm::dos::drop_listing_cache();
+  NoConversionReport conversion;
+  const bool converted =
+      vlm::convert_cd(vlm::conversion_job("BENCH", 0, 0), conversion).end == vlm::JobEnd::finished;
+  vlm::set_platform(nullptr);
+  if (!scanned || !converted) return 2;
+  std::printf("scan %zu pass(es), %.1f MB read; conversion %zu more, %.1f MB read\n", after_scan,
+              static_cast<double>(bytes_scan) / 1e6, images.passes() - after_scan,
+              static_cast<double>(images.bytes_read() - bytes_scan) / 1e6);
+  return 0;
+}
+
+// The program at its main menu, in tmux, with the image as drive D:.
+long menu_rss(const std::string& velmora, const fs::path& home) {
+  bench::Pane pane(velmora, home);
+  const pid_t pid = pane.pid();
+  if (pid == 0 || !pane.wait_for("V E R S I O N")) return 0;
+  bench::settled_cpu(pid);
+  return bench::status_kib(pid, "VmRSS");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "passes") return passes_mode(argv[2], argv[3]);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: bench_image VELMORA WORK_DIR [ROUNDS] | bench_image passes HOME DISC\n");
+    return 2;
+  }
+  const std::string velmora = fs::absolute(argv[1]).string();
+  const fs::path work = fs::absolute(argv[2]);
+  const int rounds = argc > 3 ? std::max(3, std::atoi(argv[3])) : 5;
+  int status = 0;
+
+  Disc small, large;
+  if (!make_disc(work, 200, small) || !make_disc(work, 1000, large)) {
+    std::fprintf(stderr, "xorriso could not make or read an image\n");
+    return 2;
+  }
+  std::printf("velmora job, CPU and wall seconds, medians of %d paired rounds\n", rounds);
+  for (const Disc* d : {&small, &large}) {
+    if (job(velmora, d->folder_home).cpu < 0 || job(velmora, d->image_home).cpu < 0 || !same_outputs(*d)) return 2;
+    std::vector<double> fc, fw, ic, iw, ratio;
+    long folder_rss = 0, image_rss = 0;
+    for (int i = 0; i < rounds; ++i) {
+      Cost f, im;
+      if (i % 2 == 0) {
+        f = job(velmora, d->folder_home);
+        im = job(velmora, d->image_home);
+      } else {
+        im = job(velmora, d->image_home);
+        f = job(velmora, d->folder_home);
+      }
+      if (f.cpu < 0 || im.cpu < 0) return 2;
+      fc.push_back(f.cpu), fw.push_back(f.wall), ic.push_back(im.cpu), iw.push_back(im.wall);
+      ratio.push_back(im.cpu / f.cpu);
+      folder_rss = std::max(folder_rss, f.rss_kib);
+      image_rss = std::max(image_rss, im.rss_kib);
+    }
+    const long limit = d == &small ? rss_limit_20k_kib : rss_limit_100k_kib;
+    std::printf("%ld files in %ld directories, image %.1f MB\n", d->files, d->files / files_per_dir,
+                static_cast<double>(fs::file_size(d->image)) / 1e6);
+    std::printf("  folder  cpu %.3f  wall %.3f  peak rss %ld KiB\n", median(fc), median(fw), folder_rss);
+    std::printf("  image   cpu %.3f  wall %.3f  peak rss %ld KiB (limit %ld)\n", median(ic), median(iw), image_rss,
+                limit);
+    std::printf("  image/folder cpu %.2f (limit %.1f), wall %.2f\n", median(ratio), time_limit,
+                median(iw) / median(fw));
+    std::printf("  %s\n", passes_of(argv[0], *d).c_str());
+    if (median(ratio) > time_limit || image_rss > limit) status = 1;
+    std::fflush(stdout);
+  }
+  std::printf("main menu, image of %ld files as drive D:: rss %ld KiB\n", large.files, menu_rss(velmora, large.image_home));
+  std::printf("main menu, its folder view as drive D:: rss %ld KiB\n", menu_rss(velmora, large.folder_home));
+  std::error_code ec;
+  fs::remove_all(work, ec);
+  return status;
+}
