@@ -1,12 +1,14 @@
-# Two commands: `make run` builds and starts velmora on the demo home,
-# `make test` builds everything with sanitizers and runs every test.
+# `make run` builds and starts velmora on the demo home, `make test` builds
+# everything with sanitizers and runs every test, `make fuzz` runs the fuzz targets.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_TEST := build/test
 BUILD_RUN := build/release
 BUILD_BENCH := build/bench
+BUILD_FUZZ := build/fuzz
+SECONDS ?= 60
 PREFIX ?= /usr/local
 
-.PHONY: all run test bench demo install uninstall clean
+.PHONY: all run test bench fuzz demo install uninstall clean
 
 all: $(BUILD_RUN)/velmora
 
@@ -41,6 +43,14 @@ install: $(BUILD_RUN)/velmora
 
 uninstall:
 	DESTDIR=$(DESTDIR) sh tools/uninstall.sh $(BUILD_RUN)/install_manifest.txt
+
+# Every fuzz target at once, each for SECONDS (`make fuzz SECONDS=600`), with
+# clang in a build folder of its own; the other builds stay on the default compiler.
+fuzz:
+	sh tools/need-packages.sh fuzz
+	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TESTS=OFF -DVELMORA_FUZZ=ON >/dev/null
+	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+	sh fuzz/run-all.sh $(BUILD_FUZZ) $(SECONDS)
 
 clean:
 	rm -rf build

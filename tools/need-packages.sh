@@ -2,6 +2,7 @@
 # Installs the Debian packages a make target needs when any is missing:
 #   need-packages.sh run    the program (make run, make install, make bench)
 #   need-packages.sh test   the program and its tests (make test, .ci/run)
+#   need-packages.sh fuzz   the program and the fuzz targets (make fuzz)
 # As root the missing packages are installed through apt-get; otherwise the
 # exact apt-get line is printed and the script fails, so nothing half-builds.
 set -eu
@@ -9,11 +10,14 @@ set -eu
 run_packages="cmake g++ make libncurses-dev libarchive-dev"
 # groff-base lints the man page; xorriso masters the CD-ROM images of the tests.
 test_packages="$run_packages libgtest-dev tmux groff-base xorriso"
+# libFuzzer and the sanitizer runtimes come with clang's runtime package.
+fuzz_packages="$run_packages clang libclang-rt-dev"
 
 case "${1:-}" in
   run) wanted=$run_packages ;;
   test) wanted=$test_packages ;;
-  *) echo "usage: need-packages.sh run|test" >&2; exit 64 ;;
+  fuzz) wanted=$fuzz_packages ;;
+  *) echo "usage: need-packages.sh run|test|fuzz" >&2; exit 64 ;;
 esac
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
