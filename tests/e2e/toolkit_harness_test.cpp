@@ -1,8 +1,12 @@
 // The tmux harness itself: what other end-to-end tests rely on.
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <pthread.h>
+#include <signal.h>
+
 #include <chrono>
+#include <csignal>
+#include <string>
 
 #include "support/test_machine.h"
 #include "support/tmux_session.h"
@@ -45,6 +49,35 @@ TEST(TmuxHarness, WaitsEndAtTheirDeadlines) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
   ASSERT_TRUE(t.signal_program(SIGTERM));
   EXPECT_EQ(t.wait_exit(), 128 + SIGTERM);
+}
+
+// The signal mask line `field` ("SigBlk", "SigIgn") of a process.
+unsigned long long signal_set(pid_t pid, const std::string& field) {
+  const std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
+  const std::size_t at = status.find(field + ":");
+  if (at == std::string::npos) return ~0ULL;
+  return std::stoull(status.substr(at + field.size() + 1), nullptr, 16);
+}
+
+// A test thread may run with SIGCHLD blocked. The server must not inherit
+// that: it would never hear of a pane's ended process and leave it a
+// zombie with no status.
+TEST(TmuxHarness, ServerHearsOfEndedChildrenWhateverTheTestBlocks) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux not installed";
+  sigset_t blocked, previous;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGCHLD);
+  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &blocked, &previous), 0);
+  unsigned long long server_mask = ~0ULL;
+  std::optional<int> status;
+  {
+    TmuxSession t("/bin/sh -c 'echo ready; sleep 0.1 & wait; exit 5'");
+    server_mask = signal_set(static_cast<pid_t>(std::stol(t.query("#{pid}"))), "SigBlk");
+    status = t.wait_exit();
+  }
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  EXPECT_EQ(server_mask & (1ULL << (SIGCHLD - 1)), 0u) << std::hex << server_mask;
+  EXPECT_EQ(status, 5);
 }
 
 }  // namespace

@@ -72,7 +72,9 @@ class TmuxSession {
   bool wait_for(std::string_view text, Deadline deadline = default_deadline);
 
   // The program's exit status (128 + n when killed by signal n), or nothing
-  // when it has not ended by the deadline.
+  // when it has not ended by the deadline. It is read from a file the pane's
+  // wrapper shell writes, not from the pane's dead status, which tmux can
+  // miss when a pane's terminal closed before its process ended.
   std::optional<int> wait_exit(Deadline deadline = default_deadline);
   // Process id of the program (0 when not known within the default deadline).
   pid_t program_pid();
