@@ -51,6 +51,7 @@ bool nth_call_fails(int FaultState::*count, int Faults::*at) {
 bool open_fault() { return nth_call_fails(&FaultState::opens, &Faults::fail_open_at); }
 bool read_fault() { return nth_call_fails(&FaultState::reads, &Faults::fail_read_at); }
 bool write_fault() { return nth_call_fails(&FaultState::writes, &Faults::fail_write_at); }
+bool close_fault() { return nth_call_fails(&FaultState::closes, &Faults::fail_close_at); }
 
 std::size_t write_allowance(std::size_t n) {
   FaultState& f = state().faults;

@@ -20,6 +20,7 @@ struct FaultState {
   int opens = 0;
   int reads = 0;
   int writes = 0;
+  int closes = 0;
   long written = 0;
 };
 
@@ -36,6 +37,7 @@ void fail_with_errno(int err);
 bool open_fault();
 bool read_fault();
 bool write_fault();
+bool close_fault();
 // Bytes of a write of n that may still go out under the write limit; when
 // fewer than n, the fault is reported.
 std::size_t write_allowance(std::size_t n);

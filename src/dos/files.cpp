@@ -3,6 +3,8 @@
 #include "dos/files.h"
 
 #include <fcntl.h>
+#include <stdio_ext.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +38,7 @@ File::File(File&& other) noexcept
       write_failed_(std::exchange(other.write_failed_, false)),
       writable_(std::exchange(other.writable_, false)),
       unreadable_(std::exchange(other.unreadable_, false)),
+      settled_(std::exchange(other.settled_, false)),
       ahead_(std::move(other.ahead_)),
       ahead_pos_(std::exchange(other.ahead_pos_, 0)),
       ahead_end_(std::exchange(other.ahead_end_, 0)) {}
@@ -49,6 +52,7 @@ File& File::operator=(File&& other) noexcept {
     write_failed_ = std::exchange(other.write_failed_, false);
     writable_ = std::exchange(other.writable_, false);
     unreadable_ = std::exchange(other.unreadable_, false);
+    settled_ = std::exchange(other.settled_, false);
     ahead_ = std::move(other.ahead_);
     ahead_pos_ = std::exchange(other.ahead_pos_, 0);
     ahead_end_ = std::exchange(other.ahead_end_, 0);
@@ -147,6 +151,7 @@ std::size_t File::read(void* buffer, std::size_t n) {
 
 bool File::write(std::string_view bytes) {
   if (stream_ == nullptr) return false;
+  settled_ = false;
   if (write_fault()) {
     failed_ = write_failed_ = true;
     return false;
@@ -176,8 +181,51 @@ std::int64_t File::length() {
   return static_cast<std::int64_t>(st.st_size);
 }
 
+bool File::try_lock() {
+  if (stream_ == nullptr) return false;
+  int rc;
+  do {
+    rc = ::flock(::fileno(stream_), LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0;
+}
+
+bool File::truncate(std::int64_t length) {
+  if (stream_ == nullptr || length < 0) return false;
+  __fpurge(stream_);
+  ahead_pos_ = ahead_end_ = 0;
+  if (::ftruncate(::fileno(stream_), static_cast<off_t>(length)) != 0 ||
+      ::fseeko(stream_, static_cast<off_t>(length), SEEK_SET) != 0) {
+    fail_with_errno(errno);
+    return false;
+  }
+  return true;
+}
+
+bool File::settle() {
+  if (stream_ == nullptr || !writable_ || settled_) return !write_failed_;
+  settled_ = true;
+  if (close_fault()) {
+    __fpurge(stream_);
+    failed_ = write_failed_ = true;
+    return false;
+  }
+  if (std::fflush(stream_) != 0) {
+    fail_with_errno(errno);
+    failed_ = write_failed_ = true;
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(::fileno(stream_), &st) == 0 && st.st_nlink == 0) {
+    fail_with_code(-1);
+    failed_ = write_failed_ = true;
+  }
+  return !write_failed_;
+}
+
 bool File::close() {
   if (stream_ == nullptr) return true;
+  settle();
   std::FILE* s = std::exchange(stream_, nullptr);
   ahead_ = std::vector<char>();
   ahead_pos_ = ahead_end_ = 0;
@@ -188,6 +236,12 @@ bool File::close() {
   }
   failed_ = failed_ || !ok;
   return ok && !write_failed_;
+}
+
+std::optional<FileIdentity> File::identity() const {
+  struct stat st {};
+  if (stream_ == nullptr || ::fstat(::fileno(stream_), &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 // ---- open, remove, rename
@@ -248,6 +302,12 @@ File open_host_file(std::string host_path, Mode mode) {
       break;
     case Mode::append:
       s = open_regular(host_path, O_RDWR | O_CREAT | O_APPEND, "a+b");
+      break;
+    case Mode::overwrite:
+      s = open_regular(host_path, O_WRONLY | O_CREAT, "wb");
+      break;
+    case Mode::create_new:
+      s = open_regular(host_path, O_WRONLY | O_CREAT | O_EXCL, "wb");
       break;
   }
   if (s == nullptr) return f;
@@ -410,6 +470,25 @@ std::optional<std::int64_t> host_file_length(const HostSplit& host) {
 }
 
 }  // namespace detail
+
+File create_beside(std::string_view dos_path, std::string& temp_path) {
+  static unsigned sequence = 0;
+  const std::string stem = std::string(dos_path) + "." + std::to_string(::getpid()) + "-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp_path = stem + std::to_string(++sequence) + ".tmp";
+    File f = open(temp_path, Mode::create_new);
+    // Only a name that is taken is worth another try.
+    if (f || !file_identity(temp_path)) return f;
+  }
+  return File();
+}
+
+std::optional<FileIdentity> file_identity(std::string_view dos_path) {
+  std::optional<std::string> host = resolve(dos_path);
+  struct stat st {};
+  if (!host || ::stat(host->c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
 
 bool remove(std::string_view dos_path) {
   std::optional<std::string> host = resolve(dos_path);

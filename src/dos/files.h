@@ -12,9 +12,20 @@
 namespace vlm::dos {
 
 enum class Mode {
-  read,    // "rb": regular files only, never blocks
-  write,   // "wb": create or replace
-  append,  // "a+b": append, created when missing
+  read,        // "rb": regular files only, never blocks
+  write,       // "wb": create or replace
+  append,      // "a+b": append, created when missing
+  overwrite,   // for writing, created when missing but not emptied, so that
+               // it can be locked before truncate(0) empties it
+  create_new,  // for writing, only when nothing has the name yet
+};
+
+// Which host file an open file or a path is: equal for the same file
+// however it is reached.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
 };
 
 class File;
@@ -51,9 +62,20 @@ class File {
   bool write(std::string_view bytes);
   // Length of the file in bytes, -1 on failure.
   std::int64_t length();
-  // Flushes and closes; false when anything written did not reach the file
+  // Takes an exclusive lock on the file without waiting (flock); false when
+  // another open of the file holds one. Released when the file is closed.
+  bool try_lock();
+  // Cuts the file to `length` bytes; bytes still buffered are dropped.
+  bool truncate(std::int64_t length);
+  // What close() checks, with the file kept open (so that it can still be
+  // truncated): buffered bytes go to the host, and a file that lost its last
+  // name (its folder removed under it) keeps nothing. False when anything
+  // written did not reach the file; an injected close failure strikes here.
+  bool settle();
+  // Settles and closes; false when anything written did not reach the file
   // (this or an earlier write failed). Closing a closed file returns true.
   bool close();
+  std::optional<FileIdentity> identity() const;
   // Any read or write error so far.
   bool failed() const { return failed_; }
 
@@ -71,6 +93,7 @@ class File {
   bool write_failed_ = false;  // a write, flush or close lost bytes
   bool writable_ = false;      // opened for writing or appending
   bool unreadable_ = false;    // every read fails (open_unreadable)
+  bool settled_ = false;       // settle() ran and nothing was written since
   // A file opened for reading only is read in blocks, and read_line scans
   // them; ahead_[ahead_pos_, ahead_end_) is what has not been handed out.
   std::vector<char> ahead_;
@@ -86,6 +109,12 @@ File open(std::string_view dos_path, Mode mode);
 // faults. It looks at the file without opening it, so a device or FIFO is
 // never touched.
 std::optional<std::int64_t> regular_file_length(std::string_view dos_path);
+// A new file beside `dos_path`, with a name of its own that no other file,
+// process or call has (created exclusively); `temp_path` gets its path. The
+// name is no 8.3 name, so directory searches do not show it.
+File create_beside(std::string_view dos_path, std::string& temp_path);
+// The host file a DOS path names, links followed; nothing when it names none.
+std::optional<FileIdentity> file_identity(std::string_view dos_path);
 bool remove(std::string_view dos_path);
 // Renames, replacing an existing target atomically where the host allows.
 bool rename(std::string_view from, std::string_view to);
