@@ -13,6 +13,7 @@
 #include "dos/kept_files.h"
 #include "platform/platform.h"
 #include "screen/text.h"
+#include "settings/app_state.h"
 #include "settings/dir_settings.h"
 #include "settings/directory_file.h"
 
@@ -64,9 +65,24 @@ struct Output {
   dos::File file;
   std::string path;
   bool failed = false;
+  // Its length once opened and locked, where a run that does not finish
+  // cuts it back to (-1: not yet known).
+  std::int64_t start = -1;
 
   bool usable() const { return file.is_open() && !failed; }
 };
+
+// Opens a file the run writes and locks it without waiting. A file another
+// run holds is given up untouched, as if it could not be created.
+bool open_locked(Output& out, dos::Mode mode) {
+  out.file = dos::open(out.path, mode);
+  if (!out.file) return false;
+  if (out.file.try_lock()) return true;
+  out.file = dos::File();
+  return false;
+}
+
+constexpr std::string_view not_appended_line = "ERROR conversion not appended\r\n";
 
 class Run {
  public:
@@ -75,13 +91,23 @@ class Run {
   JobOutcome execute();
 
  private:
+  JobOutcome run();
   JobOutcome aborted() { return {JobEnd::aborted, skipped_}; }
+  // Opens the script file `name` unless it is one of the run's own files.
+  bool open_script(const std::string& name);
   void put(Output& out, std::string_view bytes);
   void log(std::string_view bytes) { put(log_, bytes); }
   void fail(std::string_view what, const std::string& path);
   void write_failed(Output& out);
   void read_failed(const std::string& path);
+  void settle_output(Output& out);
   void close_output(Output& out);
+  // Cuts the script file and the list back to their lengths at the start.
+  void roll_back();
+  void write_log_tail();
+  // The run was left by an exception (a termination signal): nothing of it
+  // stays appended, and the log says so.
+  void unwind();
   void convert_directory(const DirLine& line);
   void convert_entries(dos::File& descr, const std::string& dir_path, const std::string& number);
   // Nothing to convert after a failed open: log why and end the run with
@@ -94,6 +120,7 @@ class Run {
   bool alternate_ = false;
   bool stop_ = false;  // the script file took a write failure
   bool skipped_ = false;
+  bool converting_ = false;  // the script file is open and may take entries
   Output log_, list_, script_;
   dos::File dir_file_;
   std::string dir_file_path_;
@@ -127,21 +154,80 @@ void Run::read_failed(const std::string& path) {
   log(" ERROR could not read file " + path + " \r\n");
 }
 
+void Run::settle_output(Output& out) {
+  if (out.usable() && !out.file.settle()) write_failed(out);
+}
+
 void Run::close_output(Output& out) {
   if (!out.file.is_open()) return;
   const bool written = !out.failed;
   if (!out.file.close() && written) write_failed(out);
 }
 
+void Run::roll_back() {
+  for (Output* out : {&script_, &list_}) {
+    if (out->file.is_open() && out->start >= 0) out->file.truncate(out->start);
+  }
+  if (failure_) failure_->not_appended = true;
+  log(not_appended_line);
+}
+
+void Run::write_log_tail() {
+  log("\r\n");
+  log(format_log_line(log_stop_label, format_log_time(now())));
+  log(log_footer);
+}
+
+void Run::unwind() {
+  if (!converting_) return;
+  converting_ = false;
+  roll_back();
+  write_log_tail();
+}
+
 JobOutcome Run::execute() {
+  try {
+    return run();
+  } catch (...) {
+    unwind();
+    throw;
+  }
+}
+
+bool Run::open_script(const std::string& name) {
+  // A name from the header must not lead out of the script directory.
+  if (!is_plain_file_name(name)) return false;
+  if (!open_locked(script_, dos::Mode::append)) return false;
+  // Appending to the directory file being read, its rewrite, the log, the
+  // list or a settings file would destroy it, whatever name it goes by.
+  const std::optional<dos::FileIdentity> self = script_.file.identity();
+  std::vector<std::string> own = {
+      dir_file_path_, working_file_path(job_.home_dir, job_.cd, WorkingFile::rewrite),
+      log_.path, list_.path};
+  own.insert(own.end(), job_.settings_files.begin(), job_.settings_files.end());
+  for (const std::string& path : own) {
+    if (!self || dos::file_identity(path) == self) {
+      script_.file = dos::File();
+      return false;
+    }
+  }
+  script_.start = script_.file.length();
+  return script_.start >= 0;
+}
+
+JobOutcome Run::run() {
   log_.path = working_file_path(job_.log_dir, job_.cd, WorkingFile::log);
-  log_.file = dos::open(log_.path, dos::Mode::write);
+  // Emptied only once locked, so a log another run is writing stays whole.
+  if (open_locked(log_, dos::Mode::overwrite) && !log_.file.truncate(0)) log_.file = dos::File();
   if (!log_.file && report_.open_failed(OpenFailure::log_file, log_.path) == OpenAnswer::abort) {
     return aborted();
   }
 
   list_.path = working_file_path(job_.script_dir, job_.cd, WorkingFile::list);
-  list_.file = dos::open(list_.path, dos::Mode::append);
+  if (open_locked(list_, dos::Mode::append)) {
+    list_.start = list_.file.length();
+    if (list_.start < 0) list_.file = dos::File();
+  }
   if (!list_.file && report_.open_failed(OpenFailure::list_file, list_.path) == OpenAnswer::abort) {
     log_.file.close();
     return aborted();
@@ -168,11 +254,7 @@ JobOutcome Run::execute() {
   script_.path = join_dos_path(job_.script_dir, header.script_name);
   report_.script_file(script_.path, header.script_name);
 
-  // A name from the header must not lead out of the script directory.
-  if (is_plain_file_name(header.script_name)) {
-    script_.file = dos::open(script_.path, dos::Mode::append);
-  }
-  if (!script_.file) {
+  if (!open_script(header.script_name)) {
     if (report_.open_failed(OpenFailure::script_file, script_.path) == OpenAnswer::abort) {
       list_.file.close();
       dir_file_.close();
@@ -182,6 +264,7 @@ JobOutcome Run::execute() {
     }
     return end_without_conversion(script_.path, "could not create file");
   }
+  converting_ = true;
   report_.script_opened();
   // A CD-ROM image drive keeps the description files from its passes over
   // the image, so reading them one after another costs no pass apiece.
@@ -279,13 +362,19 @@ JobOutcome Run::end_without_conversion(const std::string& path, std::string_view
 }
 
 JobOutcome Run::end_run() {
+  // Everything written so far must have reached its file before the run
+  // counts as whole; otherwise the script file and the list go back to
+  // where they were, while they are still open and locked.
+  settle_output(script_);
+  settle_output(list_);
+  settle_output(log_);
+  if (converting_ && (script_.failed || list_.failed || log_.failed)) roll_back();
+  converting_ = false;
   // The script file and the list are closed before the log is finished, so
   // that a failed close can still be logged above the footer.
   close_output(script_);
   close_output(list_);
-  log("\r\n");
-  log(format_log_line(log_stop_label, format_log_time(now())));
-  log(log_footer);
+  write_log_tail();
   close_output(log_);
   dir_file_.close();
 
@@ -305,6 +394,9 @@ ConversionJob conversion_job(std::string_view cd, int date_stamps_mode, int file
   job.script_dir = slot_text(dir_settings.script_dir);
   job.log_dir = slot_text(dir_settings.log_dir);
   job.descr_name = slot_text(dir_settings.descr_name);
+  for (const std::string* path : {&colour_ini_path, &dirs_ini_path}) {
+    if (!path->empty()) job.settings_files.push_back(*path);
+  }
   return job;
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/conversion_report.h"
 #include "settings/directory_file.h"
@@ -21,6 +22,8 @@ struct ConversionJob {
   std::string script_dir;    // script file and <cd>.ALL
   std::string log_dir;       // <cd>.LOG
   std::string descr_name;    // the description file of each directory
+  // Files the script file must never be, whatever its name: the settings files.
+  std::vector<std::string> settings_files;
 };
 
 // A job on `cd` with the folders of the current directory settings.

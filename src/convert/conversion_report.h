@@ -31,6 +31,9 @@ enum class SkipReason {
 struct RunFailure {
   std::string what;
   std::string path;
+  // The script file and the list were cut back to their lengths before the
+  // run: nothing of this conversion was appended.
+  bool not_appended = false;
 };
 
 class ConversionReport {

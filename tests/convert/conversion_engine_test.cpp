@@ -1,6 +1,9 @@
 // The conversion engine on its own: a recording report instead of the
 // screen, the same files as a run through the converter screen.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,9 +14,11 @@
 
 #include "convert/conversion.h"
 #include "convert/conversion_screen.h"
+#include "dos/faults.h"
 #include "dos/paths.h"
 #include "screen/primitives.h"
 #include "settings/dir_settings.h"
+#include "settings/directory_file.h"
 #include "support/test_machine.h"
 
 namespace vlm {
@@ -45,7 +50,9 @@ class RecordingReport : public ConversionReport {
     events.push_back(std::string(why == SkipReason::data_file_missing ? "skip file " : "skip dir ") + what);
   }
   void finished(const std::optional<RunFailure>& failure) override {
-    events.push_back(failure ? "finished " + failure->what + " " + failure->path : "finished");
+    events.push_back(failure ? "finished " + failure->what + " " + failure->path +
+                                   (failure->not_appended ? " (not appended)" : "")
+                             : "finished");
   }
 };
 
@@ -210,6 +217,109 @@ TEST_F(ConversionEngine, FailedOpenIsAnsweredByTheReport) {
     EXPECT_EQ(report.events, c.events);
     EXPECT_EQ(home.script(), "");
   }
+}
+
+// Another run's hold on a file: its own open of the file, locked.
+struct HeldFile {
+  int fd = -1;
+  explicit HeldFile(const fs::path& p) {
+    fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) throw std::runtime_error("cannot hold " + p.string());
+  }
+  ~HeldFile() { ::close(fd); }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+};
+
+// A file another run holds is a file that cannot be created: the same
+// question, nothing written to it, and Continue goes on without it.
+TEST_F(ConversionEngine, FileAnotherRunHoldsIsOneThatCannotBeCreated) {
+  const std::string games = "(TR_CDDIR)  1  D:\\GAMES\r\nGAME.ZIP  5  Great game\r\n";
+  struct Case {
+    const char* held;
+    std::vector<std::string> events;
+    std::string script;
+  };
+  const Case cases[] = {
+      {"LOGS/MYCD.LOG",
+       {"open_failed 0 LOGS\\MYCD.LOG", "script_file SCRIPTS\\MYCD.BBS MYCD.BBS", "script_opened",
+        "directory (TR_CDDIR)  1 D:\\GAMES", "entry GAME.ZIP  5  Great game", "finished"},
+       games},
+      {"SCRIPTS/MYCD.ALL",
+       {"open_failed 1 SCRIPTS\\MYCD.ALL", "script_file SCRIPTS\\MYCD.BBS MYCD.BBS", "script_opened",
+        "directory (TR_CDDIR)  1 D:\\GAMES", "entry GAME.ZIP  5  Great game", "finished"},
+       games},
+      {"SCRIPTS/MYCD.BBS",
+       {"script_file SCRIPTS\\MYCD.BBS MYCD.BBS", "open_failed 3 SCRIPTS\\MYCD.BBS",
+        "finished could not create file SCRIPTS\\MYCD.BBS"},
+       "held by another run\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held);
+    Home home(false);
+    home.use();
+    home.tmp.write(c.held, "held by another run\r\n");
+    HeldFile hold(home.tmp.path / c.held);
+    RecordingReport report;
+    convert_cd(job(), report);
+    EXPECT_EQ(report.events, c.events);
+    EXPECT_EQ(home.tmp.read(c.held), "held by another run\r\n") << "nothing is written to a held file";
+    EXPECT_EQ(home.script(), c.script);
+  }
+}
+
+// The script file is refused when it is one of the run's own files, however
+// its name reaches it; the file stays as it was.
+TEST_F(ConversionEngine, ScriptFileThatIsOneOfTheRunsOwnFilesIsRefused) {
+  struct Case {
+    const char* name;
+    std::string header;                     // script file named by the directory file
+    std::string script_dir;
+    std::function<void(Home&)> prepare;
+    std::string own;                        // the file that must stay untouched
+  };
+  const Case cases[] = {
+      {"the directory file", "MYCD.DAT", ".", [](Home&) {}, "MYCD.DAT"},
+      {"the directory file by a link", "ALIAS.BBS", "SCRIPTS",
+       [](Home& h) { fs::create_symlink(h.tmp.path / "MYCD.DAT", h.tmp.path / "SCRIPTS/ALIAS.BBS"); },
+       "MYCD.DAT"},
+      {"its rewrite", "MYCD.TMP", ".", [](Home& h) { h.tmp.write("MYCD.TMP", "rewrite\r\n"); }, "MYCD.TMP"},
+      {"the log", "MYCD.LOG", "LOGS", [](Home&) {}, "LOGS/MYCD.LOG"},
+      {"the list", "MYCD.ALL", "SCRIPTS", [](Home& h) { h.tmp.write("SCRIPTS/MYCD.ALL", "list\r\n"); },
+       "SCRIPTS/MYCD.ALL"},
+      {"a settings file", "VLMDIRS.INI", ".", [](Home& h) { h.tmp.write("vlmdirs.ini", "settings"); },
+       "vlmdirs.ini"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Home home(false);
+    home.use();
+    home.tmp.write("MYCD.DAT", c.header + "\r\nGAMES  1\r\n");
+    c.prepare(home);
+    ConversionJob j = job();
+    j.script_dir = c.script_dir;
+    j.settings_files = {(home.tmp.path / "vlmdirs.ini").string(), (home.tmp.path / "vlmcolor.ini").string()};
+    const std::string before = home.tmp.read(c.own);
+    RecordingReport report;
+    report.answer = OpenAnswer::go_on;
+    EXPECT_EQ(convert_cd(j, report).end, JobEnd::failed);
+    const std::string path = join_dos_path(c.script_dir, c.header);
+    EXPECT_EQ(report.events.back(), "finished could not create file " + path);
+    if (std::string(c.own) != "LOGS/MYCD.LOG") EXPECT_EQ(home.tmp.read(c.own), before);
+    EXPECT_EQ(home.tmp.read(c.own).find("(TR_CDDIR)"), std::string::npos) << home.tmp.read(c.own);
+  }
+}
+
+// A failed run tells its report that nothing was appended.
+TEST_F(ConversionEngine, FailedRunReportsThatNothingWasAppended) {
+  Home home(false);
+  home.use();
+  dos::inject_faults(dos::Faults{.fail_close_at = 1});
+  RecordingReport report;
+  EXPECT_EQ(convert_cd(job(), report).end, JobEnd::failed);
+  dos::clear_faults();
+  EXPECT_EQ(report.events.back(), "finished could not write file SCRIPTS\\MYCD.BBS (not appended)");
+  EXPECT_EQ(home.script(), "");
 }
 
 }  // namespace

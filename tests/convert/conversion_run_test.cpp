@@ -542,15 +542,76 @@ TEST(ConversionRunIo, IoFailuresNeverEndInSuccess) {
   }
 }
 
-TEST_F(ConversionRun, FailedScriptWriteStopsTheConversion) {
-  make_sample_cd();
-  dos::inject_faults(dos::Faults{.fail_write_at = 9});  // the first entry line
-  ASSERT_EQ(run(), RunResult::finished);
+// ---- a run that does not finish appends nothing
+
+// What earlier runs left in the script file and the list.
+const std::string earlier_script = "(TR_CDDIR)  1  D:\\OLD\r\nOLD.ZIP  1  earlier run\r\n";
+const std::string earlier_list = "1  |OLD.ZIP      1       earlier run\r\n";
+const std::string not_appended = "ERROR conversion not appended\r\n";
+
+// The memory machine with a termination signal at its Nth poll.
+struct SignalAtPoll : MemoryPlatform {
+  int polls_left = 0;
+  void poll() override {
+    if (polls_left > 0 && --polls_left == 0) throw Terminated{15};
+  }
+};
+
+TEST(ConversionRunUnfinished, FailedOrInterruptedRunLeavesScriptAndListAsTheyWere) {
+  struct Case {
+    const char* name;
+    dos::Faults faults;
+    int signal_at_poll;   // 0: no signal
+    std::string errors;   // the log between its errors heading and the rollback line
+  };
+  const std::string script_error = " ERROR could not write file SCRIPTS\\MYCD.BBS \r\n";
+  const std::string list_error = " ERROR could not write file SCRIPTS\\MYCD.ALL \r\n";
+  const std::string games = "(TR_CDDIR)  1  D:\\GAMES\r\n";
+  const Case cases[] = {
+      {"script entry write", dos::Faults{.fail_write_at = 9}, 0, games + script_error},
+      {"list write", dos::Faults{.fail_write_at = 10}, 0, games + list_error +
+           " ERROR File MISSING.ZIP doesn't exist on CD, skip file \r\n"
+           " ERROR File D:\\UTILS\\FILES.BBS doesn't exist skip directory \r\n"
+           "(TR_CDDIR)  3  D:\\EMPTY\r\n"},
+      // A full disk that shows only when the last buffered bytes go out.
+      {"script's last flush", dos::Faults{.fail_close_at = 1}, 0, sample_errors + script_error},
+      {"list's last flush", dos::Faults{.fail_close_at = 2}, 0, sample_errors + list_error},
+      {"termination signal", dos::Faults{}, 3, games},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CdMachine cd;
+    SignalAtPoll machine;
+    machine.clock_time = cd.m.clock_time;
+    set_platform(&machine);
+    cd.make_sample_cd();
+    cd.tmp.write("SCRIPTS/MYCD.BBS", earlier_script);
+    cd.tmp.write("SCRIPTS/MYCD.ALL", earlier_list);
+    dos::inject_faults(c.faults);
+    if (c.signal_at_poll != 0) {
+      machine.polls_left = c.signal_at_poll;
+      EXPECT_THROW(cd.run(), Terminated);
+    } else {
+      EXPECT_EQ(cd.run(), RunResult::finished);
+    }
+    dos::clear_faults();
+    set_platform(&cd.m);
+    EXPECT_EQ(cd.script(), earlier_script);
+    EXPECT_EQ(cd.list(), earlier_list);
+    EXPECT_EQ(cd.log(), full_log(c.errors + not_appended));
+  }
+}
+
+TEST(ConversionRunUnfinished, FailedLogWriteStillAppendsNothing) {
+  CdMachine cd;
+  cd.make_sample_cd();
+  cd.tmp.write("SCRIPTS/MYCD.BBS", earlier_script);
+  dos::inject_faults(dos::Faults{.fail_close_at = 3});  // the log's last flush before the tail
+  EXPECT_EQ(cd.run(), RunResult::finished);
   dos::clear_faults();
-  EXPECT_EQ(script(), "(TR_CDDIR)  1  D:\\GAMES\r\n");
-  EXPECT_EQ(list(), "") << "the list holds only entries the script file took";
-  EXPECT_EQ(log(), full_log("(TR_CDDIR)  1  D:\\GAMES\r\n"
-                            " ERROR could not write file SCRIPTS\\MYCD.BBS \r\n"));
+  EXPECT_EQ(cd.script(), earlier_script);
+  EXPECT_EQ(cd.list(), "");
+  EXPECT_EQ(cd.message(), CdMachine::padded(" ERROR could not write file LOGS\\MYCD.LOG ", 65)) << cd.m.dump();
 }
 
 TEST_F(ConversionRun, LongPathInAWriteErrorIsCutToTheMessageLine) {
@@ -671,15 +732,6 @@ TEST_F(ConversionRun, LongDirectoryPathShowsItsFirst75Characters) {
   EXPECT_EQ(at(8, 3, 75), path.substr(0, 75)) << m.dump();
   EXPECT_EQ(at(8, 78, 1), "|");
   EXPECT_EQ(script(), "(TR_CDDIR)  1  " + path + "\r\nGAME.ZIP  1  x\r\n");
-}
-
-TEST_F(ConversionRun, TerminationClosesTheFiles) {
-  make_sample_cd();
-  m.pending_signal = 15;
-  EXPECT_THROW(run(), Terminated);
-  // The log reached the disc up to the errors heading: it was closed on the way out.
-  EXPECT_EQ(log(), log_head + log_dat_line + log_body_head);
-  EXPECT_EQ(script(), "");
 }
 
 }  // namespace
