@@ -151,8 +151,8 @@ JobOutcome scan_cd(const ScanJob& job, ScanReport& report) {
   }
   const std::string path = working_file_path(job.home, job.cd, WorkingFile::directory);
   // A folder that refuses the temporary file still gets the file written in
-  // place.
-  ReplacingFile out(path, path + ".new", true);
+  // place. A directory file that is a link stays one.
+  ReplacingFile out(path, true);
   if (!out.is_open()) {
     report.failed(ScanFailure::not_opened, path);
     return failed;

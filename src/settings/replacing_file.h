@@ -1,7 +1,8 @@
 #pragma once
 // A file written beside the one it replaces and renamed over it only when
 // whole, so a full disk, a crash or a termination signal on the way leaves
-// the older file as it was.
+// the older file as it was. A file that is a symbolic link stays one: the
+// file it leads to is the one replaced.
 #include <string>
 
 #include "dos/files.h"
@@ -12,8 +13,12 @@ class ReplacingFile {
  public:
   enum class Commit { done, write_failed, rename_failed };
 
-  // Opens `temp_path` for writing. When that is refused and `in_place_fallback`
-  // is set, `path` itself is opened instead and written in place.
+  // Writes a temporary file of its own beside `path`, so that two saves at
+  // once each replace the file whole. When that is refused and
+  // `in_place_fallback` is set, `path` itself is opened instead and written
+  // in place.
+  ReplacingFile(std::string path, bool in_place_fallback);
+  // The same with the temporary file named `temp_path`.
   ReplacingFile(std::string path, std::string temp_path, bool in_place_fallback);
   // A temporary file that was neither committed nor kept is removed.
   ~ReplacingFile();
@@ -21,6 +26,7 @@ class ReplacingFile {
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
   bool is_open() const { return file_.is_open(); }
+  const std::string& temp_path() const { return temp_path_; }
   bool in_place() const { return in_place_; }
   dos::File& file() { return file_; }
 
@@ -39,6 +45,8 @@ class ReplacingFile {
   dos::File file_;
   bool in_place_ = false;
   bool pending_ = false;  // a temporary file exists that nobody took over
+
+  void open_in_place_if(bool in_place_fallback);
 };
 
 }  // namespace vlm

@@ -36,7 +36,7 @@ bool save_record(const std::string& settings_path, std::string_view bytes) {
   if (exists && !dos::open(path, dos::Mode::append).is_open()) return false;
 
   {
-    ReplacingFile out(path, path + ".tmp", false);
+    ReplacingFile out(path, false);
     if (out.is_open()) {
       out.file().write(bytes);
       switch (out.commit()) {

@@ -1,5 +1,6 @@
 // The scan and the alternate rewrite on their own: recording reports
 // instead of the screens, the same directory file as through the screens.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -158,6 +159,37 @@ TEST_F(ScanEngine, RewriteFailuresLeaveTheDirectoryFile) {
     EXPECT_EQ(dat(), c.dat);
     EXPECT_FALSE(home.exists("MYCD.TMP"));
   }
+}
+
+// Names in a folder, sorted.
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A sysop may keep the directory file elsewhere and link it into the home:
+// the scan and the rewrite replace the file the link leads to, keep the
+// link, and leave no temporary file anywhere.
+TEST_F(ScanEngine, DirectoryFileThatIsALinkStaysALink) {
+  sample_disc();
+  home.write("shared/cd.dat", "OLD\r\n");
+  fs::create_symlink("shared/cd.dat", home.path / "MYCD.DAT");
+  const std::vector<std::string> home_names = names_in(home.path);
+
+  RecordingScan scan;
+  ASSERT_EQ(scan_cd(scan_job("MYCD", "MYCD.BBS"), scan).end, JobEnd::finished);
+  EXPECT_TRUE(fs::is_symlink(home.path / "MYCD.DAT"));
+  EXPECT_EQ(home.read("shared/cd.dat"), "MYCD.BBS\r\nGAMES  1\r\nGAMES\\ARCADE  2\r\n");
+
+  RecordingRewrite rewrite;
+  ASSERT_EQ(rewrite_alternate(rewrite_job("MYCD", "D:\\DESCR"), rewrite).end, JobEnd::finished);
+  EXPECT_TRUE(fs::is_symlink(home.path / "MYCD.DAT"));
+  EXPECT_EQ(home.read("shared/cd.dat"),
+            "MYCD.BBS  AP\r\nGAMES  1  D:\\DESCR\\xxx1.yyy\r\nGAMES\\ARCADE  2  D:\\DESCR\\xxx2.yyy\r\n");
+  EXPECT_EQ(names_in(home.path), home_names);
+  EXPECT_EQ(names_in(home.path / "shared"), std::vector<std::string>{"cd.dat"});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -153,8 +154,14 @@ TEST_F(SaveTest, LinkedSettingsFilesStayLinked) {
   EXPECT_TRUE(std::filesystem::is_symlink(dir.path / "vlmdirs.ini"));
   EXPECT_EQ(dir.read("shared/colours.bin"), expected_colour_file());
   EXPECT_EQ(dir.read("shared/dirs.bin").substr(155, 9), "FILES.BBS");
-  EXPECT_FALSE(dir.exists("shared/colours.bin.tmp"));
-  EXPECT_FALSE(dir.exists("vlmcolor.ini.tmp"));
+  // No temporary file stays behind, beside the links or their targets.
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path)) {
+    left.push_back(e.path().lexically_relative(dir.path).string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"shared", "shared/colours.bin", "shared/dirs.bin",
+                                            "vlmcolor.ini", "vlmdirs.ini"}));
 }
 
 }  // namespace
