@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "platform/dos_files.h"
-#include "platform/memory_platform.h"
+#include "dos/paths.h"
+#include "testkit/memory_platform.h"
 #include "screen/color_scheme.h"
 #include "settings/app_state.h"
 #include "settings/dir_settings.h"
@@ -28,18 +28,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& home() {
-  static const fs::path path = [] {
+// A fresh home for one input, removed afterwards (libFuzzer may end the
+// process without running exit handlers).
+struct Home {
+  fs::path path;
+  Home() {
     std::string name = (fs::temp_directory_path() / "vlmfuzzXXXXXX").string();
     if (::mkdtemp(name.data()) == nullptr) std::abort();
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(home(), ec);
-    });
-    return fs::path(name);
-  }();
-  return path;
-}
+    path = name;
+  }
+  ~Home() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  Home(const Home&) = delete;
+  Home& operator=(const Home&) = delete;
+};
 
 void write(const fs::path& p, std::string_view bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -89,20 +93,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view colours = input.substr(1, colour_length);
   std::string_view dirs = input.substr(1 + colour_length);
   if (dirs.size() > vlm::dir_settings_bytes) dirs = dirs.substr(0, vlm::dir_settings_bytes);
-  write(home() / "vlmcolor.ini", colours);
-  write(home() / "vlmdirs.ini", dirs);
+  const Home home;
+  write(home.path / "vlmcolor.ini", colours);
+  write(home.path / "vlmdirs.ini", dirs);
 
   {
     vlm::test::TestMachine tm;
-    vlm::home_path = home().string();
+    vlm::home_path = home.path.string();
     vlm::dos::set_home(vlm::home_path);
     FUZZ_CHECK(vlm::load_settings() == 0);
     check_loaded(colours, dirs);
   }
 
   vlm::test::TestMachine tm;
-  tm.m.environment["VELMORA"] = home().string();
-  tm.m.cwd = home().string();
+  tm.m.environment["VELMORA"] = home.path.string();
+  tm.m.cwd = home.path.string();
   const std::vector<vlm::Key> walk = {
       vlm::keys::right, vlm::keys::enter, vlm::keys::enter, vlm::keys::esc,  // directories
       vlm::keys::enter, vlm::keys::down, vlm::keys::enter, vlm::keys::esc,   // colours
@@ -112,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(vlm::run_program() == 0);
   FUZZ_CHECK(tm.m.keys_left() == 0);
   // Leaving the screens with Esc saves nothing.
-  FUZZ_CHECK(read(home() / "vlmcolor.ini") == colours);
-  FUZZ_CHECK(read(home() / "vlmdirs.ini") == dirs);
+  FUZZ_CHECK(read(home.path / "vlmcolor.ini") == colours);
+  FUZZ_CHECK(read(home.path / "vlmdirs.ini") == dirs);
   return 0;
 }

@@ -200,7 +200,7 @@ bool Run::open_script(const std::string& name) {
   if (!open_locked(script_, dos::Mode::append)) return false;
   // Appending to the directory file being read, its rewrite, the log, the
   // list or a settings file would destroy it, whatever name it goes by.
-  const std::optional<dos::FileIdentity> self = script_.file.identity();
+  const std::optional<dos::HostFileId> self = script_.file.identity();
   std::vector<std::string> own = {
       dir_file_path_, working_file_path(job_.home_dir, job_.cd, WorkingFile::rewrite),
       log_.path, list_.path};

@@ -238,10 +238,10 @@ bool File::close() {
   return ok && !write_failed_;
 }
 
-std::optional<FileIdentity> File::identity() const {
+std::optional<HostFileId> File::identity() const {
   struct stat st {};
   if (stream_ == nullptr || ::fstat(::fileno(stream_), &st) != 0) return std::nullopt;
-  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return HostFileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 // ---- open, remove, rename
@@ -483,11 +483,11 @@ File create_beside(std::string_view dos_path, std::string& temp_path) {
   return File();
 }
 
-std::optional<FileIdentity> file_identity(std::string_view dos_path) {
+std::optional<HostFileId> file_identity(std::string_view dos_path) {
   std::optional<std::string> host = resolve(dos_path);
   struct stat st {};
   if (!host || ::stat(host->c_str(), &st) != 0) return std::nullopt;
-  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return HostFileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 bool remove(std::string_view dos_path) {

@@ -22,10 +22,10 @@ enum class Mode {
 
 // Which host file an open file or a path is: equal for the same file
 // however it is reached.
-struct FileIdentity {
+struct HostFileId {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
-  bool operator==(const FileIdentity&) const = default;
+  bool operator==(const HostFileId&) const = default;
 };
 
 class File;
@@ -75,7 +75,7 @@ class File {
   // Settles and closes; false when anything written did not reach the file
   // (this or an earlier write failed). Closing a closed file returns true.
   bool close();
-  std::optional<FileIdentity> identity() const;
+  std::optional<HostFileId> identity() const;
   // Any read or write error so far.
   bool failed() const { return failed_; }
 
@@ -114,7 +114,7 @@ std::optional<std::int64_t> regular_file_length(std::string_view dos_path);
 // name is no 8.3 name, so directory searches do not show it.
 File create_beside(std::string_view dos_path, std::string& temp_path);
 // The host file a DOS path names, links followed; nothing when it names none.
-std::optional<FileIdentity> file_identity(std::string_view dos_path);
+std::optional<HostFileId> file_identity(std::string_view dos_path);
 bool remove(std::string_view dos_path);
 // Renames, replacing an existing target atomically where the host allows.
 bool rename(std::string_view from, std::string_view to);

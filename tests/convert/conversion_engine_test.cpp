@@ -14,12 +14,12 @@
 
 #include "convert/conversion.h"
 #include "convert/conversion_screen.h"
-#include "dos/faults.h"
 #include "dos/paths.h"
 #include "screen/primitives.h"
 #include "settings/dir_settings.h"
 #include "settings/directory_file.h"
 #include "support/test_machine.h"
+#include "testkit/dos_faults.h"
 
 namespace vlm {
 namespace {
@@ -305,7 +305,10 @@ TEST_F(ConversionEngine, ScriptFileThatIsOneOfTheRunsOwnFilesIsRefused) {
     EXPECT_EQ(convert_cd(j, report).end, JobEnd::failed);
     const std::string path = join_dos_path(c.script_dir, c.header);
     EXPECT_EQ(report.events.back(), "finished could not create file " + path);
-    if (std::string(c.own) != "LOGS/MYCD.LOG") EXPECT_EQ(home.tmp.read(c.own), before);
+    // The log is this run's own; every other file is as it was.
+    if (std::string(c.own) != "LOGS/MYCD.LOG") {
+      EXPECT_EQ(home.tmp.read(c.own), before);
+    }
     EXPECT_EQ(home.tmp.read(c.own).find("(TR_CDDIR)"), std::string::npos) << home.tmp.read(c.own);
   }
 }

@@ -268,9 +268,7 @@ void write_long_disc(const TempDir& home, int entries) {
   home.write("MYCD.DAT", "MYCD.BBS\r\nBIG  1\r\n");
 }
 
-bool whole_lines(const std::string& bytes) { return bytes.empty() || bytes.ends_with("\r\n"); }
-
-TEST(CommandJobEndToEnd, ASignalEndsWithItsStatusAndWholeLines) {
+TEST(CommandJobEndToEnd, ASignalEndsWithItsStatusAndNothingAppended) {
   TempDir home;
   write_long_disc(home, 400000);
   for (const auto& [sig, status] : {std::pair{SIGTERM, 143}, std::pair{SIGINT, 130}, std::pair{SIGHUP, 129}}) {
@@ -295,11 +293,15 @@ TEST(CommandJobEndToEnd, ASignalEndsWithItsStatusAndWholeLines) {
     EXPECT_EQ(r.sanitizer_reports, "");
     EXPECT_EQ(r.out, "MYCD\t1\t" + r.out.substr(7, r.out.find('\t', 7) - 7) + "\t0\t" + home.path.string() +
                          "/MYCD.BBS\tinterrupted\n");
+    // Nothing of an interrupted conversion stays appended, and its log is
+    // finished, saying so.
     const std::string log = home.read("MYCD.LOG");
-    EXPECT_TRUE(whole_lines(log)) << log.substr(log.size() > 200 ? log.size() - 200 : 0);
-    EXPECT_TRUE(whole_lines(home.read("MYCD.BBS")));
-    EXPECT_TRUE(whole_lines(home.read("MYCD.ALL")));
-    EXPECT_LT(home.read("MYCD.BBS").size(), 400000u * 30) << "ended before the end";
+    const std::string tail = log.substr(log.size() > 200 ? log.size() - 200 : 0);
+    EXPECT_NE(log.find("\r\nERROR conversion not appended\r\n\r\nStop conversion  : "), std::string::npos)
+        << tail;
+    EXPECT_TRUE(log.ends_with("-----------")) << tail;
+    EXPECT_EQ(home.read("MYCD.BBS"), "");
+    EXPECT_EQ(home.read("MYCD.ALL"), "");
   }
 }
 
