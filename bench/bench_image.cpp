@@ -5,7 +5,8 @@
 // program's resident size at its main menu with the image as drive D:.
 //
 //   bench_image VELMORA WORK_DIR [ROUNDS]
-//   bench_image passes HOME DISC    (in-process: the passes of one job)
+//   bench_image passes HOME DISC [convert]   (in process: the passes of a
+//                                             job, or of a conversion alone)
 //
 // The discs are synthetic: 100 files in each directory, each a FILES.BBS
 // entry, lower-case names on the source tree (the image's level 1 names are
@@ -177,9 +178,9 @@ bool same_outputs(const Disc& d) {
 
 // The passes of one job on the image, counted in this process: the same
 // engines, platform and DOS layer as the program's own job command.
-std::string passes_of(const char* self, const Disc& d) {
+std::string passes_of(const char* self, const Disc& d, bool convert_only) {
   const std::string command = std::string("'") + self + "' passes '" + d.image_home.string() + "' '" +
-                              d.image.string() + "'";
+                              d.image.string() + "'" + (convert_only ? " convert" : "");
   std::FILE* p = ::popen(command.c_str(), "r");
   if (p == nullptr) return "?";
   char line[256] = {0};
@@ -211,7 +212,9 @@ class NoConversionReport : public vlm::ConversionReport {
   void finished(const std::optional<vlm::RunFailure>&) override {}
 };
 
-int passes_mode(const fs::path& home, const fs::path& disc) {
+// A scan and a conversion, or (`convert_only`) a conversion of the
+// directory file there is, as a fresh process makes it.
+int passes_mode(const fs::path& home, const fs::path& disc, bool convert_only) {
   vlm::CommandPlatform platform;
   vlm::set_platform(&platform);
   vlm::dos::set_home(home.string());
@@ -223,19 +226,27 @@ int passes_mode(const fs::path& home, const fs::path& disc) {
   vlm::set_slot(vlm::dir_settings.descr_name, "FILES.BBS");
   const vlm::dos::DriveBinding bound = vlm::dos::bind_drive('D', disc.string());
   const auto& images = vlm::dos::detail::state().images;
+  auto start = bench::Clock::now();
   NoScanReport scan;
-  const bool scanned = vlm::scan_cd(vlm::scan_job("BENCH", ""), scan).end == vlm::JobEnd::finished;
+  const bool scanned =
+      convert_only || vlm::scan_cd(vlm::scan_job("BENCH", ""), scan).end == vlm::JobEnd::finished;
+  const double scan_seconds = bench::seconds_since(start);
   const std::size_t after_scan = images.passes();
   const std::uint64_t bytes_scan = images.bytes_read();
   vlm::dos::drop_listing_cache();
+  start = bench::Clock::now();
   NoConversionReport conversion;
   const bool converted =
       vlm::convert_cd(vlm::conversion_job("BENCH", 0, 0), conversion).end == vlm::JobEnd::finished;
+  const double convert_seconds = bench::seconds_since(start);
   vlm::set_platform(nullptr);
   if (!scanned || !converted) return 2;
-  std::printf("scan %zu pass(es), %.1f MB read; conversion %zu more, %.1f MB read\n", after_scan,
-              static_cast<double>(bytes_scan) / 1e6, images.passes() - after_scan,
-              static_cast<double>(images.bytes_read() - bytes_scan) / 1e6);
+  if (!convert_only) {
+    std::printf("scan %zu pass(es), %.1f MB read, %.3f s; ", after_scan, static_cast<double>(bytes_scan) / 1e6,
+                scan_seconds);
+  }
+  std::printf("conversion %zu pass(es), %.1f MB read, %.3f s\n", images.passes() - after_scan,
+              static_cast<double>(images.bytes_read() - bytes_scan) / 1e6, convert_seconds);
   return 0;
 }
 
@@ -251,7 +262,9 @@ long menu_rss(const std::string& velmora, const fs::path& home) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "passes") return passes_mode(argv[2], argv[3]);
+  if ((argc == 4 || argc == 5) && std::string(argv[1]) == "passes") {
+    return passes_mode(argv[2], argv[3], argc == 5 && std::string(argv[4]) == "convert");
+  }
   if (argc < 3) {
     std::fprintf(stderr, "usage: bench_image VELMORA WORK_DIR [ROUNDS] | bench_image passes HOME DISC\n");
     return 2;
@@ -294,7 +307,8 @@ int main(int argc, char** argv) {
                 limit);
     std::printf("  image/folder cpu %.2f (limit %.1f), wall %.2f\n", median(ratio), time_limit,
                 median(iw) / median(fw));
-    std::printf("  %s\n", passes_of(argv[0], *d).c_str());
+    std::printf("  job: %s\n", passes_of(argv[0], *d, false).c_str());
+    std::printf("  conversion alone: %s\n", passes_of(argv[0], *d, true).c_str());
     if (median(ratio) > time_limit || image_rss > limit) status = 1;
     std::fflush(stdout);
   }

@@ -12,6 +12,7 @@
 
 #include "convert/conversion.h"
 #include "dos/paths.h"
+#include "scan/alternate_rewrite.h"
 #include "scan/directory_scan.h"
 #include "settings/app_state.h"
 #include "settings/dir_settings.h"
@@ -64,6 +65,12 @@ class Recording : public ConversionReport {
   }
 };
 
+class QuietRewrite : public RewriteReport {
+ public:
+  void written(const std::string&) override {}
+  void failed(const RewriteFailure&) override {}
+};
+
 struct Outputs {
   JobEnd scan = JobEnd::finished;
   JobEnd conversion = JobEnd::finished;
@@ -96,6 +103,9 @@ class ImageDriveJobs : public ::testing::Test {
     tree("UTILS/TOOL.EXE", "MZ");
     tree("Long_directory_name/FILES.BBS", "A.TXT  in a long directory\r\n");
     tree("Long_directory_name/a.txt", "a");
+    // Descriptions for the alternate form, one per directory line.
+    tree("DESCR/xxx1.yyy", "DOOM.ZIP  described elsewhere\r\n");
+    tree("DESCR/xxx2.yyy", "PAC.ZIP  also elsewhere\r\nGONE.ZIP  not there\r\n");
   }
 
   void tree(const std::string& relative, const std::string& bytes) const { tmp.write("tree/" + relative, bytes); }
@@ -120,12 +130,19 @@ class ImageDriveJobs : public ::testing::Test {
     home_path = home.string();
   }
 
-  Outputs run_jobs(const fs::path& home, Recording& report) const {
+  // With `alternate`, the directory file is rewritten between them to take
+  // the descriptions from D:\DESCR.
+  Outputs run_jobs(const fs::path& home, Recording& report, bool alternate = false) const {
     use(home);
     Outputs out;
     QuietScan scan;
     out.scan = scan_cd(scan_job("MYCD", ""), scan).end;
     dos::drop_listing_cache();
+    if (alternate) {
+      QuietRewrite rewrite;
+      EXPECT_EQ(rewrite_alternate(rewrite_job("MYCD", "D:\\DESCR"), rewrite).end, JobEnd::finished);
+      dos::drop_listing_cache();
+    }
     out.conversion = convert_cd(conversion_job("MYCD", 0, 0), report).end;
     dos::drop_listing_cache();
     out.dat = read_file(home / "MYCD.DAT");
@@ -134,9 +151,9 @@ class ImageDriveJobs : public ::testing::Test {
     out.all = read_file(home / "MYCD.ALL");
     return out;
   }
-  Outputs run_jobs(const fs::path& home) const {
+  Outputs run_jobs(const fs::path& home, bool alternate = false) const {
     Recording report;
-    return run_jobs(home, report);
+    return run_jobs(home, report, alternate);
   }
 
   TestMachine tm;
@@ -162,6 +179,14 @@ TEST_F(ImageDriveJobs, ImageGivesTheFilesOfItsPrimaryViewAsAFolder) {
     const Outputs folder = run_jobs(home_for(tag + "-folder", view));
     const Outputs from_image = run_jobs(home_for(tag + "-image", iso));
     expect_same(folder, from_image);
+    {
+      SCOPED_TRACE("alternate");
+      const Outputs alt_folder = run_jobs(home_for(tag + "-alt-folder", view), true);
+      const Outputs alt_image = run_jobs(home_for(tag + "-alt-image", iso), true);
+      expect_same(alt_folder, alt_image);
+      EXPECT_NE(alt_image.bbs.find("DOOM.ZIP  3000  described elsewhere\r\n"), std::string::npos);
+      EXPECT_NE(alt_image.log.find("GONE.ZIP"), std::string::npos);
+    }
     EXPECT_EQ(from_image.scan, JobEnd::finished);
     EXPECT_NE(from_image.bbs.find("DOOM.ZIP  3000  the game\r\n"), std::string::npos);
     if (flavour == IsoFlavour::plain) {

@@ -151,6 +151,23 @@ TEST_F(ImageDrive, OneIndexWhileTheImageIsUnchanged) {
   EXPECT_EQ(passes() - before, 2u);
 }
 
+// The description files and the files an alternate directory file names
+// come with the image's tree; any other file takes a pass of its own.
+TEST_F(ImageDrive, KeptFilesNeedNoPassOfTheirOwn) {
+  tmp.write("tree/DESCR/XXX1.YYY", "one");
+  tmp.write("tree/DESCR/XXX2.YYY", "two");
+  mount(IsoFlavour::plain);
+  dos::keep_contents_of("files.bbs", {"D:\\DESCR\\xxx1.yyy", "d:/games/../descr/./XXX2.YYY"});
+  const std::size_t before = passes();
+  EXPECT_EQ(whole("D:\\DESCR\\XXX2.YYY"), "two");
+  EXPECT_EQ(whole("D:\\GAMES\\FILES.BBS"), "DOOM.ZIP  a game\r\nNOEXT  no extension\r\n");
+  EXPECT_EQ(whole("D:\\DESCR\\XXX1.YYY"), "one");
+  EXPECT_EQ(whole("D:\\FILES.BBS"), "GAMES  the games\r\n");
+  EXPECT_EQ(passes() - before, 1u);
+  EXPECT_EQ(whole("D:\\GAMES\\DOOM.ZIP"), "doom");
+  EXPECT_EQ(passes() - before, 2u);
+}
+
 TEST_F(ImageDrive, ImageWrittenInPlaceGivesReadsThatFail) {
   const fs::path iso = mount(IsoFlavour::plain);
   const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
