@@ -3,6 +3,7 @@
 // folder, a CD-ROM image); the DOS layer reaches a drive's files only
 // through this interface.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@
 #include "dos/search.h"
 
 namespace vlm::dos {
+
+namespace detail {
+class DirectoryNode;
+}  // namespace detail
 
 enum class DriveKind {
   directory,  // a host folder or a symbolic link to one
@@ -51,6 +56,11 @@ class Drive {
   virtual std::optional<std::int64_t> file_length(std::string_view path) = 0;
   // The directory a path names; nothing when it names none (reports nothing).
   virtual std::optional<DirIdentity> directory_identity(std::string_view path) = 0;
+  // A directory held open (see dos/directory.h); nullptr when the path names
+  // none. `letter` is the drive's letter, by which a handle finds the drive
+  // again. This one works through the calls above, path by path; a kind
+  // that can hold a directory itself does better.
+  virtual std::unique_ptr<detail::DirectoryNode> open_directory(char letter, std::string_view path);
 };
 
 }  // namespace vlm::dos

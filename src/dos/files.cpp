@@ -318,6 +318,13 @@ File open_host_file(std::string host_path, Mode mode) {
   return f;
 }
 
+File adopt_read_stream(std::FILE* stream, std::string host_path) {
+  File f;
+  f.stream_ = stream;
+  f.host_path_ = std::move(host_path);
+  return f;
+}
+
 HostSplit& length_split() { return state().length_split; }
 
 // The bytes go to an anonymous memory file, so the stream, its read-ahead
@@ -403,9 +410,10 @@ const Identity& identity() {
   return me;
 }
 
-// Whether the permission bits alone let this process read the file: the
-// owner's bits for its owner, the group's for a member, else the others'.
-bool mode_allows_read(const struct stat& st) {
+}  // namespace
+
+// The owner's bits for its owner, the group's for a member, else the others'.
+bool detail::mode_allows_read(const struct stat& st) {
   const Identity& me = identity();
   if (me.uid == 0) return true;
   if (st.st_uid == me.uid) return (st.st_mode & S_IRUSR) != 0;
@@ -415,8 +423,6 @@ bool mode_allows_read(const struct stat& st) {
   }
   return (st.st_mode & S_IROTH) != 0;
 }
-
-}  // namespace
 
 std::optional<std::int64_t> regular_file_length(std::string_view dos_path) {
   if (open_fault()) return std::nullopt;

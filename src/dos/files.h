@@ -36,6 +36,8 @@ File open_host_file(std::string host_path, Mode mode);
 File open_bytes(std::string_view bytes);
 // A file opened for reading whose every read fails as a device error.
 File open_unreadable();
+// A stream opened for reading on a regular file, as a File.
+File adopt_read_stream(std::FILE* stream, std::string host_path);
 }  // namespace detail
 
 // An open file; closes itself when destroyed. Move-only.
@@ -83,6 +85,7 @@ class File {
   friend File detail::open_host_file(std::string host_path, Mode mode);
   friend File detail::open_bytes(std::string_view bytes);
   friend File detail::open_unreadable();
+  friend File detail::adopt_read_stream(std::FILE* stream, std::string host_path);
   // Refills the read-ahead: 1 when bytes came, 0 at end of file, -1 on a
   // read error (reported).
   int fill_ahead();

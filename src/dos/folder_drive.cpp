@@ -1,24 +1,334 @@
 // A host folder as a drive: its paths are matched component by component
-// against the listing cache, and its files are host files.
+// against the listing cache, its files are host files, and a directory held
+// open is a descriptor that names are looked up and opened relative to.
+// Links are followed only while they stay inside the folder.
 #include "dos/folder_drive.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <utility>
 
+#include "dos/confinement.h"
+#include "dos/directory_node.h"
 #include "dos/failure.h"
 #include "dos/host_files.h"
+#include "dos/listing_cache.h"
 
 namespace vlm::dos::detail {
 namespace {
 
+// Opens a directory for reading its names; one that refuses that is still
+// opened to reach what lies in it, as a path through it would.
+int open_directory_fd(int at, const char* path, int& list_error) {
+  list_error = 0;
+  const int fd = ::openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0 || errno != EACCES) return fd;
+  list_error = EACCES;
+#ifdef O_PATH
+  return ::openat(at, path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+#else
+  return -1;
+#endif
+}
+
+// What the directories held open on one drive share: the confinement, and
+// a way to tell that the drive is still there. A held directory outlives a
+// rename of the drive entry or a lazy unmount, which a walk by paths would
+// notice at its next directory; a walk by handles asks for the root under
+// its entry name before it enters a directory.
+struct HeldDrive {
+  explicit HeldDrive(const std::string& root) : confine(root) {
+    std::string named = root;
+    while (named.size() > 1 && named.back() == '/') named.pop_back();
+    HostSplit where = split_last(named);
+    if (where.name.empty()) where = HostSplit{named, "."};
+    entry = where.name;
+#ifdef O_PATH
+    parent = HeldDescriptor(::open(where.parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+#else
+    parent = HeldDescriptor(::open(where.parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+#endif
+    struct stat st {};
+    if (parent.get() >= 0 && ::fstatat(parent.get(), entry.c_str(), &st, 0) == 0) {
+      root_id = DirIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    }
+  }
+  bool present() const {
+    struct stat st {};
+    return parent.get() >= 0 && ::fstatat(parent.get(), entry.c_str(), &st, 0) == 0 &&
+           DirIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)} == root_id;
+  }
+
+  Confinement confine;
+  HeldDescriptor parent;
+  std::string entry;
+  DirIdentity root_id;
+};
+
+class FolderNode final : public DirectoryNode {
+ public:
+  FolderNode(HeldDescriptor fd, int list_error, std::string host, std::shared_ptr<const HeldDrive> drive)
+      : fd_(std::move(fd)),
+        list_error_(list_error),
+        host_(std::move(host)),
+        drive_(std::move(drive)),
+        confine_(&drive_->confine) {}
+
+  bool list_for_walk(WalkListing& out, std::string_view also_find) override {
+    noted_ = Noted{};
+    if (list_error_ != 0) {
+      fail_with_errno(list_error_);
+      return false;
+    }
+    const int copy = ::dup(fd_.get());
+    DIR* d = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (d == nullptr) {
+      const int err = errno;
+      if (copy >= 0) ::close(copy);
+      fail_with_errno(err);
+      return false;
+    }
+    ::rewinddir(d);
+    // Only names the search could return are kept: without extension, 8.3.
+    struct Candidate {
+      std::string dos_name;
+      std::string host;
+      std::uint8_t type;
+    };
+    std::vector<Candidate> kept;
+    std::string dos_name;
+    Noted noted;
+    noted.asked.assign(also_find);
+    errno = 0;
+    while (const dirent* e = ::readdir(d)) {
+      if (walk_name(e->d_name, dos_name)) kept.push_back({dos_name, e->d_name, e->d_type});
+      // The exact name wins, else the first in byte order, as a path finds it.
+      const std::string_view name(e->d_name);
+      if (!also_find.empty() && compare_folded(name, also_find) == 0 && noted.host != also_find &&
+          (!noted.found || name == also_find || name < noted.host)) {
+        noted.found = true;
+        noted.host.assign(name);
+        noted.type = e->d_type;
+      }
+      errno = 0;
+    }
+    const int err = errno;
+    ::closedir(d);
+    if (err != 0) {
+      fail_with_errno(err);
+      return false;
+    }
+    if (!also_find.empty()) noted_ = std::move(noted);
+    std::sort(kept.begin(), kept.end(), [](const Candidate& a, const Candidate& b) {
+      return a.dos_name != b.dos_name ? a.dos_name < b.dos_name : a.host < b.host;
+    });
+    // Names differing only in case stand once, for the name a path reaches.
+    for (std::size_t i = 0; i < kept.size();) {
+      std::size_t pick = i;
+      std::size_t j = i;
+      for (; j < kept.size() && kept[j].dos_name == kept[i].dos_name; ++j) {
+        if (kept[j].host == kept[j].dos_name) pick = j;
+      }
+      i = j;
+      Candidate& c = kept[pick];
+      std::uint8_t type = known_type(c.host, c.type);
+      if (type == DT_LNK) {
+        // A dangling link is not there, as the search leaves it out.
+        struct stat st {};
+        if (::fstatat(fd_.get(), c.host.c_str(), &st, 0) != 0) continue;
+        if (!confine_->holds(join(host_, c.host))) {
+          out.outside.push_back(c.dos_name);
+          continue;
+        }
+        type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+      }
+      out.entries.push_back({std::move(c.dos_name), type == DT_DIR, std::move(c.host)});
+    }
+    return true;
+  }
+
+  std::unique_ptr<DirectoryNode> enter(const WalkEntry& entry) override {
+    if (!drive_->present()) return nullptr;
+    int list_error = 0;
+    const int fd = open_directory_fd(fd_.get(), entry.host.c_str(), list_error);
+    if (fd < 0) return nullptr;
+    return std::make_unique<FolderNode>(HeldDescriptor(fd), list_error, join(host_, entry.host), drive_);
+  }
+
+  std::optional<DirIdentity> identity() override {
+    struct stat st {};
+    if (::fstat(fd_.get(), &st) != 0) return std::nullopt;
+    return DirIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  }
+
+  std::optional<std::int64_t> file_length(std::string_view name) override {
+    const char* host = nullptr;
+    std::uint8_t type = DT_UNKNOWN;
+    if (!look_up(name, host, type)) return std::nullopt;
+    struct stat st {};
+    if (::fstatat(fd_.get(), host, &st, 0) != 0) {
+      fail_with_errno(errno);
+      return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      fail_with_code(-1);
+      return std::nullopt;
+    }
+    // Bits that refuse may still be overruled by an access list or a
+    // capability; the kernel decides those few cases.
+    if (!mode_allows_read(st) && ::faccessat(fd_.get(), host, R_OK, AT_EACCESS) != 0) {
+      fail_with_errno(errno);
+      return std::nullopt;
+    }
+    return static_cast<std::int64_t>(st.st_size);
+  }
+
+  File open_read(std::string_view name) override {
+    const char* host = nullptr;
+    std::uint8_t type = DT_UNKNOWN;
+    if (!look_up(name, host, type)) return File();
+    // What is known not to be a regular file is never opened, not even
+    // briefly (a FIFO or device could be changed by it).
+    if (type != DT_REG && type != DT_UNKNOWN && type != DT_LNK) {
+      fail_with_code(-1);
+      return File();
+    }
+    if (type != DT_REG) {
+      struct stat st {};
+      if (::fstatat(fd_.get(), host, &st, 0) == 0 && !S_ISREG(st.st_mode)) {
+        fail_with_code(-1);
+        return File();
+      }
+    }
+    // Without blocking, in case something else took the name meanwhile;
+    // a regular file reads the same either way.
+    const int fd = ::openat(fd_.get(), host, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      fail_with_errno(errno);
+      return File();
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      const int err = S_ISREG(st.st_mode) ? errno : 0;
+      ::close(fd);
+      fail_with_errno(err);
+      return File();
+    }
+    std::FILE* s = ::fdopen(fd, "rb");
+    if (s == nullptr) {
+      const int err = errno;
+      ::close(fd);
+      fail_with_errno(err);
+      return File();
+    }
+    return adopt_read_stream(s, join(host_, host));
+  }
+
+ private:
+  // The host name a DOS name stands for, matched in the directory's listing
+  // (read once), or the name as written; false (reported) for a link that
+  // leads out of the drive.
+  bool look_up(std::string_view name, const char*& host, std::uint8_t& type) {
+    if (noted_.asked.size() > 0 && name == noted_.asked) {
+      written_.assign(noted_.found ? std::string_view(noted_.host) : name);
+      host = written_.c_str();
+      type = noted_.found ? known_type(written_, noted_.type) : std::uint8_t{DT_UNKNOWN};
+      if (type == DT_LNK && !confine_->holds(join(host_, written_))) {
+        fail_with_code(-1);
+        return false;
+      }
+      return true;
+    }
+    if (!names_) names_ = read_names();
+    const Listing::Name* found = names_->readable ? names_->match(name) : nullptr;
+    if (found == nullptr) {
+      written_.assign(name);
+      host = written_.c_str();
+      type = DT_UNKNOWN;
+      return true;
+    }
+    written_.assign(names_->name(*found));
+    host = written_.c_str();
+    type = known_type(written_, found->type);
+    if (type == DT_LNK && !confine_->holds(join(host_, written_))) {
+      fail_with_code(-1);
+      return false;
+    }
+    return true;
+  }
+
+  std::unique_ptr<Listing> read_names() const {
+    auto l = std::make_unique<Listing>();
+    if (list_error_ != 0) {
+      l->error = list_error_;
+      return l;
+    }
+    const int copy = ::dup(fd_.get());
+    DIR* d = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (d == nullptr) {
+      l->error = errno;
+      if (copy >= 0) ::close(copy);
+      return l;
+    }
+    ::rewinddir(d);
+    l->readable = true;
+    errno = 0;
+    while (const dirent* e = ::readdir(d)) {
+      const std::string_view n(e->d_name);
+      if (n != "." && n != ".." && n.size() <= 0xFFFF) l->add(n, e->d_type);
+      errno = 0;
+    }
+    if (errno != 0) {
+      *l = Listing{};
+    }
+    ::closedir(d);
+    l->sort();
+    return l;
+  }
+
+  // What readdir did not tell is asked without following a link.
+  std::uint8_t known_type(const std::string& host, std::uint8_t type) const {
+    if (type != DT_UNKNOWN) return type;
+    struct stat st {};
+    if (::fstatat(fd_.get(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return DT_UNKNOWN;
+    if (S_ISLNK(st.st_mode)) return DT_LNK;
+    if (S_ISDIR(st.st_mode)) return DT_DIR;
+    if (S_ISREG(st.st_mode)) return DT_REG;
+    return DT_UNKNOWN;
+  }
+
+  // Where the name asked for on the last walk listing lies.
+  struct Noted {
+    std::string asked;
+    bool found = false;
+    std::string host;
+    std::uint8_t type = DT_UNKNOWN;
+  };
+
+  HeldDescriptor fd_;
+  int list_error_;
+  Noted noted_;
+  std::string host_;
+  std::shared_ptr<const HeldDrive> drive_;
+  const Confinement* confine_;
+  std::unique_ptr<Listing> names_;
+  std::string written_;
+};
+
 class FolderDrive final : public Drive {
  public:
-  explicit FolderDrive(std::string host_dir) : root_(std::move(host_dir)) {}
+  explicit FolderDrive(std::string host_dir) : root_(std::move(host_dir)), confine_(root_) {}
 
   DriveKind kind() const override { return DriveKind::directory; }
   const std::string& source() const override { return root_; }
 
   bool host_location(std::string_view path, HostSplit& out) override {
-    return resolve_within(root_, false, true, path, out);
+    return resolve_within(root_, false, true, path, out, &confine_);
   }
 
   bool list(std::string_view dir, std::string_view name_pattern, std::uint8_t attributes,
@@ -28,7 +338,7 @@ class FolderDrive final : public Drive {
       fail_with_code(-1);
       return false;
     }
-    return list_host_directory(whole(where), name_pattern, attributes, out);
+    return list_host_directory(whole(where), name_pattern, attributes, out, &confine_);
   }
 
   File open_read(std::string_view path) override {
@@ -55,8 +365,27 @@ class FolderDrive final : public Drive {
     return host_directory_identity(whole(where));
   }
 
+  std::unique_ptr<DirectoryNode> open_directory(char, std::string_view path) override {
+    HostSplit where;
+    if (!host_location(path, where)) {
+      fail_with_code(-1);
+      return nullptr;
+    }
+    std::string host = whole(where);
+    int list_error = 0;
+    const int fd = open_directory_fd(AT_FDCWD, host.c_str(), list_error);
+    if (fd < 0) {
+      fail_with_errno(errno);
+      return nullptr;
+    }
+    if (!held_) held_ = std::make_shared<const HeldDrive>(root_);
+    return std::make_unique<FolderNode>(HeldDescriptor(fd), list_error, std::move(host), held_);
+  }
+
  private:
   std::string root_;
+  Confinement confine_;
+  std::shared_ptr<const HeldDrive> held_;
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
 // Operations on host files and folders that DOS paths have been resolved
 // to: what a folder drive and the host paths outside the drives share.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,8 +29,14 @@ std::optional<std::int64_t> host_file_length(const HostSplit& split);
 HostSplit& length_split();
 // Search::first() over a host directory; false when nothing can be listed
 // (reported).
+// With `confine`, links leading out of the drive are left out.
+class Confinement;
 bool list_host_directory(const std::string& host_dir, std::string_view name_pattern,
-                         std::uint8_t attributes, std::vector<FindEntry>& out);
+                         std::uint8_t attributes, std::vector<FindEntry>& out,
+                         const Confinement* confine = nullptr);
+// Whether the permission bits alone let this process read the file (an
+// access list or capability may still allow what they refuse).
+bool mode_allows_read(const struct stat& st);
 // The directory a host path reaches, links followed.
 std::optional<DirIdentity> host_directory_identity(const std::string& host_path);
 

@@ -31,7 +31,10 @@ bool resolve_split(std::string_view dos_path, HostSplit& out);
 // first component leaves `base`; otherwise it stays at `base`. With
 // `remember`, the directory part is remembered for the next path below the
 // same directory.
+// With `confine`, a path whose way leads through a link out of the drive
+// gives false, as a path that names nothing there.
+class Confinement;
 bool resolve_within(std::string_view base, bool may_climb, bool remember, std::string_view rest,
-                    HostSplit& out);
+                    HostSplit& out, const Confinement* confine = nullptr);
 
 }  // namespace vlm::dos::detail

@@ -13,11 +13,35 @@
 #include "dos/state.h"
 
 namespace vlm::dos::detail {
+
 namespace {
 
-bool name_less(const Listing::Name& a, const Listing::Name& b) {
-  if (a.folded != b.folded) return a.folded < b.folded;
-  return a.name < b.name;
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+int compare_folded(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(upper(a[i]));
+    const auto y = static_cast<unsigned char>(upper(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+bool folded_less(std::string_view a, std::string_view b) {
+  const int c = compare_folded(a, b);
+  return c != 0 ? c < 0 : a < b;
+}
+
+void Listing::add(std::string_view name, std::uint8_t type) {
+  names.push_back({static_cast<std::uint32_t>(text.size()), static_cast<std::uint16_t>(name.size()), type});
+  text += name;
+}
+
+void Listing::sort() {
+  std::sort(names.begin(), names.end(), [this](const Name& a, const Name& b) { return folded_less(name(a), name(b)); });
 }
 
 Listing read_listing(const std::string& dir) {
@@ -31,7 +55,7 @@ Listing read_listing(const std::string& dir) {
   errno = 0;
   while (dirent* e = ::readdir(d)) {
     std::string_view name(e->d_name);
-    if (name != "." && name != "..") l.names.push_back({fold(name), std::string(name)});
+    if (name != "." && name != ".." && name.size() <= 0xFFFF) l.add(name, e->d_type);
     errno = 0;
   }
   if (errno != 0) {
@@ -39,37 +63,40 @@ Listing read_listing(const std::string& dir) {
     l.readable = false;
     l.error = errno;
     l.names.clear();
+    l.text.clear();
   }
   ::closedir(d);
-  std::sort(l.names.begin(), l.names.end(), name_less);
+  l.sort();
+  l.text.shrink_to_fit();
+  l.names.shrink_to_fit();
   return l;
 }
 
-}  // namespace
-
-const std::string* Listing::match(std::string_view component) const {
-  std::string key = fold(component);
-  auto it = std::lower_bound(names.begin(), names.end(), key,
-                             [](const Name& n, const std::string& k) { return n.folded < k; });
-  const std::string* first = nullptr;
-  for (; it != names.end() && it->folded == key; ++it) {
-    if (it->name == component) return &it->name;
-    if (first == nullptr) first = &it->name;
+const Listing::Name* Listing::match(std::string_view component) const {
+  auto it = std::lower_bound(names.begin(), names.end(), component,
+                             [this](const Name& n, std::string_view k) { return compare_folded(name(n), k) < 0; });
+  const Name* first = nullptr;
+  for (; it != names.end() && compare_folded(name(*it), component) == 0; ++it) {
+    if (name(*it) == component) return &*it;
+    if (first == nullptr) first = &*it;
   }
   return first;
 }
 
-void Listing::insert(const std::string& name) {
-  Name n{fold(name), name};
-  auto it = std::lower_bound(names.begin(), names.end(), n, name_less);
-  if (it != names.end() && it->name == name) return;
-  names.insert(it, std::move(n));
+void Listing::insert(std::string_view n, std::uint8_t type) {
+  auto it = std::lower_bound(names.begin(), names.end(), n,
+                             [this](const Name& a, std::string_view k) { return folded_less(name(a), k); });
+  if (it != names.end() && name(*it) == n) return;
+  const Name added{static_cast<std::uint32_t>(text.size()), static_cast<std::uint16_t>(n.size()), type};
+  text += n;
+  names.insert(it, added);
 }
 
-void Listing::erase(const std::string& name) {
-  Name n{fold(name), name};
-  auto it = std::lower_bound(names.begin(), names.end(), n, name_less);
-  if (it != names.end() && it->name == name) names.erase(it);
+void Listing::erase(std::string_view n) {
+  auto it = std::lower_bound(names.begin(), names.end(), n,
+                             [this](const Name& a, std::string_view k) { return folded_less(name(a), k); });
+  // Its text stays behind until the listing is read again.
+  if (it != names.end() && name(*it) == n) names.erase(it);
 }
 
 void HeldDescriptor::reset() {
@@ -103,7 +130,10 @@ const Listing& listing(const std::string& host_dir) {
   ++c.reads;
   c.entries.emplace_front(host_dir, read_listing(host_dir));
   c.index[host_dir] = c.entries.begin();
-  while (c.entries.size() > listing_capacity) {
+  std::size_t bytes = 0;
+  for (const auto& [dir, l] : c.entries) bytes += dir.capacity() + l.bytes();
+  while (c.entries.size() > 1 && (c.entries.size() > listing_capacity || bytes > listing_byte_capacity)) {
+    bytes -= c.entries.back().first.capacity() + c.entries.back().second.bytes();
     c.index.erase(c.entries.back().first);
     c.entries.pop_back();
     ++s.generation;
@@ -115,7 +145,8 @@ void note_created(const std::string& host_path) {
   State& s = state();
   HostSplit h = split_last(host_path);
   if (Listing* l = s.listings.find(h.parent); l != nullptr && l->readable) {
-    l->insert(h.name);
+    // Of a type unknown here (a rename may bring a folder or a link).
+    l->insert(h.name, DT_UNKNOWN);
     ++s.generation;
   }
 }

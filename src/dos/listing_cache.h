@@ -2,6 +2,7 @@
 // The listing cache: host directories as read once, kept until the next wait
 // for a key, and in step with the system's own changes.
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <string>
 #include <unordered_map>
@@ -12,25 +13,42 @@
 namespace vlm::dos::detail {
 
 // One host directory as read once: its names sorted by (folded name, name),
-// so names differing only in case sit together, the first of them in byte order.
+// so names differing only in case sit together, the first of them in byte
+// order. The names lie one after the other in one block of text, each with
+// the type readdir gave it, so a directory costs little more than its names.
 struct Listing {
   struct Name {
-    std::string folded;
-    std::string name;
+    std::uint32_t at = 0;
+    std::uint16_t size = 0;
+    std::uint8_t type = 0;  // DT_* as readdir gave it (DT_UNKNOWN when it gave none)
   };
   bool readable = false;
   int error = 0;  // errno of a directory that could not be read
+  std::string text;
   std::vector<Name> names;
 
-  // The host name a DOS component stands for: the exact name when present,
-  // else the first case-insensitive match in byte order.
-  const std::string* match(std::string_view component) const;
-  void insert(const std::string& name);
-  void erase(const std::string& name);
+  std::string_view name(const Name& n) const { return std::string_view(text).substr(n.at, n.size); }
+  // The name a DOS component stands for: the exact name when present, else
+  // the first case-insensitive match in byte order; nullptr when none.
+  const Name* match(std::string_view component) const;
+  void insert(std::string_view name, std::uint8_t type);
+  void erase(std::string_view name);
+  // Bytes it holds, for the cache's bound.
+  std::size_t bytes() const { return text.capacity() + names.capacity() * sizeof(Name) + sizeof(Listing); }
+  // Sorts names added in any order (by add()).
+  void add(std::string_view name, std::uint8_t type);
+  void sort();
 };
 
-// How many directories the cache keeps (the most recently used ones).
+// Orders two names as their folded forms, then as themselves.
+bool folded_less(std::string_view a, std::string_view b);
+// Compares folded forms only: <0, 0 or >0.
+int compare_folded(std::string_view a, std::string_view b);
+
+// How many directories the cache keeps (the most recently used ones), and
+// how many bytes of names: the newest directory is kept whatever its size.
 constexpr std::size_t listing_capacity = 64;
+constexpr std::size_t listing_byte_capacity = 1536 * 1024;
 
 // A descriptor closed when it goes. Move-only.
 class HeldDescriptor {
@@ -74,6 +92,8 @@ struct ListingCache {
   void clear();
 };
 
+// A host directory read whole, as the cache holds it.
+Listing read_listing(const std::string& host_dir);
 // The listing of a host directory, read when it is not cached. The reference
 // stays valid until the next call into the cache.
 const Listing& listing(const std::string& host_dir);

@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "dos/confinement.h"
 #include "dos/drive_table.h"
+#include "dos/host_files.h"
 #include "dos/host_names.h"
 #include "dos/listing_cache.h"
 #include "dos/state.h"
@@ -33,6 +35,10 @@ void drop_listing_cache() {
   ++s.generation;
 }
 
+bool on_table_drive(std::string_view dos_path) {
+  return names_drive(dos_path) && find_drive(dos_path[0]) != nullptr;
+}
+
 namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
@@ -42,22 +48,29 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 struct Walked {
   std::string host;
   bool matching = true;
+  // A component on the way may be a link (or could not be told from one).
+  bool through_link = false;
 };
 
 // One more component, matched in the listing of the host path so far.
 void step(Walked& w, std::string_view part) {
-  const std::string* found = nullptr;
+  const Listing::Name* found = nullptr;
+  const Listing* in = nullptr;
   if (w.matching) {
     const Listing& l = listing(w.host);
     if (l.readable) {
       found = l.match(part);
+      in = &l;
       // Nothing of that name: it cannot have children to match either.
       if (found == nullptr) w.matching = false;
     } else if (l.error == ENOENT || l.error == ENOTDIR) {
       w.matching = false;
+    } else {
+      w.through_link = true;  // a folder that cannot be listed may hold one
     }
   }
-  w.host = found != nullptr ? join(w.host, *found) : join(w.host, part);
+  if (found != nullptr && may_be_link(found->type)) w.through_link = true;
+  w.host = found != nullptr ? join(w.host, in->name(*found)) : join(w.host, part);
 }
 
 // The components of `rest` walked from `base`.
@@ -92,7 +105,7 @@ void walk(std::string_view base, bool may_climb, std::string_view rest, Walked& 
 namespace detail {
 
 bool resolve_within(std::string_view base, bool may_climb, bool remember, std::string_view rest,
-                    HostSplit& out) {
+                    HostSplit& out, const Confinement* confine) {
   // The memo holds for a last component that is a plain name after a
   // directory part.
   const std::size_t sep = rest.find_last_of("\\/");
@@ -102,11 +115,14 @@ bool resolve_within(std::string_view base, bool may_climb, bool remember, std::s
     if (!last.empty() && last != "." && last != "..") {
       State& s = state();
       DirectoryMemo& m = s.memo;
+      const bool confined = confine != nullptr;
       if (!m.found || m.generation != s.generation || m.may_climb != may_climb || m.prefix != prefix ||
-          m.base != base) {
+          m.base != base || m.confined != confined) {
         m.found = false;  // stays unusable should the walk fail half-way
-        Walked w{std::move(m.host), true};
+        Walked w{std::move(m.host), true, false};
         walk(base, may_climb, prefix, w);
+        m.outside = confined && w.through_link && !confine->holds(w.host);
+        m.confined = confined;
         m.host = std::move(w.host);
         m.matching = w.matching;
         m.names = m.matching ? &listing(m.host) : nullptr;
@@ -117,15 +133,18 @@ bool resolve_within(std::string_view base, bool may_climb, bool remember, std::s
         // Taken last: listings read on the way may have pushed others out.
         m.generation = s.generation;
       }
+      if (m.outside) return false;
       out.parent.assign(m.host);
-      const std::string* found = m.names != nullptr && m.names->readable ? m.names->match(last) : nullptr;
-      out.name.assign(found != nullptr ? std::string_view(*found) : last);
+      const Listing::Name* found = m.names != nullptr && m.names->readable ? m.names->match(last) : nullptr;
+      out.name.assign(found != nullptr ? m.names->name(*found) : last);
+      if (confined && found != nullptr && may_be_link(found->type) && !confine->holds(whole(out))) return false;
       return true;
     }
   }
 
   Walked w;
   walk(base, may_climb, rest, w);
+  if (confine != nullptr && w.through_link && !confine->holds(w.host)) return false;
   out.parent = std::move(w.host);
   out.name.clear();
   return true;

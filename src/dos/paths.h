@@ -17,6 +17,10 @@ const std::string& home();
 // as written, so the result can name a file still to be created.
 std::optional<std::string> resolve(std::string_view dos_path);
 
+// Whether a DOS path starts with the letter of a drive the drive table has
+// (its drives/ entry, or one bound in code), as the CD-ROM setting must.
+bool on_table_drive(std::string_view dos_path);
+
 // Forget every cached directory listing (done at every wait for a key).
 void drop_listing_cache();
 

@@ -4,6 +4,7 @@
 
 #include "dos/search.h"
 
+#include "dos/confinement.h"
 #include "dos/drive_table.h"
 #include "dos/failure.h"
 #include "dos/host_files.h"
@@ -56,7 +57,7 @@ bool Search::first(std::string_view pattern, std::uint8_t attributes, FindEntry&
 namespace detail {
 
 bool list_host_directory(const std::string& host_dir, std::string_view name_pattern,
-                         std::uint8_t attributes, std::vector<FindEntry>& out) {
+                         std::uint8_t attributes, std::vector<FindEntry>& out, const Confinement* confine) {
   const Listing& l = listing(host_dir);
   if (!l.readable) {
     fail_with_errno(l.error);
@@ -73,21 +74,25 @@ bool list_host_directory(const std::string& host_dir, std::string_view name_patt
 
   // Names differing only in case sit together in the listing: each is shown
   // once, standing for the host name a path would resolve to.
+  std::string upper;
   for (std::size_t i = 0; i < l.names.size();) {
-    const std::string& upper = l.names[i].folded;
+    upper = fold(l.name(l.names[i]));
     std::size_t pick = i;
     std::size_t j = i;
-    for (; j < l.names.size() && l.names[j].folded == upper; ++j) {
-      if (l.names[j].name == upper) pick = j;
+    for (; j < l.names.size() && compare_folded(l.name(l.names[j]), upper) == 0; ++j) {
+      if (l.name(l.names[j]) == upper) pick = j;
     }
-    const std::string& host_name = l.names[pick].name;
+    const Listing::Name& picked = l.names[pick];
     i = j;
     const bool hidden = upper[0] == '.';
     std::string_view dos_name = hidden ? std::string_view(upper).substr(1) : std::string_view(upper);
     if (hidden && !want_hidden) continue;
     if (!valid_dos_name(dos_name) || !pattern_matches(name_pattern, dos_name)) continue;
+    const std::string host_path = join(host_dir, l.name(picked));
+    // A link out of the drive is not there.
+    if (confine != nullptr && may_be_link(picked.type) && !confine->holds(host_path)) continue;
     struct stat st {};
-    if (::stat(join(host_dir, host_name).c_str(), &st) != 0) continue;
+    if (::stat(host_path.c_str(), &st) != 0) continue;
     const bool dir = S_ISDIR(st.st_mode);
     if (dir && !want_dirs) continue;
     std::uint8_t attrs = dir ? attr_directory : 0;

@@ -22,6 +22,8 @@ struct DirectoryMemo {
   // false until the first walk.
   std::string base;
   bool may_climb = false;
+  bool confined = false;
+  bool outside = false;  // the directory lies through a link out of its drive
   std::string prefix;
   bool found = false;
   std::string host;

@@ -1,0 +1,169 @@
+// Directories held open: the handle the engines use, and the way any drive
+// kind can give one, through its path-by-path calls.
+#include "dos/directory.h"
+
+#include <utility>
+
+#include "dos/directory_node.h"
+#include "dos/drive.h"
+#include "dos/drive_table.h"
+#include "dos/failure.h"
+#include "dos/host_names.h"
+#include "dos/names.h"
+#include "dos/search.h"
+
+namespace vlm::dos {
+
+namespace detail {
+
+bool walk_name(std::string_view host_name, std::string& dos_name) {
+  // Hidden names are not asked for, and "*." takes no name with a point.
+  if (host_name.empty() || host_name.size() > 8 || host_name.find('.') != std::string_view::npos) return false;
+  dos_name.assign(host_name);
+  for (char& c : dos_name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return valid_dos_name(dos_name);
+}
+
+namespace {
+
+// A directory known by its path on the drive; every call goes to the drive
+// (found again by its letter, as the drive table may be renewed meanwhile).
+class PathNode final : public DirectoryNode {
+ public:
+  PathNode(char letter, std::string path) : letter_(letter), path_(std::move(path)) {}
+
+  bool list_for_walk(WalkListing& out, std::string_view) override {
+    Drive* drive = find_drive(letter_);
+    std::vector<FindEntry> found;
+    if (drive == nullptr || !drive->list(path_, "*.", attr_directory, found)) return false;
+    for (FindEntry& e : found) {
+      if (e.name == "." || e.name == "..") continue;
+      const bool directory = (e.attributes & attr_directory) != 0;
+      std::string host = e.name;
+      out.entries.push_back({std::move(e.name), directory, std::move(host)});
+    }
+    return true;
+  }
+
+  std::unique_ptr<DirectoryNode> enter(const WalkEntry& entry) override {
+    std::string path = below(entry.host);
+    Drive* drive = find_drive(letter_);
+    if (drive == nullptr || !drive->directory_identity(path)) return nullptr;
+    return std::make_unique<PathNode>(letter_, std::move(path));
+  }
+
+  std::optional<DirIdentity> identity() override {
+    Drive* drive = find_drive(letter_);
+    return drive != nullptr ? drive->directory_identity(path_) : std::nullopt;
+  }
+
+  std::optional<std::int64_t> file_length(std::string_view name) override {
+    Drive* drive = find_drive(letter_);
+    if (drive == nullptr) {
+      fail_with_code(-1);
+      return std::nullopt;
+    }
+    return drive->file_length(below(name));
+  }
+
+  File open_read(std::string_view name) override {
+    Drive* drive = find_drive(letter_);
+    if (drive == nullptr) {
+      fail_with_code(-1);
+      return File();
+    }
+    return drive->open_read(below(name));
+  }
+
+ private:
+  std::string below(std::string_view name) const {
+    std::string p = path_;
+    p += '\\';
+    p += name;
+    return p;
+  }
+
+  char letter_;
+  std::string path_;
+};
+
+// A plain name that a DOS program could open as a file.
+bool openable_name(std::string_view name) {
+  if (name.empty() || name.find_first_of("\\/:") != std::string_view::npos) return false;
+  return valid_dos_name(fold(name));
+}
+
+}  // namespace
+
+}  // namespace detail
+
+using namespace detail;
+
+std::unique_ptr<DirectoryNode> Drive::open_directory(char letter, std::string_view path) {
+  if (!directory_identity(path)) {
+    fail_with_code(-1);
+    return nullptr;
+  }
+  return std::make_unique<PathNode>(letter, std::string(path));
+}
+
+Directory::Directory() = default;
+Directory::~Directory() = default;
+Directory::Directory(Directory&& other) noexcept = default;
+Directory& Directory::operator=(Directory&& other) noexcept = default;
+Directory::Directory(std::unique_ptr<DirectoryNode> node) : node_(std::move(node)) {}
+
+Directory Directory::open(std::string_view dos_path) {
+  if (!names_drive(dos_path) || dos_path.find('\0') != std::string_view::npos) {
+    fail_with_code(-1);
+    return Directory();
+  }
+  Drive* drive = find_drive(dos_path[0]);
+  if (drive == nullptr) {
+    fail_with_code(-1);
+    return Directory();
+  }
+  return Directory(drive->open_directory(dos_path[0], dos_path.substr(2)));
+}
+
+bool Directory::list_for_walk(WalkListing& out, std::string_view also_find) {
+  out.entries.clear();
+  out.outside.clear();
+  if (!node_) return false;
+  out.entries.push_back({".", true, "."});
+  out.entries.push_back({"..", true, ".."});
+  if (node_->list_for_walk(out, also_find)) return true;
+  out.entries.clear();
+  return false;
+}
+
+Directory Directory::enter(const WalkEntry& entry) {
+  if (!node_ || !entry.directory || entry.name == "." || entry.name == "..") return Directory();
+  return Directory(node_->enter(entry));
+}
+
+std::optional<DirIdentity> Directory::identity() {
+  return node_ ? node_->identity() : std::nullopt;
+}
+
+std::optional<std::int64_t> Directory::file_length(std::string_view name) {
+  if (open_fault()) return std::nullopt;
+  if (!node_ || !openable_name(name)) {
+    fail_with_code(-1);
+    return std::nullopt;
+  }
+  return node_->file_length(name);
+}
+
+File Directory::open_read(std::string_view name) {
+  if (open_fault()) return File();
+  if (!node_ || !openable_name(name)) {
+    fail_with_code(-1);
+    return File();
+  }
+  return node_->open_read(name);
+}
+
+}  // namespace vlm::dos

@@ -1,0 +1,76 @@
+#pragma once
+// A directory of a drive held open. The files of one directory are looked
+// up, measured and opened relative to it, and its subdirectories are opened
+// from it, so a scan or a conversion never walks a path from the drive root
+// per file or per directory. Each drive kind holds its directories its own
+// way (a descriptor for a folder drive).
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/files.h"
+#include "dos/identity.h"
+
+namespace vlm::dos {
+
+namespace detail {
+class DirectoryNode;
+}  // namespace detail
+
+// An entry as the walk of a tree sees it.
+struct WalkEntry {
+  std::string name;  // as DOS shows it: upper-cased, "." and ".." included
+  bool directory = false;
+  std::string host;  // how the drive names it (for entering)
+};
+
+struct WalkListing {
+  // What a search for "*." with directories returns, in its order: ".",
+  // "..", then subdirectories and files without extension.
+  std::vector<WalkEntry> entries;
+  // Names that search would have returned but for being links that lead out
+  // of the drive, in byte order.
+  std::vector<std::string> outside;
+};
+
+class Directory {
+ public:
+  Directory();
+  ~Directory();
+  Directory(Directory&& other) noexcept;
+  Directory& operator=(Directory&& other) noexcept;
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+
+  // The directory a DOS path on a drive names ("D:", "D:\GAMES"); not open
+  // when the path names no drive, or nothing there that is a directory.
+  static Directory open(std::string_view dos_path);
+  bool is_open() const { return node_ != nullptr; }
+  explicit operator bool() const { return is_open(); }
+
+  // The entries for a walk; false (reported) when the directory cannot be
+  // read. Where `also_find` names a file, where it lies is noted on the way,
+  // so that file_length() and open_read() of it need no listing of their own.
+  bool list_for_walk(WalkListing& out, std::string_view also_find = {});
+  // The subdirectory an entry of list_for_walk() names; not open on failure.
+  Directory enter(const WalkEntry& entry);
+  // Which directory this is, links followed.
+  std::optional<DirIdentity> identity();
+
+  // For one plain name in the directory, what regular_file_length() and
+  // open(Mode::read) give for its path: the same matching, failures and
+  // codes, and each counts as an open for injected faults. A name that a
+  // DOS program could not open as a file (not 8.3, a device name) is not
+  // there.
+  std::optional<std::int64_t> file_length(std::string_view name);
+  File open_read(std::string_view name);
+
+ private:
+  explicit Directory(std::unique_ptr<detail::DirectoryNode> node);
+  std::unique_ptr<detail::DirectoryNode> node_;
+};
+
+}  // namespace vlm::dos

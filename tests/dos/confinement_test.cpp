@@ -1,0 +1,97 @@
+// Links on a drive lead nowhere outside it: whatever way a path is reached
+// (resolution, open, length, search, a directory held open), a link whose
+// target leaves the real path of the drive's root is not there.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dos/directory.h"
+#include "dos/files.h"
+#include "dos/paths.h"
+#include "dos/search.h"
+#include "dos_tree.h"
+
+namespace vlm::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Confinement : public DosTree {
+ protected:
+  void SetUp() override {
+    DosTree::SetUp();
+    tmp.write("outside/secret.txt", "secret");
+    tmp.write("outside/inner/FILES.BBS", "x");
+    tmp.write("drives/E/e.txt", "other disc");
+    put("games/game.zip", "game");
+    fs::create_symlink(host("outside/secret.txt"), on_d("games/passwd.txt"));
+    fs::create_directory_symlink("../../outside", on_d("escape"));
+    fs::create_directory_symlink("../E", on_d("sibling"));
+    fs::create_directory_symlink("/", on_d("rootlnk"));
+    fs::create_directory_symlink("games", on_d("inside"));
+    fs::create_directory_symlink("../D/games", on_d("back"));  // out of the root's name and in again
+    fs::create_symlink("game.zip", on_d("games/alias.zip"));
+  }
+};
+
+TEST_F(Confinement, PathsThroughLinksOutOfTheDriveNameNothing) {
+  struct Case {
+    std::string path;
+    bool there;
+  };
+  const std::vector<Case> cases = {
+      {"D:\\GAMES\\PASSWD.TXT", false},   {"D:\\ESCAPE\\SECRET.TXT", false},
+      {"D:\\SIBLING\\E.TXT", false},      {"D:\\ROOTLNK\\ETC\\PASSWD", false},
+      {"D:\\ESCAPE\\INNER\\FILES.BBS", false},
+      {"D:\\INSIDE\\GAME.ZIP", true},     {"D:\\BACK\\GAME.ZIP", true},
+      {"D:\\GAMES\\ALIAS.ZIP", true},     {"D:\\GAMES\\GAME.ZIP", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(dos::regular_file_length(c.path).has_value(), c.there);
+    EXPECT_EQ(dos::open(c.path, dos::Mode::read).is_open(), c.there);
+    EXPECT_EQ(dos::resolve(c.path).has_value(), c.there);
+    dos::drop_listing_cache();  // the same again, each directory walked afresh
+    EXPECT_EQ(dos::regular_file_length(c.path).has_value(), c.there);
+  }
+  // Nothing is created through a link out of the drive either.
+  EXPECT_FALSE(dos::open("D:\\ESCAPE\\NEW.TXT", dos::Mode::write).is_open());
+  EXPECT_FALSE(fs::exists(host("outside/NEW.TXT")));
+}
+
+TEST_F(Confinement, SearchesAndHeldDirectoriesLeaveThemOut) {
+  std::vector<std::string> found;
+  dos::Search s;
+  dos::FindEntry e;
+  for (bool more = s.first("D:\\*.*", dos::attr_directory, e); more; more = s.next(e)) found.push_back(e.name);
+  EXPECT_EQ(found, (std::vector<std::string>{".", "..", "BACK", "GAMES", "INSIDE"}));
+
+  dos::Directory root = dos::Directory::open("D:");
+  ASSERT_TRUE(root);
+  dos::WalkListing listing;
+  ASSERT_TRUE(root.list_for_walk(listing));
+  std::vector<std::string> walked;
+  for (const dos::WalkEntry& w : listing.entries) walked.push_back(w.name);
+  EXPECT_EQ(walked, (std::vector<std::string>{".", "..", "BACK", "GAMES", "INSIDE"}));
+  EXPECT_EQ(listing.outside, (std::vector<std::string>{"ESCAPE", "ROOTLNK", "SIBLING"}));
+
+  EXPECT_FALSE(dos::Directory::open("D:\\ESCAPE"));
+  dos::Directory games = dos::Directory::open("D:\\INSIDE");
+  ASSERT_TRUE(games);
+  EXPECT_FALSE(games.file_length("PASSWD.TXT"));
+  EXPECT_FALSE(games.open_read("PASSWD.TXT"));
+  EXPECT_EQ(games.file_length("ALIAS.ZIP"), 4);
+  EXPECT_EQ(games.file_length("GAME.ZIP"), 4);
+}
+
+// The drive entry itself may point anywhere: its target is the root.
+TEST_F(Confinement, TheDriveEntryMayLeadAnywhere) {
+  fs::create_directory_symlink(host("outside"), host("drives/F"));
+  EXPECT_EQ(dos::regular_file_length("F:\\SECRET.TXT"), 6);
+  dos::Directory inner = dos::Directory::open("F:\\INNER");
+  ASSERT_TRUE(inner);
+  EXPECT_EQ(inner.file_length("FILES.BBS"), 1);
+}
+
+}  // namespace
+}  // namespace vlm::test

@@ -1,0 +1,162 @@
+// A directory held open answers as the same paths resolved from the drive
+// root do, and what a DOS program could not open as a file is not there.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dos/directory.h"
+#include "dos/files.h"
+#include "dos/identity.h"
+#include "dos/paths.h"
+#include "dos/search.h"
+#include "dos_tree.h"
+
+namespace vlm::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HeldDirectory : public DosTree {
+ protected:
+  void SetUp() override {
+    DosTree::SetUp();
+    put("games/game.zip", "12345");
+    put("games/GAME.ZIP", "123");     // the exact name wins
+    put("games/Tool.arj", "1234567");
+    put("games/tool.ARJ", "12");      // else the first in byte order
+    put("games/locked.zip", "x");
+    put("games/con", "device name");
+    put("games/nul.zip", "device name");
+    put("games/longname9.zip", "not 8.3");
+    put("games/a.zipx", "not 8.3");
+    put("games/.hidden", "x");
+    put("games/readme", "no extension");
+    mkdir_d("games/sub");
+    mkdir_d("games/Arcade");
+    mkdir_d("games/ARCADE");
+    mkdir_d("games/old.dir");
+    mkdir_d("games/.git");
+    ::mkfifo(on_d("games/pipe").c_str(), 0644);
+    fs::create_directory_symlink("sub", on_d("games/linked"));
+    fs::create_symlink("gone", on_d("games/dangling"));
+  }
+};
+
+TEST_F(HeldDirectory, LengthsAndOpensAgreeWithPaths) {
+  dos::Directory games = dos::Directory::open("D:\\GAMES");
+  ASSERT_TRUE(games);
+  for (const char* name : {"GAME.ZIP", "game.zip", "TOOL.ARJ", "Tool.arj", "LOCKED.ZIP", "MISSING.ZIP", "SUB",
+                           "PIPE", "README", "DANGLING", "LINKED"}) {
+    SCOPED_TRACE(name);
+    const std::string path = std::string("D:\\GAMES\\") + name;
+    const std::optional<std::int64_t> by_path = dos::regular_file_length(path);
+    const int path_error = dos::last_error();
+    EXPECT_EQ(games.file_length(name), by_path);
+    EXPECT_EQ(dos::last_error(), path_error);
+    dos::File a = dos::open(path, dos::Mode::read);
+    dos::File b = games.open_read(name);
+    ASSERT_EQ(a.is_open(), b.is_open());
+    if (!a.is_open()) continue;
+    std::string text_a, text_b;
+    a.read_line(text_a, 100);
+    b.read_line(text_b, 100);
+    EXPECT_EQ(text_a, text_b);
+  }
+  EXPECT_EQ(games.file_length("GAME.ZIP"), 3);
+  EXPECT_EQ(games.file_length("TOOL.ARJ"), 7);
+}
+
+// Names a DOS program could not open as a file count as missing, host files
+// of that name or not; a FIFO never blocks.
+TEST_F(HeldDirectory, NamesDosCannotOpenAreNotThere) {
+  dos::Directory games = dos::Directory::open("D:\\GAMES");
+  ASSERT_TRUE(games);
+  for (const char* name : {"CON", "NUL.ZIP", "con", "LONGNAME9.ZIP", "A.ZIPX", ".HIDDEN", "", "SUB\\X", "..", "PIPE"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(games.file_length(name));
+    EXPECT_FALSE(games.open_read(name));
+  }
+}
+
+// What a walk lists is what a search for "*." with directories returns.
+TEST_F(HeldDirectory, WalkListingIsTheSearchForNamesWithoutExtension) {
+  std::vector<std::string> searched;
+  std::vector<bool> searched_dirs;
+  dos::Search s;
+  dos::FindEntry e;
+  for (bool more = s.first("D:\\GAMES\\*.", dos::attr_directory, e); more; more = s.next(e)) {
+    searched.push_back(e.name);
+    searched_dirs.push_back((e.attributes & dos::attr_directory) != 0);
+  }
+  dos::Directory games = dos::Directory::open("D:\\GAMES");
+  dos::WalkListing listing;
+  ASSERT_TRUE(games.list_for_walk(listing, "GAME.ZIP"));
+  std::vector<std::string> walked;
+  std::vector<bool> walked_dirs;
+  for (const dos::WalkEntry& w : listing.entries) {
+    walked.push_back(w.name);
+    walked_dirs.push_back(w.directory);
+  }
+  EXPECT_EQ(walked, searched);
+  EXPECT_EQ(walked_dirs, searched_dirs);
+  EXPECT_EQ(walked, (std::vector<std::string>{".", "..", "ARCADE", "LINKED", "PIPE", "README", "SUB"}));
+  EXPECT_TRUE(listing.outside.empty());
+  // The name noted on the way is found as a lookup finds it.
+  EXPECT_EQ(games.file_length("GAME.ZIP"), 3);
+  EXPECT_EQ(games.file_length("game.zip"), 5);
+}
+
+TEST_F(HeldDirectory, EnteringReachesTheDirectoryAPathNames) {
+  dos::Directory games = dos::Directory::open("D:\\GAMES");
+  dos::WalkListing listing;
+  ASSERT_TRUE(games.list_for_walk(listing));
+  for (const dos::WalkEntry& w : listing.entries) {
+    if (w.name == "." || w.name == "..") continue;
+    SCOPED_TRACE(w.name);
+    dos::Directory sub = games.enter(w);
+    EXPECT_EQ(sub.is_open(), w.directory);
+    if (!sub) continue;
+    EXPECT_EQ(sub.identity(), dos::directory_identity("D:\\GAMES\\" + w.name));
+  }
+  EXPECT_EQ(games.identity(), dos::directory_identity("D:\\games"));
+  EXPECT_FALSE(dos::Directory::open("D:\\GAMES\\README"));
+  EXPECT_FALSE(dos::Directory::open("D:\\NOWHERE"));
+  EXPECT_FALSE(dos::Directory::open("Q:"));
+  EXPECT_FALSE(dos::Directory::open(host("drives/D")));
+}
+
+TEST_F(HeldDirectory, EachLookupCountsAsAnOpenForInjectedFaults) {
+  dos::Directory games = dos::Directory::open("D:\\GAMES");
+  dos::Faults faults;
+  faults.fail_open_at = 2;
+  faults.error_code = 2;
+  dos::inject_faults(faults);
+  EXPECT_EQ(games.file_length("GAME.ZIP"), 3);
+  EXPECT_FALSE(games.open_read("GAME.ZIP"));
+  EXPECT_EQ(dos::last_error(), 2);
+  EXPECT_TRUE(games.open_read("GAME.ZIP"));
+  dos::clear_faults();
+}
+
+// One huge directory cannot grow the listing cache: it is bounded in bytes
+// as well as in directories.
+TEST_F(HeldDirectory, ListingCacheIsBoundedInBytes) {
+  const std::string stem(200, 'n');
+  for (int i = 0; i < 9000; ++i) put("huge/" + stem + std::to_string(i), "");
+  for (const char* small : {"a", "b", "c"}) put(std::string(small) + "/x.zip", "x");
+  const std::size_t before = dos::listings_read();
+  EXPECT_TRUE(dos::resolve("D:\\HUGE\\X").has_value());
+  EXPECT_EQ(dos::regular_file_length("D:\\A\\X.ZIP"), 1);
+  EXPECT_EQ(dos::regular_file_length("D:\\B\\X.ZIP"), 1);
+  const std::size_t read = dos::listings_read();
+  EXPECT_TRUE(dos::resolve("D:\\HUGE\\Y").has_value());
+  EXPECT_EQ(dos::listings_read(), read + 1) << "the huge listing was let go";
+  EXPECT_EQ(dos::regular_file_length("D:\\B\\X.ZIP"), 1);
+  EXPECT_EQ(dos::listings_read(), read + 3) << "held alone while it was the newest, it left no room for the others";
+  EXPECT_GT(read, before);
+}
+
+}  // namespace
+}  // namespace vlm::test
