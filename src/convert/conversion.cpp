@@ -9,7 +9,9 @@
 
 #include "convert/conversion_log.h"
 #include "convert/entry_line.h"
+#include "dos/directory.h"
 #include "dos/files.h"
+#include "dos/paths.h"
 #include "dos/kept_files.h"
 #include "platform/platform.h"
 #include "screen/text.h"
@@ -109,7 +111,11 @@ class Run {
   // stays appended, and the log says so.
   void unwind();
   void convert_directory(const DirLine& line);
-  void convert_entries(dos::File& descr, const std::string& dir_path, const std::string& number);
+  void convert_entries(dos::File& descr, dos::Directory& dir, const std::string& dir_path,
+                       const std::string& number);
+  // The description file of a directory held open (the plain name of the
+  // settings in it), else by its path.
+  dos::File open_description(dos::Directory& dir, const std::string& descr_path);
   // Nothing to convert after a failed open: log why and end the run with
   // that failure instead of success.
   JobOutcome end_without_conversion(const std::string& path, std::string_view what);
@@ -121,6 +127,7 @@ class Run {
   bool stop_ = false;  // the script file took a write failure
   bool skipped_ = false;
   bool converting_ = false;  // the script file is open and may take entries
+  bool cdrom_on_drive_ = false;  // the CD-ROM setting names a drive of the table
   Output log_, list_, script_;
   dos::File dir_file_;
   std::string dir_file_path_;
@@ -266,6 +273,7 @@ JobOutcome Run::run() {
   }
   converting_ = true;
   report_.script_opened();
+  cdrom_on_drive_ = dos::on_table_drive(job_.cdrom_drive);
   // A CD-ROM image drive keeps the description files from its passes over
   // the image, so reading them one after another costs no pass apiece.
   dos::keep_contents_of(job_.descr_name,
@@ -288,7 +296,10 @@ void Run::convert_directory(const DirLine& line) {
   const std::string dir_path = directory_path(job_, line);
   const std::string descr_path = description_path(job_, line, alternate_);
 
-  dos::File descr = dos::open(descr_path, dos::Mode::read);
+  // The directory is held open for the lookups of its files; on a CD-ROM
+  // setting that names no drive of the drive table nothing is found.
+  dos::Directory dir = cdrom_on_drive_ ? dos::Directory::open(dir_path) : dos::Directory();
+  dos::File descr = open_description(dir, descr_path);
   if (!descr) {
     skipped_ = true;
     report_.skipped(SkipReason::description_file_missing, descr_path);
@@ -304,11 +315,18 @@ void Run::convert_directory(const DirLine& line) {
   if (stop_) return;
   log(header);
 
-  convert_entries(descr, dir_path, line.number);
+  convert_entries(descr, dir, dir_path, line.number);
   if (descr.failed()) read_failed(descr_path);
 }
 
-void Run::convert_entries(dos::File& descr, const std::string& dir_path,
+dos::File Run::open_description(dos::Directory& dir, const std::string& descr_path) {
+  if (alternate_) return dos::open(descr_path, dos::Mode::read);
+  if (!cdrom_on_drive_) return dos::File();
+  if (dir && is_plain_file_name(job_.descr_name)) return dir.open_read(job_.descr_name);
+  return dos::open(descr_path, dos::Mode::read);
+}
+
+void Run::convert_entries(dos::File& descr, dos::Directory& dir, const std::string& dir_path,
                           const std::string& number) {
   // Kept across entries so that their capacity is reused: the fields are
   // views into the piece, and every text is built in place.
@@ -324,7 +342,11 @@ void Run::convert_entries(dos::File& descr, const std::string& dir_path,
     if (!entry) continue;
 
     std::optional<std::int64_t> length;
-    if (is_plain_file_name(entry->file_name)) {
+    if (!is_plain_file_name(entry->file_name) || !cdrom_on_drive_) {
+      // Only a file of the directory itself, on a drive, is looked for.
+    } else if (dir) {
+      length = dir.file_length(entry->file_name);
+    } else {
       join_dos_path(data_path, dir_path, entry->file_name);
       length = dos::regular_file_length(data_path);
     }

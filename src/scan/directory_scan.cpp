@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "dos/directory.h"
 #include "dos/identity.h"
+#include "dos/paths.h"
 #include "dos/kept_files.h"
 #include "dos/search.h"
 #include "settings/app_state.h"
@@ -29,14 +31,22 @@ bool drive_searchable(std::string_view drive) {
   return pattern && search.first(*pattern, dos::attr_directory, entry);
 }
 
+// The walk holds each directory open and opens its subdirectories from it,
+// so no path is walked again from the drive root; it reads of a directory
+// only what a search for "*." would return, and the description file's
+// place on the way.
 class Walk {
  public:
   Walk(std::string_view descr_name, dos::File& out, std::int16_t& dir_number, ScanReport& report)
       : descr_name_(descr_name), out_(out), dir_number_(dir_number), report_(report) {}
 
   bool run(std::string_view dir) {
-    if (const std::optional<dos::DirIdentity> root = dos::directory_identity(dir)) inside_.push_back(*root);
-    below(dir);
+    if (!join_path(dir, "*.")) return skipped_;
+    dos::Directory root = dos::Directory::open(dir);
+    dos::WalkListing listing;
+    if (!root || !root.list_for_walk(listing)) return skipped_;
+    if (const std::optional<dos::DirIdentity> id = root.identity()) inside_.push_back(*id);
+    below(root, dir, listing);
     return skipped_;
   }
 
@@ -47,23 +57,32 @@ class Walk {
     report_.skipped(why, below_drive(join_dos_path(dir, name)));
   }
 
+  // Whether the description file is in a directory just listed: whether it
+  // would open for reading, asked without opening it.
+  bool has_description(dos::Directory& here, const std::string& test) {
+    if (plain_descr()) return here.file_length(descr_name_).has_value();
+    return dos::regular_file_length(test).has_value();
+  }
+
+  bool plain_descr() const {
+    return !descr_name_.empty() && descr_name_ != "." && descr_name_ != ".." &&
+           descr_name_.find_first_of("\\/:") == std::string_view::npos;
+  }
+
   // `inside_` holds the directories from the start of the walk down to `dir`.
-  void below(std::string_view dir) {
-    const std::optional<std::string> pattern = join_path(dir, "*.");
-    if (!pattern) return;
-    dos::Search search;
-    dos::FindEntry entry;
-    bool more = search.first(*pattern, dos::attr_directory, entry);
-    while (more) {
+  void below(dos::Directory& here, std::string_view dir, dos::WalkListing& listing) {
+    std::size_t out_at = 0;  // links out of the drive, named where they stand
+    for (const dos::WalkEntry& entry : listing.entries) {
+      for (; out_at < listing.outside.size() && listing.outside[out_at] < entry.name; ++out_at) {
+        skip(ScanSkip::link_out, dir, listing.outside[out_at]);
+      }
       report_.tick();
-      const dos::FindEntry found = entry;
-      const std::string& name = found.name;
-      const std::optional<std::string> path = join_path(dir, name);
-      more = search.next(entry);
+      const std::string& name = entry.name;
       if (name == "." || name == "..") continue;
       // An ordinary file holds neither a description file nor entries, so
       // testing and searching it could add nothing.
-      if ((found.attributes & dos::attr_directory) == 0) continue;
+      if (!entry.directory) continue;
+      const std::optional<std::string> path = join_path(dir, name);
 
       // A directory whose path, description-file path or directory line
       // passes what the walk and the converter hold is left out with
@@ -74,25 +93,27 @@ class Walk {
         skip(ScanSkip::path_too_long, dir, name);
         continue;
       }
+      dos::Directory sub = here.enter(entry);
+      const std::optional<dos::DirIdentity> id = sub.identity();
       // A link back to a directory the walk is inside would lead it round
       // and round; it is neither listed nor entered.
-      const dos::DirIdentity id{found.device, found.inode};
-      if (std::find(inside_.begin(), inside_.end(), id) != inside_.end()) {
+      if (id && std::find(inside_.begin(), inside_.end(), *id) != inside_.end()) {
         skip(ScanSkip::loop, dir, name);
         continue;
       }
-
-      // The description file is only tested for: whether it would open for
-      // reading, asked without opening it.
-      if (dos::regular_file_length(*test)) {
+      dos::WalkListing sub_listing;
+      const bool readable = sub && sub.list_for_walk(sub_listing, plain_descr() ? descr_name_ : std::string_view{});
+      if (sub && has_description(sub, *test)) {
         report_.listed(line);
         out_.write(line + std::string(dir_line_end));
         ++dir_number_;
       }
-      inside_.push_back(id);
-      below(*path);
+      if (!readable || !id) continue;
+      inside_.push_back(*id);
+      below(sub, *path, sub_listing);
       inside_.pop_back();
     }
+    for (; out_at < listing.outside.size(); ++out_at) skip(ScanSkip::link_out, dir, listing.outside[out_at]);
   }
 
   std::string_view descr_name_;
@@ -145,7 +166,7 @@ JobOutcome scan_cd(const ScanJob& job, ScanReport& report) {
   // A drive that cannot be searched at all (no drive entry, a CD that is not
   // mounted, an unreadable root) would give an empty file that looks like a
   // disc without descriptions; the older directory file is kept instead.
-  if (!drive_searchable(job.cdrom_drive)) {
+  if (!dos::on_table_drive(job.cdrom_drive) || !drive_searchable(job.cdrom_drive)) {
     report.failed(ScanFailure::drive_unreadable, job.cdrom_drive);
     return failed;
   }

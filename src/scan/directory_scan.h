@@ -25,6 +25,7 @@ std::optional<std::string> join_path(std::string_view dir, std::string_view name
 enum class ScanSkip {
   path_too_long,  // its path, description-file path or line passes the limits
   loop,           // a link back to a directory the walk is inside
+  link_out,       // a link that leads out of the drive: not there for the walk
 };
 
 enum class ScanFailure {

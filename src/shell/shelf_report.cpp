@@ -51,6 +51,7 @@ Finding finding_of(ScanSkip why) {
   switch (why) {
     case ScanSkip::path_too_long: return Finding::path_too_long;
     case ScanSkip::loop: return Finding::link_back;
+    case ScanSkip::link_out: return Finding::link_out;
   }
   return Finding::path_too_long;
 }

@@ -325,5 +325,75 @@ TEST_F(ConversionEngine, FailedRunReportsThatNothingWasAppended) {
   EXPECT_EQ(home.script(), "");
 }
 
+// The events of a run that only skip, for the tests of what is not there.
+std::vector<std::string> without_frame(std::vector<std::string> events) {
+  std::erase_if(events, [](const std::string& e) {
+    return e.starts_with("script_file") || e == "script_opened" || e == "finished";
+  });
+  return events;
+}
+
+// A data file whose name a DOS program could not open (a device name, a
+// name that is not 8.3) is missing, even where the host has such a file.
+TEST_F(ConversionEngine, DataFileNamesDosCannotOpenAreMissing) {
+  Home home(false);
+  home.tmp.write("drives/D/GAMES/FILES.BBS",
+                 "CON  1  console\r\nNUL.ZIP  1  null\r\nABCDEFGHI.ZI  1  nine\r\n"
+                 "A.ZIPX  1  four\r\nGAME.ZIP  1  Great game\r\n");
+  for (const char* name : {"CON", "NUL.ZIP", "ABCDEFGHI.ZI", "A.ZIPX"}) home.tmp.write(std::string("drives/D/GAMES/") + name, "x");
+  home.use();
+  RecordingReport report;
+  convert_cd(job(), report);
+  EXPECT_EQ(without_frame(report.events),
+            (std::vector<std::string>{"directory (TR_CDDIR)  1 D:\\GAMES", "skip file CON", "skip file NUL.ZIP",
+                                      "skip file ABCDEFGHI.ZI", "skip file A.ZIPX", "entry GAME.ZIP  5  Great game"}));
+}
+
+// Links out of the drive lead nowhere: a data file, a directory of the
+// directory file and an alternate description path through one are missing.
+TEST_F(ConversionEngine, LinksOutOfTheDriveAreMissing) {
+  Home home(false);
+  home.tmp.write("outside/secret.txt", "secret");
+  home.tmp.write("outside/FILES.BBS", "SECRET.TXT  1  secret\r\n");
+  home.tmp.write("outside/ALT", "GAME.ZIP  1  Alternate\r\n");
+  const fs::path d = home.tmp.path / "drives" / "D";
+  fs::create_symlink(home.tmp.path / "outside" / "secret.txt", d / "GAMES" / "PASSWD.TXT");
+  fs::create_directory_symlink("../../outside", d / "ESCAPE");
+  fs::create_directory_symlink("GAMES", d / "INSIDE");
+  home.tmp.write("drives/D/GAMES/FILES.BBS", "PASSWD.TXT  1  host file\r\nGAME.ZIP  1  Great game\r\n");
+  home.tmp.write("MYCD.DAT", "MYCD.BBS\r\nGAMES  1\r\nESCAPE  2\r\nINSIDE  3\r\n");
+  home.use();
+  RecordingReport report;
+  convert_cd(job(), report);
+  EXPECT_EQ(without_frame(report.events),
+            (std::vector<std::string>{"directory (TR_CDDIR)  1 D:\\GAMES", "skip file PASSWD.TXT",
+                                      "entry GAME.ZIP  5  Great game", "skip dir D:\\ESCAPE\\FILES.BBS",
+                                      "directory (TR_CDDIR)  3 D:\\INSIDE", "skip file PASSWD.TXT",
+                                      "entry GAME.ZIP  5  Great game"}));
+  EXPECT_EQ(home.script().find("secret"), std::string::npos);
+
+  home.tmp.write("MYCD.DAT", "MYCD.BBS  AP\r\nGAMES  1  D:\\ESCAPE\\ALT\r\nGAMES  2  outside\\ALT\r\n");
+  RecordingReport alternate;
+  convert_cd(job(), alternate);
+  EXPECT_EQ(without_frame(alternate.events),
+            (std::vector<std::string>{"skip dir D:\\ESCAPE\\ALT", "directory (TR_CDDIR)  2 D:\\GAMES",
+                                      "entry GAME.ZIP  5  Alternate"}));
+}
+
+// On a CD-ROM setting that names no drive of the drive table nothing is
+// found, though the same folder is reachable as a host path.
+TEST_F(ConversionEngine, CdRomSettingOffTheDriveTableFindsNothing) {
+  Home home(false);
+  home.use();
+  for (const char* drive : {"drives\\D", "Q:", "/"}) {
+    SCOPED_TRACE(drive);
+    set_slot(dir_settings.cdrom_drive, drive);
+    RecordingReport report;
+    convert_cd(job(), report);
+    const std::string descr = join_dos_path(join_dos_path(drive, "GAMES"), "FILES.BBS");
+    EXPECT_EQ(without_frame(report.events), (std::vector<std::string>{"skip dir " + descr}));
+  }
+}
+
 }  // namespace
 }  // namespace vlm

@@ -415,6 +415,76 @@ TEST_F(ScannerTest, LinkBackToAnEnclosingDirectoryIsNamedNotListedNorEntered) {
   EXPECT_EQ(at(21, 13, 30), " Scanning successful finished ");
 }
 
+// A link back to a nearer ancestor than the root is a loop as well.
+TEST_F(ScannerTest, LinkToANearerAncestorIsALoop) {
+  disc("GAMES/FILES.BBS");
+  disc("GAMES/SUB/FILES.BBS");
+  disc("GAMES/SUB/DEEP/FILES.BBS");
+  const fs::path games = home.path / "drives" / "D" / "GAMES";
+  fs::create_directory_symlink("..", games / "SUB" / "UP");
+  fs::create_directory_symlink("../..", games / "SUB" / "DEEP" / "UP2");
+  m.type("mycd\r");
+  m.push_key(keys::enter);
+  run_until_idle();
+  EXPECT_EQ(dat(), "MYCD.BBS\r\nGAMES  1\r\nGAMES\\SUB  2\r\nGAMES\\SUB\\DEEP  3\r\n");
+  const std::vector<std::string> panel = {"SKIP loop GAMES\\SUB\\UP", "SKIP loop GAMES\\SUB\\DEEP\\UP2",
+                                          "GAMES\\SUB\\DEEP  3", "GAMES\\SUB  2", "GAMES  1", ""};
+  for (std::size_t i = 0; i < panel.size(); ++i) {
+    const int row = 11 + static_cast<int>(i);
+    EXPECT_EQ(at(row, 3, 30), panel[i] + std::string(30 - panel[i].size(), ' ')) << "row " << row;
+  }
+}
+
+// A link whose target leaves the drive is not there: neither listed nor
+// entered, and named in the panel. The drive entry itself may lead anywhere.
+TEST_F(ScannerTest, LinksOutOfTheDriveAreNamedNotListedNorEntered) {
+  const fs::path drive = home.path / "drives" / "D";
+  fs::remove(drive);
+  fs::create_directories(home.path / "cd");
+  fs::create_directory_symlink(home.path / "cd", drive);
+  home.write("outside/FILES.BBS", "x\r\n");
+  home.write("outside/DEEP/FILES.BBS", "x\r\n");
+  home.write("drives/E/FILES.BBS", "x\r\n");
+  disc("GAMES/FILES.BBS");
+  fs::create_directory_symlink("../outside", drive / "ESCAPE");
+  fs::create_directory_symlink(home.path / "drives" / "E", drive / "SIBLING");
+  fs::create_directory_symlink("/", drive / "ROOTLNK");
+  fs::create_directory_symlink("GAMES", drive / "INSIDE");
+  fs::create_directory_symlink("../cd/GAMES", drive / "BACK");
+  m.type("mycd\r");
+  m.push_key(keys::enter);
+  run_until_idle();
+  EXPECT_EQ(dat(), "MYCD.BBS\r\nBACK  1\r\nGAMES  2\r\nINSIDE  3\r\n");
+  const std::vector<std::string> panel = {"SKIP link out of drive SIBLING", "SKIP link out of drive ROOTLNK",
+                                          "INSIDE  3", "GAMES  2", "SKIP link out of drive ESCAPE", "BACK  1", ""};
+  for (std::size_t i = 0; i < panel.size(); ++i) {
+    const int row = 11 + static_cast<int>(i);
+    EXPECT_EQ(at(row, 3, 31), panel[i] + std::string(31 - panel[i].size(), ' ')) << "row " << row;
+  }
+  EXPECT_EQ(at(21, 13, 30), " Scanning successful finished ");
+}
+
+// A CD-ROM setting that does not start with a drive letter of the drive
+// table is a drive that cannot be searched, whatever host folder it names.
+TEST_F(ScannerTest, CdRomSettingOffTheDriveTableCannotBeSearched) {
+  disc("GAMES/FILES.BBS");
+  const std::string older = "MYCD.BBS\r\nOLD  1\r\n";
+  for (const std::string& drive : {std::string("/"), std::string("\\"), std::string("."),
+                                   std::string("drives\\D"), std::string("/tmp"), std::string("Q:"), std::string("1:")}) {
+    SCOPED_TRACE(drive);
+    set_slot(dir_settings.cdrom_drive, drive);
+    home.write("MYCD.DAT", older);
+    m.held.clear();
+    m.type("mycd\r");
+    m.push_key(keys::enter);
+    run_until_idle();
+    const std::string expected = (" ERROR could not open file " + drive + " ").substr(0, 62);
+    ASSERT_EQ(m.held.size(), 1u) << m.dump();
+    EXPECT_EQ(m.held[0].text, expected + std::string(62 - expected.size(), ' '));
+    EXPECT_EQ(dat(), older);
+  }
+}
+
 TEST_F(ScannerTest, UnreadableDirectoryYieldsNoEntries) {
   disc("LOCKED/SUB/FILES.BBS");
   disc("OPEN/FILES.BBS");
