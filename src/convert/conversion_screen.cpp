@@ -58,6 +58,12 @@ std::string fitted_error(std::string_view what, std::string_view path) {
   return head;
 }
 
+// The CREATE notice (or the error that replaced it) erased.
+void erase_notice() {
+  use_window_colours();
+  blank_message_line(42);
+}
+
 // The question after a failed open; Continue erases the error.
 OpenAnswer ask_after_failed_open() {
   const int choice = ask_continue_abort();
@@ -89,7 +95,7 @@ OpenAnswer ScreenConversionReport::open_failed(OpenFailure what, const std::stri
   warning_colours();
   put_at(message_row, message_col, " ERROR could not create file " + path + " ");
   const OpenAnswer answer = ask_after_failed_open();
-  if (answer != OpenAnswer::abort) script_opened();
+  if (answer != OpenAnswer::abort) erase_notice();
   return answer;
 }
 
@@ -99,10 +105,7 @@ void ScreenConversionReport::script_file(const std::string& path, const std::str
   pause();
 }
 
-void ScreenConversionReport::script_opened() {
-  use_window_colours();
-  blank_message_line(42);
-}
+void ScreenConversionReport::script_opened() { erase_notice(); }
 
 void ScreenConversionReport::directory(const std::string& tag, const std::string& path) {
   blanks_at(7, 26, dir_field_width);

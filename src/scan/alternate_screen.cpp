@@ -1,8 +1,8 @@
 #include <array>
 
 #include "scan/scanner_screen.h"
-#include "screen/working_screen.h"
 #include "screen/panel.h"
+#include "screen/working_screen.h"
 #include "settings/app_state.h"
 #include "settings/dir_settings.h"
 

@@ -3,12 +3,12 @@
 #include <array>
 
 #include "platform/platform.h"
-#include "screen/working_screen.h"
 #include "screen/color_scheme.h"
 #include "screen/editors.h"
 #include "screen/menus.h"
 #include "screen/panel.h"
 #include "screen/speaker.h"
+#include "screen/working_screen.h"
 #include "settings/app_state.h"
 #include "settings/dir_settings.h"
 
