@@ -25,7 +25,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -50,9 +49,24 @@ constexpr long rss_limit_20k_kib = 24 * 1024;  // peak, 20,000 files
 constexpr long rss_limit_100k_kib = 64 * 1024;  // peak, 100,000 files
 constexpr int files_per_dir = 100;
 
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// Whether two files hold the same bytes, and how many line ends the first
+// holds. Read in pieces: a child inherits its parent's peak resident size
+// when it starts a program (Linux counts the memory it replaced), so this
+// process must stay small for the children's figures to be their own.
+bool same_file(const fs::path& a, const fs::path& b, long& lines) {
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  if (!x || !y) return false;
+  std::vector<char> p(1 << 16), q(1 << 16);
+  lines = 0;
+  for (;;) {
+    x.read(p.data(), static_cast<std::streamsize>(p.size()));
+    y.read(q.data(), static_cast<std::streamsize>(q.size()));
+    if (x.gcount() != y.gcount()) return false;
+    const auto n = static_cast<std::size_t>(x.gcount());
+    if (!std::equal(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(n), q.begin())) return false;
+    lines += std::count(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(n), '\n');
+    if (n < p.size()) return true;
+  }
 }
 
 bool run_quietly(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
@@ -159,16 +173,14 @@ double median(std::vector<double> v) {
 // The working files of the two runs must be the same, or the image run did
 // other work.
 bool same_outputs(const Disc& d) {
-  for (const char* ext : {".DAT", ".BBS", ".ALL"}) {
+  long lines = 0;
+  for (const char* ext : {".DAT", ".ALL", ".BBS"}) {
     const std::string name = std::string("BENCH") + ext;
-    const std::string from_folder = read_all(d.folder_home / name);
-    if (from_folder.empty() || from_folder != read_all(d.image_home / name)) {
+    if (!same_file(d.folder_home / name, d.image_home / name, lines) || lines == 0) {
       std::fprintf(stderr, "%s from the folder and from the image differ\n", name.c_str());
       return false;
     }
   }
-  const std::string script = read_all(d.image_home / "BENCH.BBS");
-  const long lines = std::count(script.begin(), script.end(), '\n');
   if (lines != d.files + d.files / files_per_dir) {
     std::fprintf(stderr, "the script file has %ld lines\n", lines);
     return false;
