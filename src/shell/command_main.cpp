@@ -4,6 +4,7 @@
 
 #include "convert/conversion.h"
 #include "dos/drive_binding.h"
+#include "dos/files.h"
 #include "dos/paths.h"
 #include "platform/platform.h"
 #include "scan/alternate_rewrite.h"
@@ -12,135 +13,13 @@
 #include "settings/dir_settings.h"
 #include "settings/directory_file.h"
 #include "settings/settings_files.h"
+#include "shell/command_job.h"
 #include "shell/command_line.h"
-#include "shell/command_progress.h"
-#include "shell/command_reports.h"
 #include "shell/home.h"
 
 namespace vlm::cli {
 
 namespace {
-
-enum class Outcome { ok, skipped, failed, interrupted };
-
-std::string_view outcome_word(Outcome o) {
-  switch (o) {
-    case Outcome::ok: return "ok";
-    case Outcome::skipped: return "skipped";
-    case Outcome::failed: return "failed";
-    case Outcome::interrupted: return "interrupted";
-  }
-  return "failed";
-}
-
-Outcome outcome_of(const JobOutcome& o) {
-  if (o.end != JobEnd::finished) return Outcome::failed;
-  return o.skipped ? Outcome::skipped : Outcome::ok;
-}
-
-// The CD-ROM drive of this run: the one given, else the setting, else D:.
-std::string cdrom_drive(const JobRequest& job) {
-  if (job.letter) return *job.letter;
-  const std::string setting = slot_text(dir_settings.cdrom_drive);
-  if (setting.empty() || setting[0] == ' ') return "D:";
-  return setting;
-}
-
-std::string host_path(const std::string& dos_path) {
-  if (dos_path.empty()) return "";
-  return dos::resolve(dos_path).value_or(dos_path);
-}
-
-class JobRun {
- public:
-  JobRun(CommandPlatform& host, const JobRequest& job)
-      : host_(host), job_(job), progress_(host, job.cd_name, job.quiet) {}
-
-  int run() {
-    Outcome outcome = Outcome::failed;
-    int status = status_failed;
-    try {
-      outcome = execute();
-      status = outcome == Outcome::ok ? 0 : outcome == Outcome::skipped ? status_skipped : status_failed;
-    } catch (const Terminated& t) {
-      outcome = Outcome::interrupted;
-      status = 128 + t.signal_number;
-    }
-    progress_.done();
-    const Counts& c = progress_.counts();
-    host_.write_out(job_.cd_name + "\t" + std::to_string(c.directories) + "\t" + std::to_string(c.entries) + "\t" +
-                    std::to_string(c.skipped) + "\t" + host_path(script_dos_path_) + "\t" + std::string(outcome_word(outcome)) +
-                    "\n");
-    // A signal that came after the last check still ends the job with its status.
-    if (const int sig = host_.pending_signal(); sig != 0 && outcome != Outcome::interrupted) status = 128 + sig;
-    if (host_.stdout_failed() && status < 128) status = status_failed;
-    return status;
-  }
-
- private:
-  Outcome execute() {
-    switch (job_.kind) {
-      case JobKind::scan: return scan();
-      case JobKind::alternate: return alternate();
-      case JobKind::convert: return convert();
-      case JobKind::job: {
-        const Outcome scanned = scan();
-        if (scanned == Outcome::failed) return scanned;
-        const Outcome converted = convert();
-        if (converted == Outcome::failed) return converted;
-        return scanned == Outcome::skipped ? Outcome::skipped : converted;
-      }
-    }
-    return Outcome::failed;
-  }
-
-  Outcome scan() {
-    progress_.phase("scan");
-    ScanJob job = scan_job(job_.cd_name, job_.script_name);
-    job.cdrom_drive = cdrom_drive(job_);
-    script_dos_path_ = join_dos_path(slot_text(dir_settings.script_dir), job_.script_name);
-    CommandScanReport report(progress_);
-    return outcome_of(scan_cd(job, report));
-  }
-
-  Outcome alternate() {
-    progress_.phase("alternate");
-    CommandRewriteReport report(progress_);
-    const Outcome outcome = outcome_of(rewrite_alternate(rewrite_job(job_.cd_name, job_.alternate_path), report));
-    if (!report.script_name().empty()) {
-      script_dos_path_ = join_dos_path(slot_text(dir_settings.script_dir), report.script_name());
-    }
-    return outcome;
-  }
-
-  Outcome convert() {
-    progress_.phase("convert");
-    // A job's directories are those converted; what its scan left out stays
-    // counted as skipped.
-    progress_.counts().directories = 0;
-    ConversionJob job = conversion_job(job_.cd_name, job_.keep_date_stamps ? 0 : 1, job_.length_column ? 1 : 0);
-    job.cdrom_drive = cdrom_drive(job_);
-    if (!job_.quiet) progress_.counts().directories_total = count_directory_lines(job).value_or(0);
-    CommandConversionReport report(progress_, job_.continue_on_failed_open, script_dos_path_);
-    const JobOutcome outcome = convert_cd(job, report);
-    if (report.open_failed_once()) return Outcome::failed;
-    return outcome_of(outcome);
-  }
-
-  CommandPlatform& host_;
-  const JobRequest& job_;
-  Progress progress_;
-  std::string script_dos_path_;
-};
-
-// A relative --disc is taken from the current directory, not from the home
-// that relative host paths of the file layer resolve against.
-std::string absolute_host_path(const std::string& path) {
-  if (path.starts_with('/')) return path;
-  std::string cwd = platform().current_directory();
-  if (!cwd.ends_with('/')) cwd += '/';
-  return cwd + path;
-}
 
 int run_job(CommandPlatform& host, const JobRequest& job) {
   set_up_home();
@@ -150,8 +29,7 @@ int run_job(CommandPlatform& host, const JobRequest& job) {
   // The disc is the CD-ROM drive for this run only; drives/ is not touched.
   std::optional<dos::DriveBinding> disc;
   if (job.disc) disc.emplace(dos::bind_drive(cdrom_drive(job)[0], absolute_host_path(*job.disc)));
-  JobRun run(host, job);
-  return run.run();
+  return run_one_job(host, job);
 }
 
 }  // namespace

@@ -64,13 +64,15 @@ void Progress::end_line() {
 
 void Progress::note(std::string_view text, bool always) {
   if (quiet_ && !always) return;
+  const std::string line = "velmora: " + cd_ + ": " + std::string(text);
+  if (take_note_ && take_note_(line)) return;
   // On a terminal the note takes the progress line's place, and the progress
   // line comes back below it.
   std::string out;
   const bool redraw = shown_width_ > 0;
   if (redraw) out = "\r" + std::string(shown_width_, ' ') + "\r";
   shown_width_ = 0;
-  host_.write_err(out + "velmora: " + cd_ + ": " + std::string(text) + "\n");
+  host_.write_err(out + line + "\n");
   if (redraw) show();
 }
 

@@ -3,6 +3,7 @@
 // place on a terminal, plain lines otherwise, nothing when quiet. Notes (a
 // failure, a skipped file) are lines of their own.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,9 @@ class Progress {
   void tick();
   // A line about one thing; `always` shows it even when quiet (failures).
   void note(std::string_view text, bool always = false);
+  // Notes are offered to `take` first, whole lines without line end; those
+  // it takes do not go to standard error.
+  void divert_notes(std::function<bool(std::string_view line)> take) { take_note_ = std::move(take); }
   // Shows the final counts and ends the progress line.
   void done();
 
@@ -45,6 +49,7 @@ class Progress {
   std::int64_t last_shown_ms_ = -1;
   std::size_t shown_width_ = 0;  // of the line now on the terminal, 0 when none
   bool changed_ = false;
+  std::function<bool(std::string_view)> take_note_;
 };
 
 }  // namespace vlm::cli
