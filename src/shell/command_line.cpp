@@ -13,9 +13,7 @@ namespace vlm::cli {
 
 namespace {
 
-// The screens' fields: the CD name 8 cells, the script name 12, the
-// alternate path 30.
-constexpr std::size_t cd_width = 8;
+// The screens' fields: the script name 12 cells, the alternate path 30.
 constexpr std::size_t script_width = 12;
 constexpr std::size_t alternate_width = 30;
 
@@ -27,6 +25,8 @@ constexpr std::string_view usage =
     "                       [--on-failed-open abort|continue] [--disc PATH] [--letter X:]\n"
     "                       [--quiet]\n"
     "       velmora job CD [the options of scan and convert]\n"
+    "       velmora shelf DISC... [-j N] [--letter X:] [--length-column yes|no|auto]\n"
+    "                       [--date-stamps keep|strip|auto] [--fresh] [--quiet]\n"
     "       velmora --help | --version\n";
 
 enum class Option { script, length_column, date_stamps, disc, letter, on_failed_open, quiet };
@@ -103,8 +103,7 @@ Arguments refused(std::string error) {
 
 std::optional<std::string> check_cd_name(std::string_view given, std::string& error) {
   const std::string name = upper(given);
-  if (name.empty() || name.size() > cd_width || !printable(name) ||
-      name.find('.') != std::string::npos || !dos::valid_dos_name(name)) {
+  if (!shelf::valid_cd_name(name)) {
     error = "the CD name must be 1 to 8 characters of a DOS file name, not '" + std::string(given) + "'";
     return std::nullopt;
   }
@@ -145,6 +144,95 @@ std::optional<bool> choice(std::string_view option, std::string_view value, std:
   return std::nullopt;
 }
 
+// The value of an option given as "--name=value", "-jvalue" or as the next
+// argument; nothing (with the error) when there is none.
+std::optional<std::string> option_value(std::span<const std::string> args, std::size_t& i, std::size_t name_size,
+                                        std::string& error) {
+  const std::string& arg = args[i];
+  if (arg.size() > name_size) return arg.substr(name_size + (arg[name_size] == '=' ? 1 : 0));
+  if (i + 1 < args.size()) return args[++i];
+  error = arg + " needs a value";
+  return std::nullopt;
+}
+
+std::optional<std::size_t> job_count(std::string_view value, std::string& error) {
+  std::size_t n = 0;
+  bool ok = !value.empty() && value.size() <= 4;
+  for (char c : value) {
+    if (c < '0' || c > '9') ok = false;
+    n = n * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (!ok || n == 0) {
+    error = "-j takes a number of discs from 1 to 9999, not '" + std::string(value) + "'";
+    return std::nullopt;
+  }
+  return n;
+}
+
+// A forced choice, or nothing for "auto".
+std::optional<std::optional<bool>> auto_choice(std::string_view option, std::string_view value, std::string_view yes,
+                                               std::string_view no, std::string& error) {
+  if (value == "auto") return std::optional<bool>();
+  if (value == yes) return std::optional<bool>(true);
+  if (value == no) return std::optional<bool>(false);
+  error = std::string(option) + " takes " + std::string(yes) + ", " + std::string(no) + " or auto, not '" +
+          std::string(value) + "'";
+  return std::nullopt;
+}
+
+Arguments parse_shelf(std::span<const std::string> args) {
+  Arguments a;
+  a.what = Arguments::What::shelf;
+  ShelfRequest& shelf = a.shelf;
+  std::vector<std::string> operands;
+  bool options_end = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options_end || !arg.starts_with('-') || arg == "-") {
+      operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_end = true;
+      continue;
+    }
+    if (arg == "-h" || arg == "--help") {
+      a.what = Arguments::What::help;
+      return a;
+    }
+    const std::string_view name = std::string_view(arg).substr(0, arg.starts_with("--") ? arg.find('=') : 2);
+    std::string error;
+    if (name == "--fresh" || name == "--quiet") {
+      if (name.size() != arg.size()) return refused(std::string(name) + " takes no value");
+      (name == "--fresh" ? shelf.fresh : shelf.quiet) = true;
+      continue;
+    }
+    if (name != "-j" && name != "--jobs" && name != "--letter" && name != "--length-column" &&
+        name != "--date-stamps") {
+      return refused("unknown option '" + std::string(name) + "'" +
+                     (name == "--disc" ? ": shelf takes the discs as arguments" : ""));
+    }
+    const std::optional<std::string> value = option_value(args, i, name.size(), error);
+    if (!value) return refused(error);
+    if (name == "-j" || name == "--jobs") {
+      if (auto n = job_count(*value, error)) shelf.jobs = *n;
+    } else if (name == "--letter") {
+      shelf.letter = check_letter(*value, error);
+    } else if (name == "--length-column") {
+      if (auto v = auto_choice(name, *value, "yes", "no", error)) shelf.length_column = *v;
+    } else if (auto v = auto_choice(name, *value, "keep", "strip", error)) {
+      shelf.keep_date_stamps = *v;
+    }
+    if (!error.empty()) return refused(error);
+  }
+  if (operands.empty()) return refused("shelf needs at least one disc");
+  std::string error;
+  std::optional<std::vector<shelf::Disc>> discs = shelf::name_discs(operands, error);
+  if (!discs) return refused(error);
+  shelf.discs = std::move(*discs);
+  return a;
+}
+
 }  // namespace
 
 Arguments parse_arguments(std::span<const std::string> args) {
@@ -162,6 +250,7 @@ Arguments parse_arguments(std::span<const std::string> args) {
     a.what = Arguments::What::version;
     return a;
   }
+  if (first == "shelf") return parse_shelf(args);
   const std::optional<JobKind> kind = job_kind(first);
   if (!kind) {
     if (first.starts_with('-')) return refused("unknown option '" + first + "'");
@@ -271,6 +360,8 @@ std::string help_text() {
          "  alternate  make every directory in CD.DAT take its description from PATH\n"
          "  convert    append the script file and the file list, write the log\n"
          "  job        scan, then convert when the scan went through\n"
+         "  shelf      a job on each disc (image file or folder, NAME=PATH to name it),\n"
+         "             several at once, the options decided from each disc's own files\n"
          "\n"
          "  --script NAME             script file named in CD.DAT (default CD.BBS)\n"
          "  --length-column yes|no    description files carry a length column (yes)\n"
@@ -280,6 +371,8 @@ std::string help_text() {
          "  --disc PATH               this folder is the CD-ROM drive for this run\n"
          "  --letter X:               the CD-ROM drive letter for this run\n"
          "  --quiet                   no progress on standard error\n"
+         "  -j N                      shelf: discs converted at once (one per core)\n"
+         "  --fresh                   shelf: replace script files and lists, not append\n"
          "\n"
          "Each job ends with one tab-separated line on standard output: CD name,\n"
          "directories, entries, skipped, script file, outcome. Exit status: 0 done,\n"

@@ -4,6 +4,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "shell/shelf_discs.h"
 
 namespace vlm::cli {
 
@@ -23,10 +26,22 @@ struct JobRequest {
   bool quiet = false;
 };
 
+// A shelf of discs, each scanned and converted as a job of its own.
+struct ShelfRequest {
+  std::vector<shelf::Disc> discs;     // named, no two with one CD name
+  std::size_t jobs = 0;               // discs at once; 0: one per core
+  std::optional<std::string> letter;  // "X:", upper-cased
+  std::optional<bool> length_column;  // nothing: decided per disc
+  std::optional<bool> keep_date_stamps;
+  bool fresh = false;  // script files and lists replaced instead of appended to
+  bool quiet = false;
+};
+
 struct Arguments {
-  enum class What { help, version, job, usage_error };
+  enum class What { help, version, job, shelf, usage_error };
   What what = What::usage_error;
   JobRequest job;
+  ShelfRequest shelf;
   std::string error;  // usage_error: one line, without the program name
 };
 

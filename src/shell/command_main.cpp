@@ -16,6 +16,7 @@
 #include "shell/command_job.h"
 #include "shell/command_line.h"
 #include "shell/home.h"
+#include "shell/shelf_command.h"
 
 namespace vlm::cli {
 
@@ -46,6 +47,8 @@ int run_command_line(CommandPlatform& host, std::span<const std::string> args) {
     case Arguments::What::usage_error:
       host.write_err("velmora: " + parsed.error + "\n" + std::string(usage_text()));
       return status_usage;
+    case Arguments::What::shelf:
+      return run_shelf_command(host, parsed.shelf);
     case Arguments::What::job:
       break;
   }

@@ -35,8 +35,8 @@ std::string progress_text(std::size_t done, std::size_t total, long long entries
   return text;
 }
 
-ShelfProgress::ShelfProgress(ShelfHost& host, std::vector<std::string> cds)
-    : host_(host), terminal_(host.err_is_terminal()), cds_(std::move(cds)), entries_(cds_.size(), 0) {}
+ShelfProgress::ShelfProgress(ShelfHost& host, std::vector<std::string> cds, bool quiet)
+    : host_(host), quiet_(quiet), terminal_(!quiet && host.err_is_terminal()), cds_(std::move(cds)), entries_(cds_.size(), 0) {}
 
 void ShelfProgress::started(std::size_t disc) {
   in_flight_.push_back(disc);
@@ -69,6 +69,7 @@ void ShelfProgress::tick() {
 
 void ShelfProgress::show() {
   changed_ = false;
+  if (quiet_) return;
   std::vector<std::string> names;
   for (std::size_t disc : in_flight_) names.push_back(cds_[disc]);
   const std::string text =

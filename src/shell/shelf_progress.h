@@ -29,8 +29,9 @@ std::string progress_text(std::size_t done, std::size_t total, long long entries
 
 class ShelfProgress {
  public:
-  // `cds`: the CD names of the discs, in the order of the arguments.
-  ShelfProgress(ShelfHost& host, std::vector<std::string> cds);
+  // `cds`: the CD names of the discs, in the order of the arguments. When
+  // quiet only the notes are written.
+  ShelfProgress(ShelfHost& host, std::vector<std::string> cds, bool quiet = false);
 
   void started(std::size_t disc);
   void ended(std::size_t disc);
@@ -48,6 +49,7 @@ class ShelfProgress {
   void clear_line();
 
   ShelfHost& host_;
+  bool quiet_;
   bool terminal_;
   std::vector<std::string> cds_;
   std::size_t done_ = 0;

@@ -25,7 +25,7 @@ struct DiscState {
 
 class Parent : public WorkerEvents {
  public:
-  Parent(const ShelfPlan& plan, ShelfHost& host) : plan_(plan), host_(host), progress_(host, names(plan)) {
+  Parent(const ShelfPlan& plan, ShelfHost& host) : plan_(plan), host_(host), progress_(host, names(plan), plan.quiet) {
     discs_.resize(plan.discs.size());
     for (std::size_t i = 0; i < plan.discs.size(); ++i) {
       discs_[i].findings.cd = plan.discs[i].cd;
@@ -112,7 +112,7 @@ class Parent : public WorkerEvents {
       host_.err("velmora: shelf: could not write file " + host_path + "\n");
       return false;
     }
-    host_.err("velmora: shelf: report in " + host_path + "\n");
+    if (!plan_.quiet) host_.err("velmora: shelf: report in " + host_path + "\n");
     return true;
   }
 
@@ -138,7 +138,7 @@ int disc_status(int child_status) {
 }
 
 std::string lost_summary(const std::string& cd, std::string_view outcome) {
-  return cd + "\t0\t0\t0\t\t" + std::string(outcome);
+  return cd + "\t0\t0\t0\t\t" + std::string(outcome) + "\t\t\t";
 }
 
 int run_shelf(const ShelfPlan& plan, const DiscJob& job, ShelfHost& host) {

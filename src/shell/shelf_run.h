@@ -20,6 +20,7 @@ using DiscJob = std::function<int(std::size_t disc, ParentChannel& channel)>;
 struct ShelfPlan {
   std::vector<Disc> discs;
   std::size_t width = 1;    // discs converted at once
+  bool quiet = false;       // no progress on standard error
   std::string report_path;  // DOS path of the report file
 };
 
@@ -28,7 +29,7 @@ struct ShelfPlan {
 int disc_status(int child_status);
 
 // The summary line of a disc whose job told none (it crashed, or was never
-// started): the command line's fields with nothing counted.
+// started): the shelf's fields with nothing counted or chosen.
 std::string lost_summary(const std::string& cd, std::string_view outcome);
 
 // Runs the plan and returns the worst status of its discs (a failed report

@@ -123,7 +123,7 @@ TEST_F(ShelfRun, ACrashedDiscFailsAloneWithASummaryOfItsOwn) {
     return 0;
   }, host);
   EXPECT_EQ(status, 2);
-  EXPECT_EQ(host.stdout_text, "DISC0\nSECOND\t0\t0\t0\t\tfailed\nDISC2\n");
+  EXPECT_EQ(host.stdout_text, "DISC0\nSECOND\t0\t0\t0\t\tfailed\t\t\t\nDISC2\n");
   EXPECT_NE(home.read("SHELF.RPT").find("SECOND    cds/second\r\n  not converted: its job ended without finishing\r\n"),
             std::string::npos);
 }

@@ -1,0 +1,265 @@
+// A shelf of discs on the command line: per disc the very files of
+// `velmora job` on that disc alone, the same files whatever the number of
+// jobs, the options decided from each disc, a damaged image failing alone,
+// and duplicate CD names refused before anything is written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/job_program.h"
+#include "support/command_run.h"
+#include "support/iso_fixture.h"
+#include "support/test_machine.h"
+
+namespace vlm::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> fields(const std::string& line) {
+  std::vector<std::string> out;
+  std::stringstream in(line);
+  for (std::string f; std::getline(in, f, '\t');) out.push_back(f);
+  return out;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// A home whose settings put every working file into the home itself.
+void write_settings(const TempDir& home) {
+  home.write("vlmdirs.ini", slot(".") + slot("D:") + slot(".") + slot(".") + slot("") + slot("FILES.BBS") +
+                                std::string(206, '\0'));
+}
+
+CommandRun velmora(const TempDir& home, const std::vector<std::string>& args) {
+  return run_velmora(args, {{"VELMORA", home.path.string()}}, home.path);
+}
+
+// Entry lines of each combination of the two options, and a missing file.
+const std::map<std::string, std::string> description_files = {
+    {"length_keep", "GAME.ZIP  12345  Great game\r\nCHESS.ZIP  4,096  Chess\r\nGONE.ZIP  10  Not here\r\n"},
+    {"length_strip", "TOOL.ARJ  340K  03-07-95 A tool\r\nEDIT.ZIP  12  1995/03/07 An editor\r\n"},
+    {"plain_strip", "TEXT.TXT  12/31/95 Some text\r\nMORE.TXT  01-02-96 More text\r\n"},
+    {"plain_keep", "DOC.TXT  A document, version 2\r\nREAD.ME  Read this first\r\n"},
+    // Three lines with a length and two without: length on; with the length
+    // cut, three of five start with a stamp.
+    {"mixed", "A.ZIP  100  01-02-95 First\r\nB.ZIP  200  01-02-95 Second\r\nC.ZIP  300  01-02-95 Third\r\n"
+              "D.ZIP  01-02-95  Fourth\r\nE.ZIP  01-02-95  Fifth\r\n"},
+};
+
+// A disc tree with its description lines in one or two directories, the files
+// they name (but GONE.ZIP), and a directory without description file.
+void write_disc(const TempDir& root, const std::string& tree, const std::string& files_bbs) {
+  const std::size_t half = files_bbs.find('\n', files_bbs.size() / 2);
+  const std::string first = files_bbs.substr(0, half + 1);
+  const std::string second = half + 1 < files_bbs.size() ? files_bbs.substr(half + 1) : std::string();
+  root.write(tree + "/FILES/FILES.BBS", first);
+  if (!second.empty()) root.write(tree + "/FILES/MORE/FILES.BBS", second);
+  root.write(tree + "/EMPTY/README.TXT", "nothing listed here");
+  for (const std::string& line : lines(files_bbs)) {
+    const std::string name = line.substr(0, line.find(' '));
+    if (name == "GONE.ZIP") continue;
+    const bool in_first = first.find(line) != std::string::npos;
+    root.write(tree + (in_first ? "/FILES/" : "/FILES/MORE/") + name, "data of " + name);
+  }
+}
+
+const std::vector<std::string> working_files = {".DAT", ".BBS", ".ALL"};
+
+void expect_same_files(const TempDir& a, const TempDir& b, const std::string& cd) {
+  for (const std::string& ext : working_files) {
+    ASSERT_TRUE(a.exists(cd + ext)) << cd + ext;
+    EXPECT_EQ(a.read(cd + ext), b.read(cd + ext)) << cd + ext;
+  }
+  EXPECT_EQ(mask_log(a.read(cd + ".LOG")), mask_log(b.read(cd + ".LOG"))) << cd + ".LOG";
+}
+
+struct ShelfEndToEnd : ::testing::Test {
+  TempDir discs;
+  fs::path path(const std::string& name) const { return discs.path / name; }
+};
+
+TEST_F(ShelfEndToEnd, EachDiscGetsTheFilesOfAJobOnItAloneWhateverTheNumberOfJobs) {
+  write_disc(discs, "trees/alpha", description_files.at("length_keep"));
+  write_disc(discs, "trees/beta", description_files.at("length_strip"));
+  write_disc(discs, "gamma", description_files.at("plain_strip"));
+  ASSERT_TRUE(make_iso(path("trees/alpha"), path("alpha.iso"), IsoFlavour::plain));
+  ASSERT_TRUE(make_iso(path("trees/beta"), path("beta.iso"), IsoFlavour::rock_joliet));
+  const std::vector<std::string> shelf_discs = {path("alpha.iso").string(), path("beta.iso").string(),
+                                                path("gamma").string()};
+
+  std::map<std::string, std::string> stdout_by_jobs;
+  std::vector<std::unique_ptr<TempDir>> homes;
+  for (const std::string jobs : {"1", "4"}) {
+    homes.push_back(std::make_unique<TempDir>());
+    const TempDir& home = *homes.back();
+    write_settings(home);
+    std::vector<std::string> args = {"shelf", "-j", jobs};
+    args.insert(args.end(), shelf_discs.begin(), shelf_discs.end());
+    const CommandRun r = velmora(home, args);
+    EXPECT_EQ(r.status, 1) << r.err;  // GONE.ZIP is missing from ALPHA
+    EXPECT_EQ(r.sanitizer_reports, "");
+    // The summary lines name the script files in each home.
+    std::string out = r.out;
+    const std::string home_path = home.path.string();
+    for (std::size_t at = out.find(home_path); at != std::string::npos; at = out.find(home_path, at)) {
+      out.replace(at, home_path.size(), "HOME");
+    }
+    stdout_by_jobs[jobs] = out;
+  }
+  EXPECT_EQ(stdout_by_jobs["1"], stdout_by_jobs["4"]);
+  for (const std::string cd : {"ALPHA", "BETA", "GAMMA"}) expect_same_files(*homes[0], *homes[1], cd);
+  EXPECT_EQ(homes[0]->read("SHELF.RPT"), homes[1]->read("SHELF.RPT"));
+
+  const std::vector<std::string> summary = lines(stdout_by_jobs["4"]);
+  ASSERT_EQ(summary.size(), 3u) << stdout_by_jobs["4"];
+  const std::string home = "HOME";
+  const std::vector<std::vector<std::string>> expected = {
+      {"ALPHA", "2", "2", "1", home + "/ALPHA.BBS", "skipped", "length-column yes (auto: 3 of 3 lines)",
+       "date-stamps keep (auto: 0 of 3 lines)", "new"},
+      {"BETA", "1", "2", "0", home + "/BETA.BBS", "ok", "length-column yes (auto: 2 of 2 lines)",
+       "date-stamps strip (auto: 2 of 2 lines)", "new"},
+      {"GAMMA", "1", "2", "0", home + "/GAMMA.BBS", "ok", "length-column no (auto: 0 of 2 lines)",
+       "date-stamps strip (auto: 2 of 2 lines)", "new"},
+  };
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(fields(summary[i]), expected[i]) << summary[i];
+
+  // Each disc alone through `velmora job`, with the options the shelf chose.
+  const std::vector<std::vector<std::string>> options = {
+      {"--length-column", "yes", "--date-stamps", "keep"},
+      {"--length-column", "yes", "--date-stamps", "strip"},
+      {"--length-column", "no", "--date-stamps", "strip"},
+  };
+  const std::vector<std::string> cds = {"ALPHA", "BETA", "GAMMA"};
+  for (std::size_t i = 0; i < cds.size(); ++i) {
+    TempDir alone;
+    write_settings(alone);
+    std::vector<std::string> args = {"job", cds[i], "--disc", shelf_discs[i]};
+    args.insert(args.end(), options[i].begin(), options[i].end());
+    const CommandRun r = velmora(alone, args);
+    EXPECT_LE(r.status, 1) << r.err;
+    EXPECT_EQ(fields(r.out.substr(0, r.out.find('\n'))).size(), 6u) << r.out;
+    expect_same_files(alone, *homes[1], cds[i]);
+  }
+
+  // Run again: appended to, and said so; --fresh replaces.
+  const TempDir& again = *homes[1];
+  std::vector<std::string> args = {"shelf"};
+  args.insert(args.end(), shelf_discs.begin(), shelf_discs.end());
+  const std::string script_before = again.read("BETA.BBS");
+  CommandRun r = velmora(again, args);
+  EXPECT_EQ(fields(lines(r.out).at(1)).back(), "appended to 3 lines") << r.out;
+  EXPECT_EQ(again.read("BETA.BBS"), script_before + script_before);
+  args.push_back("--fresh");
+  r = velmora(again, args);
+  EXPECT_EQ(fields(lines(r.out).at(1)).back(), "replaced") << r.out;
+  EXPECT_EQ(again.read("BETA.BBS"), script_before);
+}
+
+TEST_F(ShelfEndToEnd, AutoChoosesRightForEachCombinationAndTheMixedDisc) {
+  std::vector<std::string> args = {"shelf"};
+  for (const auto& [name, files_bbs] : description_files) {
+    write_disc(discs, name, files_bbs);
+    args.push_back(path(name).string());
+  }
+  TempDir home;
+  write_settings(home);
+  const CommandRun r = velmora(home, args);
+  EXPECT_EQ(r.sanitizer_reports, "");
+  const std::map<std::string, std::pair<std::string, std::string>> chosen = {
+      {"LENGTH_K", {"length-column yes (auto: 3 of 3 lines)", "date-stamps keep (auto: 0 of 3 lines)"}},
+      {"LENGTH_S", {"length-column yes (auto: 2 of 2 lines)", "date-stamps strip (auto: 2 of 2 lines)"}},
+      {"MIXED", {"length-column yes (auto: 3 of 5 lines)", "date-stamps strip (auto: 3 of 5 lines)"}},
+      {"PLAIN_KE", {"length-column no (auto: 0 of 2 lines)", "date-stamps keep (auto: 0 of 2 lines)"}},
+      {"PLAIN_ST", {"length-column no (auto: 0 of 2 lines)", "date-stamps strip (auto: 2 of 2 lines)"}},
+  };
+  const std::vector<std::string> summary = lines(r.out);
+  ASSERT_EQ(summary.size(), chosen.size()) << r.out << r.err;
+  for (const std::string& line : summary) {
+    const std::vector<std::string> f = fields(line);
+    ASSERT_EQ(f.size(), 9u) << line;
+    ASSERT_TRUE(chosen.count(f[0])) << line;
+    EXPECT_EQ(f[6], chosen.at(f[0]).first) << line;
+    EXPECT_EQ(f[7], chosen.at(f[0]).second) << line;
+  }
+  // The choice reaches the script file: the mixed disc's stamps are cut.
+  EXPECT_EQ(home.read("MIXED.BBS").find("01-02-95"), std::string::npos) << home.read("MIXED.BBS");
+  EXPECT_NE(home.read("MIXED.BBS").find("A.ZIP  "), std::string::npos);
+
+  // A forced choice is taken as it is.
+  TempDir forced;
+  write_settings(forced);
+  const CommandRun f = velmora(forced, {"shelf", "--length-column", "no", "--date-stamps=keep", path("mixed").string()});
+  EXPECT_EQ(fields(lines(f.out).at(0)).at(6), "length-column no") << f.out;
+  EXPECT_EQ(fields(lines(f.out).at(0)).at(7), "date-stamps keep") << f.out;
+}
+
+TEST_F(ShelfEndToEnd, ADamagedImageFailsAloneAndTheReportSaysWhy) {
+  write_disc(discs, "trees/good", description_files.at("plain_keep"));
+  write_disc(discs, "trees/bad", description_files.at("plain_keep"));
+  ASSERT_TRUE(make_iso(path("trees/good"), path("good.iso"), IsoFlavour::plain));
+  ASSERT_TRUE(make_iso(path("trees/bad"), path("bad.iso"), IsoFlavour::plain));
+  fs::copy_file(path("bad.iso"), path("half.iso"));
+  fs::resize_file(path("bad.iso"), 16 * 2048 + 100);  // cut inside the volume descriptor
+  fs::resize_file(path("half.iso"), fs::file_size(path("half.iso")) / 2);
+  discs.write("notes.iso", "not an image at all\n");
+
+  TempDir home;
+  write_settings(home);
+  const CommandRun r = velmora(home, {"shelf", "-j", "4", path("bad.iso").string(), path("good.iso").string(),
+                                      path("notes.iso").string(), path("half.iso").string()});
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_EQ(r.sanitizer_reports, "");
+  const std::vector<std::string> summary = lines(r.out);
+  ASSERT_EQ(summary.size(), 4u) << r.out;
+  EXPECT_EQ(fields(summary[0]).at(0), "BAD");
+  EXPECT_EQ(fields(summary[0]).at(5), "failed");
+  EXPECT_EQ(fields(summary[1]).at(5), "ok");
+  EXPECT_EQ(fields(summary[2]).at(5), "failed");
+  EXPECT_EQ(fields(summary[3]).at(0), "HALF");
+  EXPECT_EQ(fields(summary[3]).at(5), "failed");
+
+  // The good disc is what a job on it alone gives.
+  TempDir alone;
+  write_settings(alone);
+  const CommandRun job = velmora(alone, {"job", "GOOD", "--disc", path("good.iso").string(), "--length-column",
+                                         "no"});
+  EXPECT_EQ(job.status, 0) << job.err;
+  expect_same_files(alone, home, "GOOD");
+  const std::string report = home.read("SHELF.RPT");
+  EXPECT_NE(report.find("BAD       " + path("bad.iso").string() + "\r\n  not converted: could not open file D:\r\n"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("Total: 4 discs, 3 not converted\r\n"), std::string::npos) << report;
+  EXPECT_NE(r.err.find("velmora: BAD: could not open file D:"), std::string::npos) << r.err;
+}
+
+TEST_F(ShelfEndToEnd, ADuplicateCdNameIsRefusedWithNothingWritten) {
+  write_disc(discs, "one/simtel", description_files.at("plain_keep"));
+  write_disc(discs, "two/simtel", description_files.at("plain_keep"));
+  TempDir home;
+  const CommandRun r = velmora(home, {"shelf", path("one/simtel").string(), path("two/simtel").string()});
+  EXPECT_EQ(r.status, 64);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(lines(r.err).at(0), "velmora: the discs '" + path("one/simtel").string() + "' and '" +
+                                    path("two/simtel").string() +
+                                    "' both have the CD name SIMTEL; give one of them another as NAME=PATH");
+  EXPECT_TRUE(fs::is_empty(home.path));
+
+  const CommandRun named = velmora(home, {"shelf", path("one/simtel").string(), "SIMTEL2=" + path("two/simtel").string()});
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_TRUE(home.exists("SIMTEL.BBS"));
+  EXPECT_TRUE(home.exists("SIMTEL2.BBS"));
+}
+
+}  // namespace
+}  // namespace vlm::test
