@@ -10,8 +10,9 @@ set -eu
 run_packages="cmake g++ make libncurses-dev libarchive-dev"
 # groff-base lints the man page; xorriso masters the CD-ROM images of the tests.
 test_packages="$run_packages libgtest-dev tmux groff-base xorriso"
-# libFuzzer and the sanitizer runtimes come with clang's runtime package.
-fuzz_packages="$run_packages clang libclang-rt-dev"
+# libFuzzer and the sanitizer runtimes come with clang's runtime package;
+# xorriso masters the image the image reader's fuzz target damages.
+fuzz_packages="$run_packages clang libclang-rt-dev xorriso"
 
 case "${1:-}" in
   run) wanted=$run_packages ;;
