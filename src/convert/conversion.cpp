@@ -128,6 +128,7 @@ class Run {
   bool skipped_ = false;
   bool converting_ = false;  // the script file is open and may take entries
   bool cdrom_on_drive_ = false;  // the CD-ROM setting names a drive of the table
+  bool log_finished_ = false;  // the footer is written: nothing more goes to the log
   Output log_, list_, script_;
   dos::File dir_file_;
   std::string dir_file_path_;
@@ -151,7 +152,7 @@ void Run::write_failed(Output& out) {
   out.failed = true;
   fail("could not write file", out.path);
   if (&out == &script_) stop_ = true;
-  if (&out != &log_) {
+  if (&out != &log_ && !log_finished_) {
     log(" ERROR could not write file " + out.path + " \r\n");
   }
 }
@@ -384,19 +385,26 @@ JobOutcome Run::end_without_conversion(const std::string& path, std::string_view
 }
 
 JobOutcome Run::end_run() {
-  // Everything written so far must have reached its file before the run
-  // counts as whole; otherwise the script file and the list go back to
-  // where they were, while they are still open and locked.
+  // Everything written must have reached its file, the log's tail included,
+  // before the run counts as whole; otherwise the script file and the list
+  // go back to where they were while they are still open and locked. A
+  // failure of the script file or the list is logged above the footer.
   settle_output(script_);
   settle_output(list_);
   settle_output(log_);
-  if (converting_ && (script_.failed || list_.failed || log_.failed)) roll_back();
+  auto any_failed = [this] { return script_.failed || list_.failed || log_.failed; };
+  if (converting_ && any_failed()) {
+    roll_back();
+    converting_ = false;
+  }
+  write_log_tail();
+  settle_output(log_);
+  // Only the log's tail failed: the log cannot say so any more.
+  if (converting_ && any_failed()) roll_back();
   converting_ = false;
-  // The script file and the list are closed before the log is finished, so
-  // that a failed close can still be logged above the footer.
+  log_finished_ = true;
   close_output(script_);
   close_output(list_);
-  write_log_tail();
   close_output(log_);
   dir_file_.close();
 

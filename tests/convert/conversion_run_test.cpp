@@ -602,16 +602,36 @@ TEST(ConversionRunUnfinished, FailedOrInterruptedRunLeavesScriptAndListAsTheyWer
   }
 }
 
+// The log fails, before its tail or in it (the disc fills up with the stop
+// line): the run fails, so nothing of it stays appended.
 TEST(ConversionRunUnfinished, FailedLogWriteStillAppendsNothing) {
-  CdMachine cd;
-  cd.make_sample_cd();
-  cd.tmp.write("SCRIPTS/MYCD.BBS", earlier_script);
-  dos::inject_faults(dos::Faults{.fail_close_at = 3});  // the log's last flush before the tail
-  EXPECT_EQ(cd.run(), RunResult::finished);
-  dos::clear_faults();
-  EXPECT_EQ(cd.script(), earlier_script);
-  EXPECT_EQ(cd.list(), "");
-  EXPECT_EQ(cd.message(), CdMachine::padded(" ERROR could not write file LOGS\\MYCD.LOG ", 65)) << cd.m.dump();
+  std::size_t whole_run_bytes = 0;
+  {
+    CdMachine cd;
+    cd.make_sample_cd();
+    ASSERT_EQ(cd.run(), RunResult::finished);
+    whole_run_bytes = cd.script().size() + cd.list().size() + cd.log().size();
+  }
+  const struct {
+    const char* name;
+    dos::Faults faults;
+  } cases[] = {
+      {"log's last flush before its tail", dos::Faults{.fail_close_at = 3}},
+      {"log's tail", dos::Faults{.fail_close_at = 4}},
+      {"disc full in the log's tail", dos::Faults{.write_limit = static_cast<long>(whole_run_bytes) - 10}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CdMachine cd;
+    cd.make_sample_cd();
+    cd.tmp.write("SCRIPTS/MYCD.BBS", earlier_script);
+    dos::inject_faults(c.faults);
+    EXPECT_EQ(cd.run(), RunResult::finished);
+    dos::clear_faults();
+    EXPECT_EQ(cd.script(), earlier_script);
+    EXPECT_EQ(cd.list(), "");
+    EXPECT_EQ(cd.message(), CdMachine::padded(" ERROR could not write file LOGS\\MYCD.LOG ", 65)) << cd.m.dump();
+  }
 }
 
 TEST_F(ConversionRun, LongPathInAWriteErrorIsCutToTheMessageLine) {
