@@ -9,6 +9,8 @@ seconds=$2
 here=$(dirname "$0")
 status=0
 pids=""
+# The targets that build homes per input run much faster on a memory file system.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then TMPDIR=/dev/shm; export TMPDIR; fi
 for bin in "$build"/targets/*_fuzz; do
   name=$(basename "$bin" _fuzz)
   mkdir -p "$build/corpus/$name" "$build/crashes/$name" "$build/logs"
