@@ -26,6 +26,11 @@ bool walk_name(std::string_view host_name, std::string& dos_name) {
   return valid_dos_name(dos_name);
 }
 
+bool unopenable_name(std::string_view host_name) {
+  if (host_name.empty() || host_name[0] == '.') return false;
+  return !valid_dos_name(fold(host_name));
+}
+
 namespace {
 
 // A directory known by its path on the drive; every call goes to the drive
@@ -44,6 +49,7 @@ class PathNode final : public DirectoryNode {
       std::string host = e.name;
       out.entries.push_back({std::move(e.name), directory, std::move(host)});
     }
+    if (out.want_unopenable) drive->unopenable_directories(path_, out.unopenable);
     return true;
   }
 
@@ -109,6 +115,8 @@ std::unique_ptr<DirectoryNode> Drive::open_directory(char letter, std::string_vi
   return std::make_unique<PathNode>(letter, std::string(path));
 }
 
+void Drive::unopenable_directories(std::string_view, std::vector<std::string>&) {}
+
 Directory::Directory() = default;
 Directory::~Directory() = default;
 Directory::Directory(Directory&& other) noexcept = default;
@@ -131,11 +139,13 @@ Directory Directory::open(std::string_view dos_path) {
 bool Directory::list_for_walk(WalkListing& out, std::string_view also_find) {
   out.entries.clear();
   out.outside.clear();
+  out.unopenable.clear();
   if (!node_) return false;
   out.entries.push_back({".", true, "."});
   out.entries.push_back({"..", true, ".."});
   if (node_->list_for_walk(out, also_find)) return true;
   out.entries.clear();
+  out.unopenable.clear();
   return false;
 }
 

@@ -34,6 +34,12 @@ struct WalkListing {
   // Names that search would have returned but for being links that lead out
   // of the drive, in byte order.
   std::vector<std::string> outside;
+  // Only when `want_unopenable` is set: the subdirectories left out because
+  // a DOS program could not open them by their names (not 8.3, a device
+  // name), as the drive names them, in byte order. Finding them takes a look
+  // at every name, so a walk asks only when someone will read them.
+  bool want_unopenable = false;
+  std::vector<std::string> unopenable;
 };
 
 class Directory {

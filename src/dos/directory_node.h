@@ -28,5 +28,8 @@ class DirectoryNode {
 // (a valid DOS name without extension, hidden names left out), upper-cased
 // into `dos_name`.
 bool walk_name(std::string_view host_name, std::string& dos_name);
+// Whether a name that is not hidden is left out of every search for not
+// being one a DOS program could open.
+bool unopenable_name(std::string_view host_name);
 
 }  // namespace vlm::dos::detail

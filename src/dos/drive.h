@@ -61,6 +61,10 @@ class Drive {
   // again. This one works through the calls above, path by path; a kind
   // that can hold a directory itself does better.
   virtual std::unique_ptr<detail::DirectoryNode> open_directory(char letter, std::string_view path);
+  // The subdirectories of `dir` that no search returns because a DOS
+  // program could not open them by their names, as WalkListing::unopenable
+  // holds them, appended to `out`. A kind that cannot tell adds none.
+  virtual void unopenable_directories(std::string_view dir, std::vector<std::string>& out);
 };
 
 }  // namespace vlm::dos

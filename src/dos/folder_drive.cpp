@@ -106,7 +106,11 @@ class FolderNode final : public DirectoryNode {
     noted.asked.assign(also_find);
     errno = 0;
     while (const dirent* e = ::readdir(d)) {
-      if (walk_name(e->d_name, dos_name)) kept.push_back({dos_name, e->d_name, e->d_type});
+      if (walk_name(e->d_name, dos_name)) {
+        kept.push_back({dos_name, e->d_name, e->d_type});
+      } else if (out.want_unopenable && unopenable_name(e->d_name) && is_directory(e->d_name, e->d_type)) {
+        out.unopenable.emplace_back(e->d_name);
+      }
       // The exact name wins, else the first in byte order, as a path finds it.
       const std::string_view name(e->d_name);
       if (!also_find.empty() && compare_folded(name, also_find) == 0 && noted.host != also_find &&
@@ -124,6 +128,7 @@ class FolderNode final : public DirectoryNode {
       return false;
     }
     if (!also_find.empty()) noted_ = std::move(noted);
+    std::sort(out.unopenable.begin(), out.unopenable.end());
     std::sort(kept.begin(), kept.end(), [](const Candidate& a, const Candidate& b) {
       return a.dos_name != b.dos_name ? a.dos_name < b.dos_name : a.host < b.host;
     });
@@ -289,6 +294,14 @@ class FolderNode final : public DirectoryNode {
     ::closedir(d);
     l->sort();
     return l;
+  }
+
+  // A directory, or a link to one.
+  bool is_directory(const char* host, std::uint8_t type) const {
+    if (type == DT_DIR) return true;
+    if (type != DT_LNK && type != DT_UNKNOWN) return false;
+    struct stat st {};
+    return ::fstatat(fd_.get(), host, &st, 0) == 0 && S_ISDIR(st.st_mode);
   }
 
   // What readdir did not tell is asked without following a link.

@@ -8,10 +8,12 @@
 // so one written to in place gives reads that fail.
 #include "dos/image_drive.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <utility>
 
+#include "dos/directory_node.h"
 #include "dos/failure.h"
 #include "dos/files.h"
 #include "dos/host_names.h"
@@ -96,6 +98,18 @@ class ImageDrive final : public Drive {
     const IsoImage::Id id = file_at(path, image);
     if (id == IsoImage::none) return std::nullopt;
     return image->size(id);
+  }
+
+  void unopenable_directories(std::string_view dir, std::vector<std::string>& out) override {
+    IsoImage* image = index();
+    IsoImage::Id at = IsoImage::none;
+    if (image == nullptr || !walk(*image, dir, at) || !image->is_directory(at)) return;
+    const std::size_t first = out.size();
+    for (const IsoImage::Id id : image->children(at)) {
+      const std::string_view name = image->name(id);
+      if (image->is_directory(id) && unopenable_name(name)) out.emplace_back(name);
+    }
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
   }
 
   std::optional<DirIdentity> directory_identity(std::string_view path) override {

@@ -44,6 +44,7 @@ class Walk {
     if (!join_path(dir, "*.")) return skipped_;
     dos::Directory root = dos::Directory::open(dir);
     dos::WalkListing listing;
+    listing.want_unopenable = report_.wants_unopenable();
     if (!root || !root.list_for_walk(listing)) return skipped_;
     if (const std::optional<dos::DirIdentity> id = root.identity()) inside_.push_back(*id);
     below(root, dir, listing);
@@ -71,6 +72,7 @@ class Walk {
 
   // `inside_` holds the directories from the start of the walk down to `dir`.
   void below(dos::Directory& here, std::string_view dir, dos::WalkListing& listing) {
+    for (const std::string& name : listing.unopenable) report_.unopenable(below_drive(join_dos_path(dir, name)));
     std::size_t out_at = 0;  // links out of the drive, named where they stand
     for (const dos::WalkEntry& entry : listing.entries) {
       for (; out_at < listing.outside.size() && listing.outside[out_at] < entry.name; ++out_at) {
@@ -102,6 +104,7 @@ class Walk {
         continue;
       }
       dos::WalkListing sub_listing;
+      sub_listing.want_unopenable = listing.want_unopenable;
       const bool readable = sub && sub.list_for_walk(sub_listing, plain_descr() ? descr_name_ : std::string_view{});
       if (sub && has_description(sub, *test)) {
         report_.listed(line);

@@ -44,6 +44,13 @@ class ScanReport {
   virtual void listed(const std::string& line) = 0;
   // A directory left out with everything below it; `path` below the drive.
   virtual void skipped(ScanSkip why, const std::string& path) = 0;
+  // Whether unopenable() is wanted; finding those takes a look at every name
+  // of every directory, so only a report that keeps them asks.
+  virtual bool wants_unopenable() const { return false; }
+  // A subdirectory no DOS program could open by its name (not 8.3, a device
+  // name), so the walk never sees it: `path` below the drive, its last
+  // component as the drive names it. Not a skip of the scan's own.
+  virtual void unopenable(const std::string& /*path*/) {}
   // The directory file is open and the walk begins.
   virtual void started() = 0;
   // The scan ended early; `path` is the drive or the directory file.

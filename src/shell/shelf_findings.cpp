@@ -9,6 +9,11 @@ void ScanFindings::skipped(ScanSkip why, const std::string& path) {
   inner_.skipped(why, path);
 }
 
+void ScanFindings::unopenable(const std::string& path) {
+  sink_.found(Finding::bad_name, join_dos_path(drive_, path));
+  inner_.unopenable(path);
+}
+
 void ConversionFindings::directory(const std::string& tag, const std::string& path) {
   directory_ = path;
   inner_.directory(tag, path);

@@ -25,6 +25,8 @@ class ScanFindings : public ScanReport {
   void tick() override { inner_.tick(); }
   void listed(const std::string& line) override { inner_.listed(line); }
   void skipped(ScanSkip why, const std::string& path) override;
+  bool wants_unopenable() const override { return true; }
+  void unopenable(const std::string& path) override;
   void started() override { inner_.started(); }
   void failed(ScanFailure why, const std::string& path) override { inner_.failed(why, path); }
   void finished() override { inner_.finished(); }

@@ -108,6 +108,33 @@ TEST_F(HeldDirectory, WalkListingIsTheSearchForNamesWithoutExtension) {
   EXPECT_EQ(games.file_length("game.zip"), 5);
 }
 
+TEST_F(HeldDirectory, SubdirectoriesDosCannotOpenAreNamedOnlyWhenAsked) {
+  mkdir_d("games/Long Name Dir");
+  mkdir_d("games/aux");
+  mkdir_d("games/prn.old");
+  mkdir_d("games/toolongname");
+  fs::create_directory_symlink("Long Name Dir", on_d("games/Linked Long"));
+  dos::Directory games = dos::Directory::open("D:\\GAMES");
+  dos::WalkListing listing;
+  ASSERT_TRUE(games.list_for_walk(listing));
+  EXPECT_TRUE(listing.unopenable.empty());
+  const std::vector<std::string> before = [&] {
+    std::vector<std::string> names;
+    for (const dos::WalkEntry& w : listing.entries) names.push_back(w.name);
+    return names;
+  }();
+
+  listing.want_unopenable = true;
+  ASSERT_TRUE(games.list_for_walk(listing));
+  // Files with such names (longname9.zip, con) and directories DOS can open
+  // without a search for "*." finding them (old.dir, .git) are not named.
+  EXPECT_EQ(listing.unopenable,
+            (std::vector<std::string>{"Linked Long", "Long Name Dir", "aux", "prn.old", "toolongname"}));
+  std::vector<std::string> after;
+  for (const dos::WalkEntry& w : listing.entries) after.push_back(w.name);
+  EXPECT_EQ(after, before);
+}
+
 TEST_F(HeldDirectory, EnteringReachesTheDirectoryAPathNames) {
   dos::Directory games = dos::Directory::open("D:\\GAMES");
   dos::WalkListing listing;

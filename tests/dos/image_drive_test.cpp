@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/directory.h"
 #include "dos/drive_info.h"
 #include "dos/identity.h"
 #include "dos/kept_files.h"
@@ -99,6 +100,21 @@ TEST_F(ImageDrive, SearchShowsTheDiscAsDosWould) {
     EXPECT_TRUE(search("D:\\NOWHERE\\*.*").empty());
     EXPECT_TRUE(search("D:\\ZEBRA.TXT\\*.*").empty());
     EXPECT_EQ(dos::last_error(), -1);
+  }
+}
+
+TEST_F(ImageDrive, SubdirectoriesDosCannotOpenAreNamedWhenAsked) {
+  tmp.write("tree/GAMES/Long_directory_name/X.TXT", "x");
+  // Level 1 names are 8.3 already; level 2 keeps the long primary name.
+  for (auto [flavour, expected] : {std::pair{IsoFlavour::plain, std::vector<std::string>{}},
+                                   std::pair{IsoFlavour::rock_joliet,
+                                             std::vector<std::string>{"LONG_DIRECTORY_NAME"}}}) {
+    mount(flavour);
+    dos::Directory games = dos::Directory::open("D:\\GAMES");
+    dos::WalkListing listing;
+    listing.want_unopenable = true;
+    ASSERT_TRUE(games.list_for_walk(listing));
+    EXPECT_EQ(listing.unopenable, expected);
   }
 }
 

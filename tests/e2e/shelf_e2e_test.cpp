@@ -92,6 +92,9 @@ TEST_F(ShelfEndToEnd, EachDiscGetsTheFilesOfAJobOnItAloneWhateverTheNumberOfJobs
   write_disc(discs, "trees/alpha", description_files.at("length_keep"));
   write_disc(discs, "trees/beta", description_files.at("length_strip"));
   write_disc(discs, "gamma", description_files.at("plain_strip"));
+  // Directories no DOS program could open by their names, for the report.
+  discs.write("trees/beta/Long_directory_name/FILES.BBS", "X.ZIP  1  never listed\r\n");
+  discs.write("gamma/FILES/Long Name/FILES.BBS", "X.ZIP  1  never listed\r\n");
   ASSERT_TRUE(make_iso(path("trees/alpha"), path("alpha.iso"), IsoFlavour::plain));
   ASSERT_TRUE(make_iso(path("trees/beta"), path("beta.iso"), IsoFlavour::rock_joliet));
   const std::vector<std::string> shelf_discs = {path("alpha.iso").string(), path("beta.iso").string(),
@@ -119,6 +122,16 @@ TEST_F(ShelfEndToEnd, EachDiscGetsTheFilesOfAJobOnItAloneWhateverTheNumberOfJobs
   EXPECT_EQ(stdout_by_jobs["1"], stdout_by_jobs["4"]);
   for (const std::string cd : {"ALPHA", "BETA", "GAMMA"}) expect_same_files(*homes[0], *homes[1], cd);
   EXPECT_EQ(homes[0]->read("SHELF.RPT"), homes[1]->read("SHELF.RPT"));
+  const std::string report = homes[1]->read("SHELF.RPT");
+  for (const std::string& part :
+       {"ALPHA     " + shelf_discs[0] + "\r\n  files listed but missing: 1\r\n    D:\\FILES\\MORE\\GONE.ZIP\r\n",
+        "BETA      " + shelf_discs[1] + "\r\n  directory names not 8.3 or device names: 1\r\n"
+                                       "    D:\\LONG_DIRECTORY_NAME\r\n",
+        "GAMMA     " + shelf_discs[2] + "\r\n  directory names not 8.3 or device names: 1\r\n"
+                                       "    D:\\FILES\\Long Name\r\n",
+        std::string("Total: 3 discs, 0 not converted\r\n  directory names not 8.3 or device names 2\r\n")}) {
+    EXPECT_NE(report.find(part), std::string::npos) << part << "\n" << report;
+  }
 
   const std::vector<std::string> summary = lines(stdout_by_jobs["4"]);
   ASSERT_EQ(summary.size(), 3u) << stdout_by_jobs["4"];

@@ -52,6 +52,8 @@ using Findings = test::WorkingScreenTest;
 TEST_F(Findings, TheScansSkipsAsDosPathsOnTheDrive) {
   home.write("drives/D/GAMES/FILES.BBS", "x\r\n");
   fs::create_directory_symlink("..", home.path / "drives" / "D" / "GAMES" / "BACK");
+  home.write("drives/D/GAMES/Long Name/FILES.BBS", "x\r\n");
+  home.write("drives/D/GAMES/long file name.txt", "x");
   // At the 26th level below DEEP the description file's path passes 250
   // characters; that directory is left out with the one below it.
   std::string deep = "drives/D/DEEP";
@@ -66,9 +68,27 @@ TEST_F(Findings, TheScansSkipsAsDosPathsOnTheDrive) {
   EXPECT_EQ(inner.skips, 2);
   std::string too_long = "D:\\DEEP";
   for (int level = 0; level < 25; ++level) too_long += "\\ABCDEFGH";
-  ASSERT_EQ(kept.found_paths.size(), 2u);
+  // The directory no DOS program could open is kept, but is no skip.
+  ASSERT_EQ(kept.found_paths.size(), 3u);
   EXPECT_EQ(kept.found_paths[0], std::make_pair(Finding::path_too_long, too_long + "\\ABCDEFGH"));
-  EXPECT_EQ(kept.found_paths[1], std::make_pair(Finding::link_back, std::string("D:\\GAMES\\BACK")));
+  EXPECT_EQ(kept.found_paths[1], std::make_pair(Finding::bad_name, std::string("D:\\GAMES\\Long Name")));
+  EXPECT_EQ(kept.found_paths[2], std::make_pair(Finding::link_back, std::string("D:\\GAMES\\BACK")));
+}
+
+TEST_F(Findings, ADirectoryDosCannotOpenIsNoSkipOfTheScan) {
+  home.write("drives/D/GAMES/FILES.BBS", "x\r\n");
+  home.write("drives/D/GAMES/Long Name/FILES.BBS", "x\r\n");
+  home.write("drives/D/NUL/FILES.BBS", "x\r\n");
+  CountingScan inner;
+  Kept kept;
+  ScanFindings report(inner, kept, "D:");
+  const JobOutcome outcome = scan_cd(scan_job("MYCD", "MYCD.BBS"), report);
+  EXPECT_EQ(outcome.end, JobEnd::finished);
+  EXPECT_FALSE(outcome.skipped);
+  EXPECT_EQ(inner.skips, 0);
+  EXPECT_EQ(kept.found_paths, (std::vector<std::pair<Finding, std::string>>{
+                                  {Finding::bad_name, "D:\\NUL"}, {Finding::bad_name, "D:\\GAMES\\Long Name"}}));
+  EXPECT_EQ(home.read("MYCD.DAT"), "MYCD.BBS\r\nGAMES  1\r\n");
 }
 
 TEST_F(Findings, MissingFilesCarryTheirDirectory) {
