@@ -169,15 +169,18 @@ std::optional<std::size_t> job_count(std::string_view value, std::string& error)
   return n;
 }
 
-// A forced choice, or nothing for "auto".
-std::optional<std::optional<bool>> auto_choice(std::string_view option, std::string_view value, std::string_view yes,
-                                               std::string_view no, std::string& error) {
-  if (value == "auto") return std::optional<bool>();
-  if (value == yes) return std::optional<bool>(true);
-  if (value == no) return std::optional<bool>(false);
+// A forced choice into `out`, or nothing there for "auto"; false (with the
+// error) for anything else.
+bool auto_choice(std::string_view option, std::string_view value, std::string_view yes, std::string_view no,
+                 std::optional<bool>& out, std::string& error) {
+  if (value == "auto" || value == yes || value == no) {
+    out.reset();
+    if (value != "auto") out = value == yes;
+    return true;
+  }
   error = std::string(option) + " takes " + std::string(yes) + ", " + std::string(no) + " or auto, not '" +
           std::string(value) + "'";
-  return std::nullopt;
+  return false;
 }
 
 Arguments parse_shelf(std::span<const std::string> args) {
@@ -219,9 +222,9 @@ Arguments parse_shelf(std::span<const std::string> args) {
     } else if (name == "--letter") {
       shelf.letter = check_letter(*value, error);
     } else if (name == "--length-column") {
-      if (auto v = auto_choice(name, *value, "yes", "no", error)) shelf.length_column = *v;
-    } else if (auto v = auto_choice(name, *value, "keep", "strip", error)) {
-      shelf.keep_date_stamps = *v;
+      auto_choice(name, *value, "yes", "no", shelf.length_column, error);
+    } else {
+      auto_choice(name, *value, "keep", "strip", shelf.keep_date_stamps, error);
     }
     if (!error.empty()) return refused(error);
   }
