@@ -39,6 +39,7 @@ File::File(File&& other) noexcept
       writable_(std::exchange(other.writable_, false)),
       unreadable_(std::exchange(other.unreadable_, false)),
       settled_(std::exchange(other.settled_, false)),
+      wrote_(std::exchange(other.wrote_, false)),
       ahead_(std::move(other.ahead_)),
       ahead_pos_(std::exchange(other.ahead_pos_, 0)),
       ahead_end_(std::exchange(other.ahead_end_, 0)) {}
@@ -53,6 +54,7 @@ File& File::operator=(File&& other) noexcept {
     writable_ = std::exchange(other.writable_, false);
     unreadable_ = std::exchange(other.unreadable_, false);
     settled_ = std::exchange(other.settled_, false);
+    wrote_ = std::exchange(other.wrote_, false);
     ahead_ = std::move(other.ahead_);
     ahead_pos_ = std::exchange(other.ahead_pos_, 0);
     ahead_end_ = std::exchange(other.ahead_end_, 0);
@@ -152,6 +154,7 @@ std::size_t File::read(void* buffer, std::size_t n) {
 bool File::write(std::string_view bytes) {
   if (stream_ == nullptr) return false;
   settled_ = false;
+  wrote_ = true;
   if (write_fault()) {
     failed_ = write_failed_ = true;
     return false;
@@ -205,7 +208,7 @@ bool File::truncate(std::int64_t length) {
 bool File::settle() {
   if (stream_ == nullptr || !writable_ || settled_) return !write_failed_;
   settled_ = true;
-  if (close_fault()) {
+  if (wrote_ && close_fault()) {
     __fpurge(stream_);
     failed_ = write_failed_ = true;
     return false;

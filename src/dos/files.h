@@ -97,6 +97,7 @@ class File {
   bool writable_ = false;      // opened for writing or appending
   bool unreadable_ = false;    // every read fails (open_unreadable)
   bool settled_ = false;       // settle() ran and nothing was written since
+  bool wrote_ = false;         // write() was called since the open
   // A file opened for reading only is read in blocks, and read_line scans
   // them; ahead_[ahead_pos_, ahead_end_) is what has not been handed out.
   std::vector<char> ahead_;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "settings/dir_settings.h"
 #include "settings/settings_files.h"
 #include "support/test_machine.h"
+#include "support/unprivileged.h"
 #include "testkit/dos_faults.h"
 
 namespace vlm {
@@ -64,14 +66,10 @@ TEST_F(SaveTest, WholeRecordOrNothing) {
          std::filesystem::remove(d.path / "vlmdirs.ini");
        }, {}, true},
       {"an old file of another length is replaced", nothing, {}, true},
-      // The folder refuses the temporary file (a directory holds its name):
-      // the file is written in place.
-      {"no room for the temporary file", [](const TempDir& d) {
-         std::filesystem::create_directory(d.path / "vlmcolor.ini.tmp");
-         std::filesystem::create_directory(d.path / "vlmdirs.ini.tmp");
-       }, {}, true},
       {"the disk fills up", nothing, {.write_limit = 20}, false},
       {"the write fails", nothing, {.fail_write_at = 1}, false},
+      // A full disk that shows only when the last buffered bytes go out.
+      {"the last flush fails", nothing, {.fail_close_at = 1}, false},
       {"the path is taken by a directory", [](const TempDir& d) {
          std::filesystem::remove(d.path / "vlmcolor.ini");
          std::filesystem::remove(d.path / "vlmdirs.ini");
@@ -79,15 +77,6 @@ TEST_F(SaveTest, WholeRecordOrNothing) {
          std::filesystem::create_directory(d.path / "vlmdirs.ini");
        }, {}, false},
   };
-  // Permissions cannot stop root, so the read-only case needs another user.
-  if (::geteuid() != 0) {
-    cases.push_back({"the settings file is read-only", [](const TempDir& d) {
-      for (const char* name : {"vlmcolor.ini", "vlmdirs.ini"}) {
-        std::filesystem::permissions(d.path / name, std::filesystem::perms::owner_read);
-      }
-    }, {}, false});
-  }
-
   color_scheme.menu_fore = 0x0102;
   color_scheme.cursor_value = -2;
   set_slot(dir_settings.home_dir, "C:\\HOME");
@@ -101,7 +90,7 @@ TEST_F(SaveTest, WholeRecordOrNothing) {
 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const char* name : {"vlmcolor.ini", "vlmdirs.ini", "vlmcolor.ini.tmp", "vlmdirs.ini.tmp"}) {
+    for (const char* name : {"vlmcolor.ini", "vlmdirs.ini"}) {
       std::error_code ec;
       std::filesystem::permissions(dir.path / name, std::filesystem::perms::owner_all, ec);
       std::filesystem::remove_all(dir.path / name);
@@ -127,13 +116,55 @@ TEST_F(SaveTest, WholeRecordOrNothing) {
       EXPECT_TRUE(std::filesystem::is_directory(dir.path / "vlmcolor.ini"));
       EXPECT_TRUE(std::filesystem::is_directory(dir.path / "vlmdirs.ini"));
     }
-    // No temporary file is left behind (a directory placed there stays).
-    for (const char* name : {"vlmcolor.ini.tmp", "vlmdirs.ini.tmp"}) {
-      EXPECT_FALSE(std::filesystem::is_regular_file(dir.path / name)) << name;
+    // No temporary file is left behind.
+    for (const auto& e : std::filesystem::directory_iterator(dir.path)) {
+      const std::string name = e.path().filename().string();
+      EXPECT_TRUE(name == "vlmcolor.ini" || name == "vlmdirs.ini") << name;
     }
     // The records keep their values whatever happened to the files.
     EXPECT_EQ(color_scheme.menu_fore, 0x0102);
     EXPECT_EQ(slot_text(dir_settings.home_dir), "C:\\HOME");
+  }
+}
+
+// Refusals that only permissions make, which do not stop root: run as an
+// unprivileged user. A read-only settings file keeps its contents; a folder
+// that refuses the temporary file still gets a writable file written in place.
+TEST_F(SaveTest, PermissionsDecideWhatASaveMayDo) {
+  struct Case {
+    const char* name;
+    std::filesystem::perms files;
+    std::filesystem::perms folder;
+    bool saved;
+  };
+  using std::filesystem::perms;
+  const Case cases[] = {
+      {"the settings files are read-only", perms::owner_read, perms::owner_all, false},
+      {"the folder takes no new file", perms::owner_read | perms::owner_write,
+       perms::owner_read | perms::owner_exec, true},
+  };
+  color_scheme.menu_fore = 0x0102;
+  color_scheme.cursor_value = -2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::permissions(dir.path, perms::owner_all);
+    dir.write("vlmcolor.ini", std::string(60, 'c'));
+    dir.write("vlmdirs.ini", std::string(100, 'd'));
+    for (const char* name : {"vlmcolor.ini", "vlmdirs.ini"}) std::filesystem::permissions(dir.path / name, c.files);
+    std::filesystem::permissions(dir.path, c.folder);
+    const std::optional<bool> as_expected = test::as_unprivileged_user(dir.path, [&] {
+      const bool colour_ok = save_color_scheme();
+      const bool dirs_ok = save_dir_settings();
+      const bool colour_file = dir.read("vlmcolor.ini") == (c.saved ? expected_colour_file() : std::string(60, 'c'));
+      const bool dirs_file = (dir.read("vlmdirs.ini").size() == 392) == c.saved;
+      return colour_ok == c.saved && dirs_ok == c.saved && colour_file && dirs_file;
+    });
+    std::filesystem::permissions(dir.path, perms::owner_all);
+    if (!as_expected) GTEST_SKIP() << "cannot drop privileges here";
+    EXPECT_TRUE(*as_expected);
+    std::size_t names = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path)) names += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(names, 2u) << "no temporary file stays behind";
   }
 }
 
