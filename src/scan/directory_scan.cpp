@@ -111,7 +111,11 @@ class Walk {
         out_.write(line + std::string(dir_line_end));
         ++dir_number_;
       }
-      if (!readable || !id) continue;
+      if (!readable || !id) {
+        // Left out with everything below it, as the other skips are.
+        skip(ScanSkip::unreadable, dir, name);
+        continue;
+      }
       inside_.push_back(*id);
       below(sub, *path, sub_listing);
       inside_.pop_back();
@@ -128,6 +132,16 @@ class Walk {
 };
 
 }  // namespace
+
+std::string_view skip_reason(ScanSkip why) {
+  switch (why) {
+    case ScanSkip::path_too_long: return "path too long";
+    case ScanSkip::loop: return "loop";
+    case ScanSkip::link_out: return "link out of drive";
+    case ScanSkip::unreadable: return "unreadable";
+  }
+  return "path too long";
+}
 
 std::optional<std::string> join_path(std::string_view dir, std::string_view name) {
   if (dir.ends_with('\\') || name.starts_with('\\')) {

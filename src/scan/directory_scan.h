@@ -26,7 +26,10 @@ enum class ScanSkip {
   path_too_long,  // its path, description-file path or line passes the limits
   loop,           // a link back to a directory the walk is inside
   link_out,       // a link that leads out of the drive: not there for the walk
+  unreadable,     // a directory the walk cannot read (permissions, a device error)
 };
+// How the panel and the command line name a skip: "loop", "path too long", ...
+std::string_view skip_reason(ScanSkip why);
 
 enum class ScanFailure {
   no_cd_name,        // no CD named: there is no file name

@@ -65,10 +65,7 @@ void ScreenScanReport::tick() {
 void ScreenScanReport::listed(const std::string& line) { panel_add(11, 3, line); }
 
 void ScreenScanReport::skipped(ScanSkip why, const std::string& path) {
-  const std::string_view reason = why == ScanSkip::loop           ? "loop"
-                                  : why == ScanSkip::link_out ? "link out of drive"
-                                                              : "path too long";
-  panel_add(11, 3, "SKIP " + std::string(reason) + " " + path);
+  panel_add(11, 3, "SKIP " + std::string(skip_reason(why)) + " " + path);
 }
 
 void ScreenScanReport::started() { erase_message(); }

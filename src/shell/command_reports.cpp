@@ -36,7 +36,7 @@ void CommandScanReport::listed(const std::string&) {
 
 void CommandScanReport::skipped(ScanSkip why, const std::string& path) {
   ++progress_.counts().skipped;
-  progress_.note(std::string("SKIP ") + (why == ScanSkip::loop ? "loop " : "path too long ") + path);
+  progress_.note("SKIP " + std::string(skip_reason(why)) + " " + path);
 }
 
 void CommandScanReport::failed(ScanFailure why, const std::string& path) {

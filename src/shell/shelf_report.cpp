@@ -14,6 +14,7 @@ constexpr std::array<std::string_view, finding_kinds> titles = {
     "links back into the disc",
     "files listed but missing",
     "description files missing",
+    "directories that could not be read",
 };
 
 void add_line(std::string& out, std::string_view text) {
@@ -52,6 +53,7 @@ Finding finding_of(ScanSkip why) {
     case ScanSkip::path_too_long: return Finding::path_too_long;
     case ScanSkip::loop: return Finding::link_back;
     case ScanSkip::link_out: return Finding::link_out;
+    case ScanSkip::unreadable: return Finding::unreadable;
   }
   return Finding::path_too_long;
 }

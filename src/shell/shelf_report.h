@@ -22,8 +22,9 @@ enum class Finding {
   link_back,            // a link back to a directory the walk is inside
   file_missing,         // an entry whose file is not on the disc
   description_missing,  // a listed directory whose description file does not open
+  unreadable,           // a directory the walk could not read
 };
-constexpr std::size_t finding_kinds = 6;
+constexpr std::size_t finding_kinds = 7;
 
 struct DiscFindings {
   std::string cd;

@@ -602,6 +602,36 @@ TEST(ConversionRunUnfinished, FailedOrInterruptedRunLeavesScriptAndListAsTheyWer
   }
 }
 
+// The memory machine running `action` at its Nth poll.
+struct ActionAtPoll : MemoryPlatform {
+  int polls_left = 0;
+  std::function<void()> action;
+  void poll() override {
+    if (polls_left > 0 && --polls_left == 0) action();
+  }
+};
+
+// A folder removed while the run writes into it takes the files with it:
+// that is a failed write, never a success with no files.
+TEST(ConversionRunUnfinished, FolderRemovedDuringTheRunIsAFailedWrite) {
+  for (const char* folder : {"SCRIPTS", "LOGS"}) {
+    SCOPED_TRACE(folder);
+    CdMachine cd;
+    ActionAtPoll machine;
+    machine.clock_time = cd.m.clock_time;
+    machine.polls_left = 3;
+    machine.action = [&] { fs::remove_all(cd.tmp.path / folder); };
+    set_platform(&machine);
+    cd.make_sample_cd();
+    EXPECT_EQ(cd.run(), RunResult::finished);
+    set_platform(&cd.m);
+    const std::string file = std::string(folder) == "LOGS" ? "LOGS\\MYCD.LOG" : "SCRIPTS\\MYCD.BBS";
+    // The message line, drawn on this machine: window row 21 from column 13.
+    EXPECT_EQ(machine.text(23, 14, 65), CdMachine::padded(" ERROR could not write file " + file + " ", 65))
+        << machine.dump();
+  }
+}
+
 // The log fails, before its tail or in it (the disc fills up with the stop
 // line): the run fails, so nothing of it stays appended.
 TEST(ConversionRunUnfinished, FailedLogWriteStillAppendsNothing) {

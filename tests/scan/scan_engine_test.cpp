@@ -1,6 +1,9 @@
 // The scan and the alternate rewrite on their own: recording reports
 // instead of the screens, the same directory file as through the screens.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -8,6 +11,7 @@
 #include "scan/alternate_rewrite.h"
 #include "scan/directory_scan.h"
 #include "scan/scanner_screen.h"
+#include "support/unprivileged.h"
 #include "support/working_screen_fixture.h"
 
 namespace vlm::test {
@@ -23,7 +27,7 @@ class RecordingScan : public ScanReport {
   void tick() override { ++ticks; }
   void listed(const std::string& line) override { events.push_back("listed " + line); }
   void skipped(ScanSkip why, const std::string& path) override {
-    events.push_back(std::string(why == ScanSkip::loop ? "skip loop " : "skip long ") + path);
+    events.push_back("skip " + std::string(skip_reason(why)) + " " + path);
   }
   void started() override { events.push_back("started"); }
   void failed(ScanFailure why, const std::string& path) override {
@@ -190,6 +194,30 @@ TEST_F(ScanEngine, DirectoryFileThatIsALinkStaysALink) {
             "MYCD.BBS  AP\r\nGAMES  1  D:\\DESCR\\xxx1.yyy\r\nGAMES\\ARCADE  2  D:\\DESCR\\xxx2.yyy\r\n");
   EXPECT_EQ(names_in(home.path), home_names);
   EXPECT_EQ(names_in(home.path / "shared"), std::vector<std::string>{"cd.dat"});
+}
+
+// A directory the walk cannot read is named in the panel and left out with
+// everything below it, as the other skips are.
+TEST_F(ScanEngine, UnreadableDirectoryIsNamedAndLeftOut) {
+  disc("GAMES/FILES.BBS");
+  disc("LOCKED/FILES.BBS");
+  disc("LOCKED/SUB/FILES.BBS");
+  disc("ZED/FILES.BBS");
+  ASSERT_EQ(::chmod((home.path / "drives/D/LOCKED").c_str(), 0), 0);
+  const std::vector<std::string> expected = {"started", "listed GAMES  1", "skip unreadable LOCKED",
+                                             "listed ZED  2", "finished"};
+  const std::optional<bool> as_expected = as_unprivileged_user(home.path, [&] {
+    RecordingScan report;
+    const JobOutcome outcome = scan_cd(scan_job("MYCD", "MYCD.BBS"), report);
+    const bool ok = outcome.end == JobEnd::finished && outcome.skipped && report.events == expected &&
+                    dat() == "MYCD.BBS\r\nGAMES  1\r\nZED  2\r\n";
+    if (!ok) {
+      for (const std::string& e : report.events) std::fprintf(stderr, "event: %s\n", e.c_str());
+    }
+    return ok;
+  });
+  if (!as_expected) GTEST_SKIP() << "cannot drop privileges here";
+  EXPECT_TRUE(*as_expected) << "events as printed above";
 }
 
 }  // namespace

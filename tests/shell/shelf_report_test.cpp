@@ -52,13 +52,15 @@ TEST(ShelfReport, EachDiscThenTheTotals) {
       "  links out of the disc                   1\r\n"
       "  links back into the disc                0\r\n"
       "  files listed but missing                2\r\n"
-      "  description files missing               1\r\n";
+      "  description files missing               1\r\n"
+      "  directories that could not be read      0\r\n";
   EXPECT_EQ(format_report({simtel, garbo, broken}), expected);
 }
 
 TEST(ShelfReport, SkipsOfTheScanAndTheConversionFindTheirHeading) {
   EXPECT_EQ(finding_of(ScanSkip::path_too_long), Finding::path_too_long);
   EXPECT_EQ(finding_of(ScanSkip::loop), Finding::link_back);
+  EXPECT_EQ(finding_of(ScanSkip::unreadable), Finding::unreadable);
   EXPECT_EQ(finding_of(SkipReason::data_file_missing), Finding::file_missing);
   EXPECT_EQ(finding_of(SkipReason::description_file_missing), Finding::description_missing);
 }
