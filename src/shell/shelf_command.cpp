@@ -1,5 +1,7 @@
 #include "shell/shelf_command.h"
 
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <thread>
 
@@ -42,11 +44,11 @@ std::optional<long long> count_lines(const std::string& dos_path) {
   dos::File file = dos::open(dos_path, dos::Mode::read);
   if (!file) return std::nullopt;
   long long lines = 0;
-  char buffer[16384];
+  std::array<char, 16384> buffer{};
   for (;;) {
-    const std::size_t n = file.read(buffer, sizeof buffer);
-    for (std::size_t i = 0; i < n; ++i) lines += buffer[i] == '\n' ? 1 : 0;
-    if (n < sizeof buffer) break;
+    const std::size_t n = file.read(buffer.data(), buffer.size());
+    lines += std::count(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n), '\n');
+    if (n < buffer.size()) break;
   }
   return lines;
 }
@@ -118,7 +120,7 @@ class DiscExtras : public JobExtras, public shelf::FindingSink {
     } else if (request_.fresh) {
       script_field_ = "replaced";
     } else {
-      script_field_ = "appended to " + std::to_string(*lines) + " lines";
+      script_field_ = "appended to " + std::to_string(*lines) + (*lines == 1 ? " line" : " lines");
     }
     // The conversion appends; replacing is appending to nothing.
     if (request_.fresh) {

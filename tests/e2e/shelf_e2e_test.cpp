@@ -4,10 +4,14 @@
 // and duplicate CD names refused before anything is written.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/job_program.h"
@@ -272,6 +276,50 @@ TEST_F(ShelfEndToEnd, ADuplicateCdNameIsRefusedWithNothingWritten) {
   EXPECT_EQ(named.status, 0) << named.err;
   EXPECT_TRUE(home.exists("SIMTEL.BBS"));
   EXPECT_TRUE(home.exists("SIMTEL2.BBS"));
+}
+
+TEST_F(ShelfEndToEnd, ASignalReachesTheJobsAndNothingIsAppended) {
+  // One directory naming one file over and over: a conversion that takes a while.
+  std::string listing;
+  for (int i = 0; i < 400000; ++i) listing += "SAME.ZIP  1  entry " + std::to_string(i) + " of a long list\r\n";
+  for (const std::string disc : {"big1", "big2"}) {
+    discs.write(disc + "/BIG/FILES.BBS", listing);
+    discs.write(disc + "/BIG/SAME.ZIP", "x");
+  }
+  TempDir home;
+  write_settings(home);
+  home.write("BIG1.BBS", "an older conversion\r\n");
+  CommandProcess p({"shelf", "-j", "1", path("big1").string(), path("big2").string()},
+                   {{"VELMORA", home.path.string()}}, home.path);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto script_size = [&] {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(home.path / "BIG1.BBS", ec);
+    return ec ? 0 : size;
+  };
+  while (script_size() < 4096 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_GE(script_size(), 4096u) << p.err_so_far();
+  ASSERT_EQ(::kill(p.pid(), SIGTERM), 0);
+  const CommandRun r = p.wait();
+  EXPECT_EQ(r.status, 143) << r.err;
+  EXPECT_EQ(r.sanitizer_reports, "");
+  const std::vector<std::string> summary = lines(r.out);
+  ASSERT_EQ(summary.size(), 2u) << r.out;
+  EXPECT_EQ(fields(summary[0]).at(5), "interrupted");
+  EXPECT_EQ(fields(summary[0]).back(), "appended to 1 line");
+  EXPECT_EQ(summary[1], "BIG2\t0\t0\t0\t\tinterrupted\t\t\t");
+  EXPECT_EQ(home.read("BIG1.BBS"), "an older conversion\r\n");
+  EXPECT_FALSE(home.exists("BIG2.DAT"));
+  const std::string report = home.read("SHELF.RPT");
+  EXPECT_NE(report.find("BIG1      " + path("big1").string() + "\r\n  not converted: interrupted\r\n"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("BIG2      " + path("big2").string() + "\r\n  not converted: not started: the shelf was "
+                                                                "stopped\r\n"),
+            std::string::npos)
+      << report;
 }
 
 }  // namespace

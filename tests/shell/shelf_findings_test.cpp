@@ -54,6 +54,7 @@ TEST_F(Findings, TheScansSkipsAsDosPathsOnTheDrive) {
   fs::create_directory_symlink("..", home.path / "drives" / "D" / "GAMES" / "BACK");
   home.write("drives/D/GAMES/Long Name/FILES.BBS", "x\r\n");
   home.write("drives/D/GAMES/long file name.txt", "x");
+  fs::create_directory_symlink(home.path, home.path / "drives" / "D" / "GAMES" / "OUT");
   // At the 26th level below DEEP the description file's path passes 250
   // characters; that directory is left out with the one below it.
   std::string deep = "drives/D/DEEP";
@@ -65,14 +66,15 @@ TEST_F(Findings, TheScansSkipsAsDosPathsOnTheDrive) {
   ScanFindings report(inner, kept, "D:");
   ASSERT_EQ(scan_cd(scan_job("MYCD", "MYCD.BBS"), report).end, JobEnd::finished);
   EXPECT_TRUE(inner.done);
-  EXPECT_EQ(inner.skips, 2);
+  EXPECT_EQ(inner.skips, 3);
   std::string too_long = "D:\\DEEP";
   for (int level = 0; level < 25; ++level) too_long += "\\ABCDEFGH";
   // The directory no DOS program could open is kept, but is no skip.
-  ASSERT_EQ(kept.found_paths.size(), 3u);
+  ASSERT_EQ(kept.found_paths.size(), 4u);
   EXPECT_EQ(kept.found_paths[0], std::make_pair(Finding::path_too_long, too_long + "\\ABCDEFGH"));
   EXPECT_EQ(kept.found_paths[1], std::make_pair(Finding::bad_name, std::string("D:\\GAMES\\Long Name")));
   EXPECT_EQ(kept.found_paths[2], std::make_pair(Finding::link_back, std::string("D:\\GAMES\\BACK")));
+  EXPECT_EQ(kept.found_paths[3], std::make_pair(Finding::link_out, std::string("D:\\GAMES\\OUT")));
 }
 
 TEST_F(Findings, ADirectoryDosCannotOpenIsNoSkipOfTheScan) {

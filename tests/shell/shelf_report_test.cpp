@@ -61,6 +61,7 @@ TEST(ShelfReport, SkipsOfTheScanAndTheConversionFindTheirHeading) {
   EXPECT_EQ(finding_of(ScanSkip::path_too_long), Finding::path_too_long);
   EXPECT_EQ(finding_of(ScanSkip::loop), Finding::link_back);
   EXPECT_EQ(finding_of(ScanSkip::unreadable), Finding::unreadable);
+  EXPECT_EQ(finding_of(ScanSkip::link_out), Finding::link_out);
   EXPECT_EQ(finding_of(SkipReason::data_file_missing), Finding::file_missing);
   EXPECT_EQ(finding_of(SkipReason::description_file_missing), Finding::description_missing);
 }
