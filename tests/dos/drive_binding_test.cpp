@@ -132,13 +132,13 @@ TEST_F(Binding, BoundToWhatIsNoFolder) {
   EXPECT_TRUE(hook_codes.empty());
 }
 
-// A drive kind of its own: it serves one host folder under another layout
-// and records the paths within the drive it is asked for.
+// A drive kind of its own, whose files are no host files: it serves one
+// file from memory and records the paths within the drive it is asked for.
 class RecordingDrive final : public dos::Drive {
  public:
-  RecordingDrive(std::string folder, std::vector<std::string>& asked) : folder_(std::move(folder)), asked_(asked) {}
+  RecordingDrive(std::string source, std::vector<std::string>& asked) : source_(std::move(source)), asked_(asked) {}
   dos::DriveKind kind() const override { return dos::DriveKind::image; }
-  const std::string& source() const override { return folder_; }
+  const std::string& source() const override { return source_; }
   bool host_location(std::string_view path, dos::detail::HostSplit&) override {
     asked_.push_back("where " + std::string(path));
     return false;
@@ -150,7 +150,7 @@ class RecordingDrive final : public dos::Drive {
   }
   dos::File open_read(std::string_view path) override {
     asked_.push_back("open " + std::string(path));
-    return dos::detail::open_host_file(folder_ + "/only.txt", dos::Mode::read);
+    return dos::detail::open_bytes("data");
   }
   std::optional<std::int64_t> file_length(std::string_view path) override {
     asked_.push_back("length " + std::string(path));
@@ -162,17 +162,23 @@ class RecordingDrive final : public dos::Drive {
   }
 
  private:
-  std::string folder_;
+  std::string source_;
   std::vector<std::string>& asked_;
 };
 
 TEST_F(Binding, EveryOperationGoesThroughTheDrive) {
-  tmp.write("kind/only.txt", "data");
   std::vector<std::string> asked;
-  dos::DriveBinding bound =
-      dos::bind_drive('X', std::make_unique<RecordingDrive>((tmp.path / "kind").string(), asked));
+  dos::DriveBinding bound = dos::bind_drive('X', std::make_unique<RecordingDrive>("made in code", asked));
   EXPECT_EQ(names("X:\\SUB\\*.TXT"), std::vector<std::string>{"ONLY.TXT"});
-  EXPECT_EQ(first_line("X:\\SUB\\ONLY.TXT"), "data");
+  {
+    dos::File f = dos::open("X:\\SUB\\ONLY.TXT", dos::Mode::read);
+    ASSERT_TRUE(f.is_open());
+    EXPECT_EQ(f.length(), 4);
+    std::string line;
+    EXPECT_TRUE(f.read_line(line, 100));
+    EXPECT_EQ(line, "data");
+    EXPECT_TRUE(f.close());
+  }
   EXPECT_EQ(dos::regular_file_length("x:ONLY.TXT"), 4);
   EXPECT_EQ(dos::directory_identity("X:\\SUB"), (dos::DirIdentity{7, 8}));
   // Writes, removes and renames need a host location, which this kind has not.
@@ -182,7 +188,9 @@ TEST_F(Binding, EveryOperationGoesThroughTheDrive) {
   EXPECT_EQ(asked, (std::vector<std::string>{"list \\SUB\\ *.TXT", "open \\SUB\\ONLY.TXT", "length ONLY.TXT",
                                               "identity \\SUB", "where \\NEW", "where \\ONLY.TXT",
                                               "where \\ONLY.TXT"}));
-  EXPECT_TRUE(fs::exists(tmp.path / "kind" / "only.txt"));
+  std::optional<dos::DriveRoot> root = dos::drive_root_target("X:");
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->kind, dos::DriveRoot::Kind::image);
   // A path holding a NUL never reaches the drive.
   asked.clear();
   EXPECT_EQ(first_line(std::string_view("X:\\A\0B", 6)), std::nullopt);
