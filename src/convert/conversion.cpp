@@ -84,6 +84,21 @@ bool open_locked(Output& out, dos::Mode mode) {
   return false;
 }
 
+// Whether an open file is, by whatever name, the job's directory file, its
+// rewrite or a settings file, or one of `also`; unknown counts as yes.
+bool is_own_file(const ConversionJob& job, const dos::File& file, const std::vector<std::string>& also) {
+  const std::optional<dos::HostFileId> self = file.identity();
+  if (!self) return true;
+  std::vector<std::string> own = {working_file_path(job.home_dir, job.cd, WorkingFile::directory),
+                                  working_file_path(job.home_dir, job.cd, WorkingFile::rewrite)};
+  own.insert(own.end(), job.settings_files.begin(), job.settings_files.end());
+  own.insert(own.end(), also.begin(), also.end());
+  for (const std::string& path : own) {
+    if (dos::file_identity(path) == self) return true;
+  }
+  return false;
+}
+
 constexpr std::string_view not_appended_line = "ERROR conversion not appended\r\n";
 
 class Run {
@@ -208,16 +223,15 @@ bool Run::open_script(const std::string& name) {
   if (!open_locked(script_, dos::Mode::append)) return false;
   // Appending to the directory file being read, its rewrite, the log, the
   // list or a settings file would destroy it, whatever name it goes by.
-  const std::optional<dos::HostFileId> self = script_.file.identity();
-  std::vector<std::string> own = {
-      dir_file_path_, working_file_path(job_.home_dir, job_.cd, WorkingFile::rewrite),
-      log_.path, list_.path};
-  own.insert(own.end(), job_.settings_files.begin(), job_.settings_files.end());
-  for (const std::string& path : own) {
-    if (!self || dos::file_identity(path) == self) {
-      script_.file = dos::File();
-      return false;
-    }
+  if (is_own_file(job_, script_.file, {log_.path, list_.path})) {
+    script_.file = dos::File();
+    return false;
+  }
+  // Emptied only now: never one of the run's own files, never one another
+  // run holds.
+  if (job_.replace_outputs && !script_.file.truncate(0)) {
+    script_.file = dos::File();
+    return false;
   }
   script_.start = script_.file.length();
   return script_.start >= 0;
@@ -233,7 +247,10 @@ JobOutcome Run::run() {
 
   list_.path = working_file_path(job_.script_dir, job_.cd, WorkingFile::list);
   if (open_locked(list_, dos::Mode::append)) {
-    list_.start = list_.file.length();
+    if (job_.replace_outputs && (is_own_file(job_, list_.file, {log_.path}) || !list_.file.truncate(0))) {
+      list_.file = dos::File();
+    }
+    list_.start = list_.file ? list_.file.length() : -1;
     if (list_.start < 0) list_.file = dos::File();
   }
   if (!list_.file && report_.open_failed(OpenFailure::list_file, list_.path) == OpenAnswer::abort) {

@@ -24,6 +24,9 @@ struct ConversionJob {
   std::string descr_name;    // the description file of each directory
   // Files the script file must never be, whatever its name: the settings files.
   std::vector<std::string> settings_files;
+  // The script file and the list are emptied, once locked, instead of
+  // appended to.
+  bool replace_outputs = false;
 };
 
 // A job on `cd` with the folders of the current directory settings.

@@ -122,11 +122,7 @@ class DiscExtras : public JobExtras, public shelf::FindingSink {
     } else {
       script_field_ = "appended to " + std::to_string(*lines) + (*lines == 1 ? " line" : " lines");
     }
-    // The conversion appends; replacing is appending to nothing.
-    if (request_.fresh) {
-      dos::remove(script);
-      dos::remove(working_file_path(job.script_dir, job.cd, WorkingFile::list));
-    }
+    job.replace_outputs = request_.fresh;
   }
 
   bool note(std::string_view line) override {

@@ -268,6 +268,51 @@ TEST_F(ConversionEngine, FileAnotherRunHoldsIsOneThatCannotBeCreated) {
   }
 }
 
+// Replacing instead of appending empties the script file and the list only
+// once they are locked and known to be no file of the run's own.
+TEST_F(ConversionEngine, ReplacedOutputsAreEmptiedOnlyWhenTheyAreTheRunsToEmpty) {
+  const std::string games = "(TR_CDDIR)  1  D:\\GAMES\r\nGAME.ZIP  5  Great game\r\n";
+  {
+    Home home(false);
+    home.use();
+    home.tmp.write("SCRIPTS/MYCD.BBS", "an older conversion\r\n");
+    home.tmp.write("SCRIPTS/MYCD.ALL", "an older list\r\n");
+    ConversionJob j = job();
+    j.replace_outputs = true;
+    RecordingReport report;
+    EXPECT_EQ(convert_cd(j, report).end, JobEnd::finished);
+    EXPECT_EQ(home.script(), games);
+    EXPECT_EQ(home.list().find("older"), std::string::npos) << home.list();
+    EXPECT_NE(home.list(), "");
+  }
+  {
+    Home home(false);
+    home.use();
+    home.tmp.write("SCRIPTS/MYCD.BBS", "held by another run\r\n");
+    HeldFile hold(home.tmp.path / "SCRIPTS/MYCD.BBS");
+    ConversionJob j = job();
+    j.replace_outputs = true;
+    RecordingReport report;
+    EXPECT_EQ(convert_cd(j, report).end, JobEnd::failed);
+    EXPECT_EQ(home.script(), "held by another run\r\n");
+  }
+  {
+    // A list that is the directory file by a link stays whole.
+    Home home(false);
+    home.use();
+    const std::string dat = home.tmp.read("MYCD.DAT");
+    fs::create_symlink(home.tmp.path / "MYCD.DAT", home.tmp.path / "SCRIPTS/MYCD.ALL");
+    ConversionJob j = job();
+    j.replace_outputs = true;
+    RecordingReport report;
+    report.answer = OpenAnswer::go_on;
+    convert_cd(j, report);
+    EXPECT_EQ(report.events.at(0), "open_failed 1 SCRIPTS\\MYCD.ALL");
+    EXPECT_EQ(home.tmp.read("MYCD.DAT"), dat);
+    EXPECT_EQ(home.script(), games);
+  }
+}
+
 // The script file is refused when it is one of the run's own files, however
 // its name reaches it; the file stays as it was.
 TEST_F(ConversionEngine, ScriptFileThatIsOneOfTheRunsOwnFilesIsRefused) {
