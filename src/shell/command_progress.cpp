@@ -12,7 +12,10 @@ constexpr std::int64_t plain_interval_ms = 1000;
 }  // namespace
 
 Progress::Progress(CommandPlatform& host, std::string cd, bool quiet)
-    : host_(host), cd_(std::move(cd)), quiet_(quiet), terminal_(!quiet && host.stderr_is_terminal()) {}
+    : host_(host),
+      cd_(std::move(cd)),
+      quiet_(quiet),
+      line_([&host](std::string_view text) { host.write_err(text); }, !quiet && host.stderr_is_terminal()) {}
 
 void Progress::phase(std::string_view name) {
   if (!phase_.empty() && changed_) show();
@@ -21,7 +24,7 @@ void Progress::phase(std::string_view name) {
   changed_ = true;
   // A terminal shows the phase at once; plain lines start after an interval,
   // so a short job writes only its final line.
-  last_shown_ms_ = terminal_ ? -1 : host_.monotonic_ms();
+  last_shown_ms_ = line_.terminal() ? -1 : host_.monotonic_ms();
 }
 
 std::string Progress::state() const {
@@ -36,7 +39,7 @@ void Progress::tick() {
   changed_ = true;
   if (quiet_) return;
   const std::int64_t now = host_.monotonic_ms();
-  const std::int64_t interval = terminal_ ? terminal_interval_ms : plain_interval_ms;
+  const std::int64_t interval = line_.terminal() ? terminal_interval_ms : plain_interval_ms;
   if (last_shown_ms_ >= 0 && now - last_shown_ms_ < interval) return;
   last_shown_ms_ = now;
   show();
@@ -45,35 +48,17 @@ void Progress::tick() {
 void Progress::show() {
   changed_ = false;
   if (quiet_) return;
-  const std::string text = state();
-  if (!terminal_) {
-    host_.write_err(text + "\n");
-    return;
-  }
-  // Blanks cover what is left of a longer line shown before.
-  std::string line = "\r" + text;
-  if (text.size() < shown_width_) line += std::string(shown_width_ - text.size(), ' ');
-  shown_width_ = text.size();
-  host_.write_err(line);
+  line_.show(state());
 }
 
-void Progress::end_line() {
-  if (shown_width_ > 0) host_.write_err("\n");
-  shown_width_ = 0;
-}
+void Progress::end_line() { line_.end(); }
 
 void Progress::note(std::string_view text, bool always) {
   if (quiet_ && !always) return;
   const std::string line = "velmora: " + cd_ + ": " + std::string(text);
   if (take_note_ && take_note_(line)) return;
-  // On a terminal the note takes the progress line's place, and the progress
-  // line comes back below it.
-  std::string out;
-  const bool redraw = shown_width_ > 0;
-  if (redraw) out = "\r" + std::string(shown_width_, ' ') + "\r";
-  shown_width_ = 0;
-  host_.write_err(out + line + "\n");
-  if (redraw) show();
+  // The progress line comes back below the note.
+  if (line_.note(line)) show();
 }
 
 void Progress::done() {

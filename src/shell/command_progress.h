@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/command_platform.h"
+#include "shell/status_line.h"
 
 namespace vlm::cli {
 
@@ -43,11 +44,10 @@ class Progress {
   CommandPlatform& host_;
   std::string cd_;
   bool quiet_;
-  bool terminal_;
+  StatusLine line_;
   std::string phase_;
   Counts counts_;
   std::int64_t last_shown_ms_ = -1;
-  std::size_t shown_width_ = 0;  // of the line now on the terminal, 0 when none
   bool changed_ = false;
   std::function<bool(std::string_view)> take_note_;
 };

@@ -36,7 +36,11 @@ std::string progress_text(std::size_t done, std::size_t total, long long entries
 }
 
 ShelfProgress::ShelfProgress(ShelfHost& host, std::vector<std::string> cds, bool quiet)
-    : host_(host), quiet_(quiet), terminal_(!quiet && host.err_is_terminal()), cds_(std::move(cds)), entries_(cds_.size(), 0) {}
+    : host_(host),
+      quiet_(quiet),
+      line_([&host](std::string_view text) { host.err(text); }, !quiet && host.err_is_terminal()),
+      cds_(std::move(cds)),
+      entries_(cds_.size(), 0) {}
 
 void ShelfProgress::started(std::size_t disc) {
   in_flight_.push_back(disc);
@@ -61,7 +65,7 @@ void ShelfProgress::entries(std::size_t disc, long long written) {
 void ShelfProgress::tick() {
   if (!changed_) return;
   const std::int64_t now = host_.now_ms();
-  const std::int64_t interval = terminal_ ? terminal_interval_ms : plain_interval_ms;
+  const std::int64_t interval = line_.terminal() ? terminal_interval_ms : plain_interval_ms;
   if (last_shown_ms_ >= 0 && now - last_shown_ms_ < interval) return;
   last_shown_ms_ = now;
   show();
@@ -72,35 +76,16 @@ void ShelfProgress::show() {
   if (quiet_) return;
   std::vector<std::string> names;
   for (std::size_t disc : in_flight_) names.push_back(cds_[disc]);
-  const std::string text =
-      progress_text(done_, cds_.size(), std::accumulate(entries_.begin(), entries_.end(), 0LL), names);
-  if (!terminal_) {
-    host_.err(text + "\n");
-    return;
-  }
-  std::string line = "\r" + text;
-  if (text.size() < shown_width_) line += std::string(shown_width_ - text.size(), ' ');
-  shown_width_ = text.size();
-  host_.err(line);
-}
-
-void ShelfProgress::clear_line() {
-  if (shown_width_ == 0) return;
-  host_.err("\r" + std::string(shown_width_, ' ') + "\r");
-  shown_width_ = 0;
+  line_.show(progress_text(done_, cds_.size(), std::accumulate(entries_.begin(), entries_.end(), 0LL), names));
 }
 
 void ShelfProgress::note(std::string_view line) {
-  const bool redraw = shown_width_ > 0;
-  clear_line();
-  host_.err(std::string(line) + "\n");
-  if (redraw) show();
+  if (line_.note(line)) show();
 }
 
 void ShelfProgress::done() {
   if (changed_ || last_shown_ms_ < 0) show();
-  if (shown_width_ > 0) host_.err("\n");
-  shown_width_ = 0;
+  line_.end();
 }
 
 }  // namespace vlm::shelf

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/status_line.h"
+
 namespace vlm::shelf {
 
 // Where the shelf's parent writes and what it asks of the host.
@@ -46,17 +48,15 @@ class ShelfProgress {
 
  private:
   void show();
-  void clear_line();
 
   ShelfHost& host_;
   bool quiet_;
-  bool terminal_;
+  cli::StatusLine line_;
   std::vector<std::string> cds_;
   std::size_t done_ = 0;
   std::vector<long long> entries_;  // per disc, as last told
   std::vector<std::size_t> in_flight_;  // in the order they started
   std::int64_t last_shown_ms_ = -1;
-  std::size_t shown_width_ = 0;
   bool changed_ = false;
 };
 
