@@ -520,6 +520,11 @@ TEST(ConversionRunIo, IoFailuresNeverEndInSuccess) {
       {"list write", dos::Faults{.fail_write_at = 10}, " ERROR could not write file SCRIPTS\\MYCD.ALL ",
        " ERROR could not write file SCRIPTS\\MYCD.ALL \r\n"},
       {"log write", dos::Faults{.fail_write_at = 2}, " ERROR could not write file LOGS\\MYCD.LOG ", ""},
+      // A full disk that shows only when the last buffered bytes go out.
+      {"script's last flush", dos::Faults{.fail_close_at = 1}, " ERROR could not write file SCRIPTS\\MYCD.BBS ",
+       " ERROR could not write file SCRIPTS\\MYCD.BBS \r\n"},
+      {"list's last flush", dos::Faults{.fail_close_at = 2}, " ERROR could not write file SCRIPTS\\MYCD.ALL ",
+       " ERROR could not write file SCRIPTS\\MYCD.ALL \r\n"},
       {"disc full", dos::Faults{.write_limit = 40}, " ERROR could not write file LOGS\\MYCD.LOG ", ""},
       {"directory file read", dos::Faults{.fail_read_at = 2}, " ERROR could not read file .\\MYCD.DAT ",
        " ERROR could not read file .\\MYCD.DAT \r\n"},

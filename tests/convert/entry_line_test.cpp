@@ -46,6 +46,9 @@ TEST(EntryLine, SplitsNameAndDescription) {
       // Only the blank ends the name: a CR inside the token stays in it.
       {"ABC\rDEF.ZIP  1  x\r\n", 0, 0, true, "ABC\rDEF.ZIP", "1  x"},
       {"ABCDEFGHIJKL\rMORE  Glued\r\n", 0, 0, true, "ABCDEFGHIJKL", "Glued"},
+      // Twelve characters are a whole name, not a name glued to more.
+      {"ABCDEFGH.ZIP  12345  Twelve characters\r\n", 0, 1, true, "ABCDEFGH.ZIP", "Twelve characters"},
+      {"ABCDEFGH.ZIP12345 12-31-95 Glued and dated\r\n", 1, 1, true, "ABCDEFGH.ZIP", "Glued and dated"},
   };
   for (const EntryCase& c : cases) {
     const auto entry = split_entry(c.piece, c.date_stamps, c.filelength);
@@ -115,6 +118,8 @@ TEST(DateStamp, Classification) {
       {"1234  --", true},      // blanks count as neither
       {"Great 12-31-95", false},
       {"abcd12-31-95", false},  // only the first 8 characters count
+      {"123456-7.", false},      // the 9th character does not count
+      {"   123456-7.", false},   // counted from the first character after the blanks
       {"12\xB3" "31\xB3" "95", false},  // codes 128 to 255 are no punctuation
       {"12\t31\t95", false},   // neither are control characters
       {"[12]{34}", true},

@@ -11,6 +11,7 @@
 #include "scan/alternate_rewrite.h"
 #include "scan/directory_scan.h"
 #include "scan/scanner_screen.h"
+#include "settings/directory_file.h"
 #include "support/unprivileged.h"
 #include "support/working_screen_fixture.h"
 
@@ -194,6 +195,35 @@ TEST_F(ScanEngine, DirectoryFileThatIsALinkStaysALink) {
             "MYCD.BBS  AP\r\nGAMES  1  D:\\DESCR\\xxx1.yyy\r\nGAMES\\ARCADE  2  D:\\DESCR\\xxx2.yyy\r\n");
   EXPECT_EQ(names_in(home.path), home_names);
   EXPECT_EQ(names_in(home.path / "shared"), std::vector<std::string>{"cd.dat"});
+}
+
+// With a short description-file name the paths stay within what the walk
+// holds, and the directory line's limit (249 characters with its line end,
+// what the converter reads) is the one that binds.
+TEST_F(ScanEngine, DirectoryLineLimitBindsWithAShortDescriptionFileName) {
+  set_slot(dir_settings.descr_name, "F");
+  // A00 to A98 take the numbers up to 99, so the deep lines carry three digits.
+  for (int n = 0; n < 99; ++n) disc((n < 10 ? "A0" : "A") + std::to_string(n) + "/F");
+  std::string rel;
+  for (int level = 0; level < 27; ++level) {
+    rel += (rel.empty() ? "" : "/") + std::string("AAAAAAAA");
+    disc(rel + "/F");
+  }
+  disc(rel + "/B/F");  // one level more: its line would be 251 characters
+  disc("ZZ/F");
+  std::string dos_rel = rel;
+  std::replace(dos_rel.begin(), dos_rel.end(), '/', '\\');
+  ASSERT_EQ(dos_rel.size(), 242u);
+
+  RecordingScan report;
+  ASSERT_EQ(scan_cd(scan_job("MYCD", "MYCD.BBS"), report).end, JobEnd::finished);
+  const std::string deepest = dos_rel + "  126\r\n";
+  ASSERT_EQ(deepest.size(), dir_line_limit);
+  const std::string file = dat();
+  EXPECT_NE(file.find("\n" + deepest), std::string::npos) << "a line of exactly the limit is listed";
+  EXPECT_TRUE(file.ends_with(deepest + "ZZ  127\r\n")) << file.substr(file.size() - 300);
+  EXPECT_NE(std::find(report.events.begin(), report.events.end(), "skip path too long " + dos_rel + "\\B"),
+            report.events.end());
 }
 
 // A directory the walk cannot read is named in the panel and left out with

@@ -9,6 +9,7 @@
 
 #include "dos/files.h"
 #include "scan/scanner_screen.h"
+#include "support/unprivileged.h"
 #include "support/working_screen_fixture.h"
 #include "screen/frames.h"
 #include "screen/panel.h"
@@ -48,6 +49,14 @@ struct ScannerTest : WorkingScreenTest {
   // Runs the screen until it waits for a key the script does not hold.
   void run_until_idle() { EXPECT_THROW(run(), KeyScriptExhausted) << m.dump(); }
   std::string dat(const std::string& name = "MYCD.DAT") const { return home.read(name); }
+  // What the home holds besides the drives: no temporary file may stay.
+  std::vector<std::string> home_files() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(home.path)) {
+      if (e.path().filename() != "drives") names.push_back(e.path().filename().string());
+    }
+    return names;
+  }
 };
 
 TEST_F(ScannerTest, ScreenLayoutAfterTheOpeningPrompt) {
@@ -535,8 +544,11 @@ TEST_F(ScannerTest, FileNotWrittenWholeIsReportedInsteadOfSuccess) {
   header_fails.fail_write_at = 1;
   dos::Faults disk_full;
   disk_full.write_limit = 25;  // the header and the first line, then part of one
+  dos::Faults last_flush;
+  last_flush.fail_close_at = 1;  // a full disk that shows only at the last flush
   const std::vector<Case> cases = {{"header write fails", header_fails},
-                                   {"disk full mid-scan", disk_full}};
+                                   {"disk full mid-scan", disk_full},
+                                   {"last flush fails", last_flush}};
   const std::string older = "MYCD.BBS\r\nGAMES  1\r\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -550,7 +562,7 @@ TEST_F(ScannerTest, FileNotWrittenWholeIsReportedInsteadOfSuccess) {
     dos::clear_faults();
     // The older file stays whole and nothing unfinished is left beside it.
     EXPECT_EQ(dat(), older);
-    EXPECT_FALSE(home.exists("MYCD.DAT.new"));
+    EXPECT_EQ(home_files(), std::vector<std::string>{"MYCD.DAT"});
     const std::string expected =
         std::string(" ERROR could not write file " + home_path + "\\MYCD.DAT ").substr(0, 62);
     ASSERT_EQ(m.held.size(), 1u);
@@ -605,17 +617,29 @@ TEST_F(ScannerTest, TerminationMidScanKeepsTheOlderFile) {
   m.push_key(keys::enter);
   EXPECT_THROW(run(), Terminated);
   EXPECT_EQ(dat(), older);
-  EXPECT_FALSE(home.exists("MYCD.DAT.new"));
+  EXPECT_EQ(home_files(), std::vector<std::string>{"MYCD.DAT"});
 }
 
+// A home folder that takes no new file (permissions, which do not stop
+// root: run as another user) still gets an existing directory file
+// written in place.
 TEST_F(ScannerTest, FolderRefusingTheTemporaryFileStillGetsTheFile) {
   sample_disc();
-  fs::create_directory(home.path / "MYCD.DAT.new");
-  m.type("mycd\r");
-  m.push_key(keys::enter);
-  run_until_idle();
-  EXPECT_EQ(dat(), sample_dat);
-  EXPECT_EQ(at(21, 13, 30), " Scanning successful finished ");
+  home.write("MYCD.DAT", "OLD\r\n");
+  fs::permissions(home.path, fs::perms::owner_read | fs::perms::owner_exec);
+  const std::optional<bool> as_expected = as_unprivileged_user(home.path, [&] {
+    m.type("mycd\r");
+    m.push_key(keys::enter);
+    try {
+      run();
+    } catch (const KeyScriptExhausted&) {
+    }
+    return dat() == sample_dat && at(21, 13, 30) == " Scanning successful finished ";
+  });
+  fs::permissions(home.path, fs::perms::owner_all);
+  if (!as_expected) GTEST_SKIP() << "cannot drop privileges here";
+  EXPECT_TRUE(*as_expected);
+  EXPECT_EQ(home_files(), std::vector<std::string>{"MYCD.DAT"});
 }
 
 }  // namespace
