@@ -402,14 +402,14 @@ JobOutcome Run::end_without_conversion(const std::string& path, std::string_view
 }
 
 JobOutcome Run::end_run() {
-  // Everything written must have reached its file, the log's tail included,
+  // Everything must have been read and written, the log's tail included,
   // before the run counts as whole; otherwise the script file and the list
   // go back to where they were while they are still open and locked. A
   // failure of the script file or the list is logged above the footer.
   settle_output(script_);
   settle_output(list_);
   settle_output(log_);
-  auto any_failed = [this] { return script_.failed || list_.failed || log_.failed; };
+  auto any_failed = [this] { return failure_.has_value(); };
   if (converting_ && any_failed()) {
     roll_back();
     converting_ = false;

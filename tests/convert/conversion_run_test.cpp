@@ -582,6 +582,12 @@ TEST(ConversionRunUnfinished, FailedOrInterruptedRunLeavesScriptAndListAsTheyWer
       {"script's last flush", dos::Faults{.fail_close_at = 1}, 0, sample_errors + script_error},
       {"list's last flush", dos::Faults{.fail_close_at = 2}, 0, sample_errors + list_error},
       {"termination signal", dos::Faults{}, 3, games},
+      // A description file that cannot be read leaves the conversion short of
+      // whole as well.
+      {"description file read", dos::Faults{.fail_read_at = 4}, 0, games +
+           " ERROR could not read file D:\\GAMES\\FILES.BBS \r\n"
+           " ERROR File D:\\UTILS\\FILES.BBS doesn't exist skip directory \r\n"
+           "(TR_CDDIR)  3  D:\\EMPTY\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
