@@ -60,7 +60,7 @@ class Parent : public WorkerEvents {
       disc.findings.failure = status == worker_not_started ? "no process could be started for it"
                                                            : "its job ended without finishing";
     }
-    if (disc.started) progress_.ended(task);
+    progress_.ended(task);
     print_ready();
   }
 
