@@ -16,6 +16,15 @@ std::string link_target(std::string path) {
   return path;
 }
 
+// A file another job may be writing too (a fixed temporary name, or the
+// file itself written in place): opened without emptying it, locked without
+// waiting, and emptied only then; not open when another job holds it.
+dos::File open_locked_emptied(const std::string& path) {
+  dos::File f = dos::open(path, dos::Mode::overwrite);
+  if (f && (!f.try_lock() || !f.truncate(0))) f = dos::File();
+  return f;
+}
+
 }  // namespace
 
 ReplacingFile::ReplacingFile(std::string path, bool in_place_fallback)
@@ -27,7 +36,7 @@ ReplacingFile::ReplacingFile(std::string path, bool in_place_fallback)
 
 ReplacingFile::ReplacingFile(std::string path, std::string temp_path, bool in_place_fallback)
     : path_(link_target(std::move(path))), temp_path_(std::move(temp_path)) {
-  file_ = dos::open(temp_path_, dos::Mode::write);
+  file_ = open_locked_emptied(temp_path_);
   pending_ = file_.is_open();
   open_in_place_if(in_place_fallback);
 }
@@ -35,7 +44,7 @@ ReplacingFile::ReplacingFile(std::string path, std::string temp_path, bool in_pl
 void ReplacingFile::open_in_place_if(bool in_place_fallback) {
   if (pending_ || !in_place_fallback) return;
   in_place_ = true;
-  file_ = dos::open(path_, dos::Mode::write);
+  file_ = open_locked_emptied(path_);
 }
 
 ReplacingFile::~ReplacingFile() {

@@ -18,7 +18,9 @@ class ReplacingFile {
   // `in_place_fallback` is set, `path` itself is opened instead and written
   // in place.
   ReplacingFile(std::string path, bool in_place_fallback);
-  // The same with the temporary file named `temp_path`.
+  // The same with the temporary file named `temp_path`, which another job
+  // may want as well: it is locked before it is emptied, and not open when
+  // another job holds it.
   ReplacingFile(std::string path, std::string temp_path, bool in_place_fallback);
   // A temporary file that was neither committed nor kept is removed.
   ~ReplacingFile();

@@ -1,6 +1,9 @@
 // The scan and the alternate rewrite on their own: recording reports
 // instead of the screens, the same directory file as through the screens.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -224,6 +227,23 @@ TEST_F(ScanEngine, DirectoryLineLimitBindsWithAShortDescriptionFileName) {
   EXPECT_TRUE(file.ends_with(deepest + "ZZ  127\r\n")) << file.substr(file.size() - 300);
   EXPECT_NE(std::find(report.events.begin(), report.events.end(), "skip path too long " + dos_rel + "\\B"),
             report.events.end());
+}
+
+// Two rewrites of one CD at once would share the .TMP: the second finds it
+// held, reports it as not created, and touches neither file.
+TEST_F(ScanEngine, RewriteFindsItsTemporaryFileHeldByAnotherJob) {
+  const std::string plain = "MYCD.BBS\r\nGAMES  5\r\n";
+  home.write("MYCD.DAT", plain);
+  home.write("MYCD.TMP", "another job's rewrite\r\n");
+  const int fd = ::open((home.path / "MYCD.TMP").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  RecordingRewrite report;
+  EXPECT_EQ(rewrite_alternate(rewrite_job("MYCD", "D:\\DESCR"), report).end, JobEnd::failed);
+  ::close(fd);
+  EXPECT_EQ(report.events, std::vector<std::string>{"failed 2 .\\MYCD.TMP 0"});
+  EXPECT_EQ(dat(), plain);
+  EXPECT_EQ(home.read("MYCD.TMP"), "another job's rewrite\r\n");
 }
 
 // A directory the walk cannot read is named in the panel and left out with
