@@ -128,6 +128,10 @@ class Run {
   void convert_directory(const DirLine& line);
   void convert_entries(dos::File& descr, dos::Directory& dir, const std::string& dir_path,
                        const std::string& number);
+  // The directory of a directory line, held open: opened from the nearest
+  // directory on its way that is held from the line before, so a tree is
+  // walked down once. Nothing when it is not there.
+  dos::Directory* held_directory(std::string_view relative, const std::string& dir_path);
   // The description file of a directory held open (the plain name of the
   // settings in it), else by its path.
   dos::File open_description(dos::Directory& dir, const std::string& descr_path);
@@ -151,6 +155,14 @@ class Run {
   struct EntryBuffers {
     std::string piece, clipped, data_path, entry_line, list_line;
   } buffers_;
+  // The CD-ROM drive's directory, then one directory per component of the
+  // line converted last.
+  struct HeldLevel {
+    std::string component;
+    dos::Directory dir;
+  };
+  std::vector<HeldLevel> held_;
+  dos::Directory single_;  // a line whose path is not plain components
 };
 
 void Run::put(Output& out, std::string_view bytes) {
@@ -316,7 +328,9 @@ void Run::convert_directory(const DirLine& line) {
 
   // The directory is held open for the lookups of its files; on a CD-ROM
   // setting that names no drive of the drive table nothing is found.
-  dos::Directory dir = cdrom_on_drive_ ? dos::Directory::open(dir_path) : dos::Directory();
+  dos::Directory none;
+  dos::Directory* held = held_directory(line.path, dir_path);
+  dos::Directory& dir = held != nullptr ? *held : none;
   dos::File descr = open_description(dir, descr_path);
   if (!descr) {
     skipped_ = true;
@@ -335,6 +349,36 @@ void Run::convert_directory(const DirLine& line) {
 
   convert_entries(descr, dir, dir_path, line.number);
   if (descr.failed()) read_failed(descr_path);
+}
+
+dos::Directory* Run::held_directory(std::string_view relative, const std::string& dir_path) {
+  if (!cdrom_on_drive_) return nullptr;
+  std::vector<std::string_view> parts;
+  bool plain = !relative.empty();
+  for (std::string_view rest = relative; plain && !rest.empty();) {
+    const std::size_t end = rest.find_first_of("\\/");
+    const std::string_view part = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    plain = !part.empty() && part != "." && part != "..";
+    parts.push_back(part);
+  }
+  if (held_.empty() && plain) {
+    dos::Directory base = dos::Directory::open(job_.cdrom_drive);
+    if (base) held_.push_back({std::string(), std::move(base)});
+  }
+  if (!plain || held_.empty()) {
+    single_ = dos::Directory::open(dir_path);
+    return single_ ? &single_ : nullptr;
+  }
+  std::size_t common = 0;
+  while (common < parts.size() && common + 1 < held_.size() && held_[common + 1].component == parts[common]) ++common;
+  held_.resize(common + 1);
+  for (std::size_t k = common; k < parts.size(); ++k) {
+    dos::Directory sub = held_.back().dir.open_below(parts[k]);
+    if (!sub) return nullptr;
+    held_.push_back({std::string(parts[k]), std::move(sub)});
+  }
+  return &held_.back().dir;
 }
 
 dos::File Run::open_description(dos::Directory& dir, const std::string& descr_path) {

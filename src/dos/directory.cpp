@@ -60,6 +60,16 @@ class PathNode final : public DirectoryNode {
     return std::make_unique<PathNode>(letter_, std::move(path));
   }
 
+  std::unique_ptr<DirectoryNode> open_sub(std::string_view component) override {
+    std::string path = below(component);
+    Drive* drive = find_drive(letter_);
+    if (drive == nullptr || !drive->directory_identity(path)) {
+      fail_with_code(-1);
+      return nullptr;
+    }
+    return std::make_unique<PathNode>(letter_, std::move(path));
+  }
+
   std::optional<DirIdentity> identity() override {
     Drive* drive = find_drive(letter_);
     return drive != nullptr ? drive->directory_identity(path_) : std::nullopt;
@@ -152,6 +162,23 @@ bool Directory::list_for_walk(WalkListing& out, std::string_view also_find) {
 Directory Directory::enter(const WalkEntry& entry) {
   if (!node_ || !entry.directory || entry.name == "." || entry.name == "..") return Directory();
   return Directory(node_->enter(entry));
+}
+
+Directory Directory::open_below(std::string_view relative) {
+  std::unique_ptr<DirectoryNode> at;
+  DirectoryNode* from = node_.get();
+  while (from != nullptr && !relative.empty()) {
+    const std::size_t end = relative.find_first_of("\\/");
+    const std::string_view part = relative.substr(0, end);
+    relative.remove_prefix(end == std::string_view::npos ? relative.size() : end + 1);
+    if (part.empty() || part == "." || part == "..") {
+      fail_with_code(-1);
+      return Directory();
+    }
+    at = from->open_sub(part);
+    from = at.get();
+  }
+  return Directory(std::move(at));
 }
 
 std::optional<DirIdentity> Directory::identity() {

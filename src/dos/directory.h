@@ -63,6 +63,10 @@ class Directory {
   bool list_for_walk(WalkListing& out, std::string_view also_find = {});
   // The subdirectory an entry of list_for_walk() names; not open on failure.
   Directory enter(const WalkEntry& entry);
+  // The directory below this one that a relative path (components without
+  // "." or "..") names, as open() of the whole path finds it; not open when
+  // there is none.
+  Directory open_below(std::string_view relative);
   // Which directory this is, links followed.
   std::optional<DirIdentity> identity();
 

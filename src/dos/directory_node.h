@@ -19,6 +19,9 @@ class DirectoryNode {
 
   virtual bool list_for_walk(WalkListing& out, std::string_view also_find) = 0;
   virtual std::unique_ptr<DirectoryNode> enter(const WalkEntry& entry) = 0;
+  // The subdirectory a path component (not "." or "..") names, matched as
+  // a path's component is; nullptr (reported) when there is none.
+  virtual std::unique_ptr<DirectoryNode> open_sub(std::string_view component) = 0;
   virtual std::optional<DirIdentity> identity() = 0;
   virtual std::optional<std::int64_t> file_length(std::string_view name) = 0;
   virtual File open_read(std::string_view name) = 0;

@@ -77,7 +77,20 @@ class FolderNode final : public DirectoryNode {
         list_error_(list_error),
         host_(std::move(host)),
         drive_(std::move(drive)),
-        confine_(&drive_->confine) {}
+        confine_(&drive_->confine) {
+    // A readable directory is read through a stream that owns its descriptor.
+    if (list_error_ == 0) {
+      if (DIR* d = ::fdopendir(fd_.get())) {
+        stream_ = d;
+        fd_.release();
+      } else {
+        list_error_ = errno;
+      }
+    }
+  }
+  ~FolderNode() override {
+    if (stream_ != nullptr) ::closedir(stream_);
+  }
 
   bool list_for_walk(WalkListing& out, std::string_view also_find) override {
     noted_ = Noted{};
@@ -85,29 +98,20 @@ class FolderNode final : public DirectoryNode {
       fail_with_errno(list_error_);
       return false;
     }
-    const int copy = ::dup(fd_.get());
-    DIR* d = copy >= 0 ? ::fdopendir(copy) : nullptr;
-    if (d == nullptr) {
-      const int err = errno;
-      if (copy >= 0) ::close(copy);
-      fail_with_errno(err);
-      return false;
-    }
+    DIR* d = stream_;
     ::rewinddir(d);
     // Only names the search could return are kept: without extension, 8.3.
-    struct Candidate {
-      std::string dos_name;
-      std::string host;
-      std::uint8_t type;
-    };
-    std::vector<Candidate> kept;
+    // They go straight into the listing, with readdir's type beside them.
+    const std::size_t first = out.entries.size();
+    std::vector<std::uint8_t> types;
     std::string dos_name;
     Noted noted;
     noted.asked.assign(also_find);
     errno = 0;
     while (const dirent* e = ::readdir(d)) {
       if (walk_name(e->d_name, dos_name)) {
-        kept.push_back({dos_name, e->d_name, e->d_type});
+        out.entries.push_back({dos_name, false, e->d_name});
+        types.push_back(e->d_type);
       } else if (out.want_unopenable && unopenable_name(e->d_name) && is_directory(e->d_name, e->d_type)) {
         out.unopenable.emplace_back(e->d_name);
       }
@@ -122,37 +126,50 @@ class FolderNode final : public DirectoryNode {
       errno = 0;
     }
     const int err = errno;
-    ::closedir(d);
     if (err != 0) {
       fail_with_errno(err);
       return false;
     }
     if (!also_find.empty()) noted_ = std::move(noted);
     std::sort(out.unopenable.begin(), out.unopenable.end());
-    std::sort(kept.begin(), kept.end(), [](const Candidate& a, const Candidate& b) {
-      return a.dos_name != b.dos_name ? a.dos_name < b.dos_name : a.host < b.host;
+    // Sorted by name through an order of positions, the types going along.
+    std::vector<std::uint32_t> order(out.entries.size() - first);
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    const WalkEntry* base = out.entries.data() + first;
+    std::sort(order.begin(), order.end(), [base](std::uint32_t a, std::uint32_t b) {
+      return base[a].name != base[b].name ? base[a].name < base[b].name : base[a].host < base[b].host;
     });
+    std::vector<WalkEntry> sorted;
+    sorted.reserve(order.size());
+    std::vector<std::uint8_t> sorted_types;
+    sorted_types.reserve(order.size());
+    for (std::uint32_t i : order) {
+      sorted.push_back(std::move(out.entries[first + i]));
+      sorted_types.push_back(types[i]);
+    }
+    out.entries.resize(first);
     // Names differing only in case stand once, for the name a path reaches.
-    for (std::size_t i = 0; i < kept.size();) {
+    for (std::size_t i = 0; i < sorted.size();) {
       std::size_t pick = i;
       std::size_t j = i;
-      for (; j < kept.size() && kept[j].dos_name == kept[i].dos_name; ++j) {
-        if (kept[j].host == kept[j].dos_name) pick = j;
+      for (; j < sorted.size() && sorted[j].name == sorted[i].name; ++j) {
+        if (sorted[j].host == sorted[j].name) pick = j;
       }
       i = j;
-      Candidate& c = kept[pick];
-      std::uint8_t type = known_type(c.host, c.type);
+      WalkEntry& c = sorted[pick];
+      std::uint8_t type = known_type(c.host, sorted_types[pick]);
       if (type == DT_LNK) {
         // A dangling link is not there, as the search leaves it out.
         struct stat st {};
-        if (::fstatat(fd_.get(), c.host.c_str(), &st, 0) != 0) continue;
+        if (::fstatat(fd(), c.host.c_str(), &st, 0) != 0) continue;
         if (!confine_->holds(join(host_, c.host))) {
-          out.outside.push_back(c.dos_name);
+          out.outside.push_back(c.name);
           continue;
         }
         type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
       }
-      out.entries.push_back({std::move(c.dos_name), type == DT_DIR, std::move(c.host)});
+      c.directory = type == DT_DIR;
+      out.entries.push_back(std::move(c));
     }
     return true;
   }
@@ -160,14 +177,30 @@ class FolderNode final : public DirectoryNode {
   std::unique_ptr<DirectoryNode> enter(const WalkEntry& entry) override {
     if (!drive_->present()) return nullptr;
     int list_error = 0;
-    const int fd = open_directory_fd(fd_.get(), entry.host.c_str(), list_error);
+    const int fd = open_directory_fd(this->fd(), entry.host.c_str(), list_error);
     if (fd < 0) return nullptr;
     return std::make_unique<FolderNode>(HeldDescriptor(fd), list_error, join(host_, entry.host), drive_);
   }
 
+  std::unique_ptr<DirectoryNode> open_sub(std::string_view component) override {
+    const char* host = nullptr;
+    std::uint8_t type = DT_UNKNOWN;
+    if (!drive_->present() || !look_up(component, host, type)) {
+      fail_with_code(-1);
+      return nullptr;
+    }
+    int list_error = 0;
+    const int fd = open_directory_fd(this->fd(), host, list_error);
+    if (fd < 0) {
+      fail_with_errno(errno);
+      return nullptr;
+    }
+    return std::make_unique<FolderNode>(HeldDescriptor(fd), list_error, join(host_, host), drive_);
+  }
+
   std::optional<DirIdentity> identity() override {
     struct stat st {};
-    if (::fstat(fd_.get(), &st) != 0) return std::nullopt;
+    if (::fstat(fd(), &st) != 0) return std::nullopt;
     return DirIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   }
 
@@ -176,7 +209,7 @@ class FolderNode final : public DirectoryNode {
     std::uint8_t type = DT_UNKNOWN;
     if (!look_up(name, host, type)) return std::nullopt;
     struct stat st {};
-    if (::fstatat(fd_.get(), host, &st, 0) != 0) {
+    if (::fstatat(fd(), host, &st, 0) != 0) {
       fail_with_errno(errno);
       return std::nullopt;
     }
@@ -186,7 +219,7 @@ class FolderNode final : public DirectoryNode {
     }
     // Bits that refuse may still be overruled by an access list or a
     // capability; the kernel decides those few cases.
-    if (!mode_allows_read(st) && ::faccessat(fd_.get(), host, R_OK, AT_EACCESS) != 0) {
+    if (!mode_allows_read(st) && ::faccessat(fd(), host, R_OK, AT_EACCESS) != 0) {
       fail_with_errno(errno);
       return std::nullopt;
     }
@@ -205,14 +238,14 @@ class FolderNode final : public DirectoryNode {
     }
     if (type != DT_REG) {
       struct stat st {};
-      if (::fstatat(fd_.get(), host, &st, 0) == 0 && !S_ISREG(st.st_mode)) {
+      if (::fstatat(fd(), host, &st, 0) == 0 && !S_ISREG(st.st_mode)) {
         fail_with_code(-1);
         return File();
       }
     }
     // Without blocking, in case something else took the name meanwhile;
     // a regular file reads the same either way.
-    const int fd = ::openat(fd_.get(), host, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::openat(this->fd(), host, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
       fail_with_errno(errno);
       return File();
@@ -273,13 +306,7 @@ class FolderNode final : public DirectoryNode {
       l->error = list_error_;
       return l;
     }
-    const int copy = ::dup(fd_.get());
-    DIR* d = copy >= 0 ? ::fdopendir(copy) : nullptr;
-    if (d == nullptr) {
-      l->error = errno;
-      if (copy >= 0) ::close(copy);
-      return l;
-    }
+    DIR* d = stream_;
     ::rewinddir(d);
     l->readable = true;
     errno = 0;
@@ -291,7 +318,6 @@ class FolderNode final : public DirectoryNode {
     if (errno != 0) {
       *l = Listing{};
     }
-    ::closedir(d);
     l->sort();
     return l;
   }
@@ -301,14 +327,14 @@ class FolderNode final : public DirectoryNode {
     if (type == DT_DIR) return true;
     if (type != DT_LNK && type != DT_UNKNOWN) return false;
     struct stat st {};
-    return ::fstatat(fd_.get(), host, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    return ::fstatat(fd(), host, &st, 0) == 0 && S_ISDIR(st.st_mode);
   }
 
   // What readdir did not tell is asked without following a link.
   std::uint8_t known_type(const std::string& host, std::uint8_t type) const {
     if (type != DT_UNKNOWN) return type;
     struct stat st {};
-    if (::fstatat(fd_.get(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return DT_UNKNOWN;
+    if (::fstatat(fd(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return DT_UNKNOWN;
     if (S_ISLNK(st.st_mode)) return DT_LNK;
     if (S_ISDIR(st.st_mode)) return DT_DIR;
     if (S_ISREG(st.st_mode)) return DT_REG;
@@ -323,7 +349,11 @@ class FolderNode final : public DirectoryNode {
     std::uint8_t type = DT_UNKNOWN;
   };
 
+  // The descriptor: the stream's when the directory is readable.
+  int fd() const { return stream_ != nullptr ? ::dirfd(stream_) : fd_.get(); }
+
   HeldDescriptor fd_;
+  DIR* stream_ = nullptr;
   int list_error_;
   Noted noted_;
   std::string host_;

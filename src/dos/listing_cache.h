@@ -68,6 +68,8 @@ class HeldDescriptor {
   HeldDescriptor& operator=(const HeldDescriptor&) = delete;
   int get() const { return fd_; }
   void reset();
+  // Lets go of the descriptor without closing it (another owner took it).
+  void release() { fd_ = -1; }
 
  private:
   int fd_ = -1;

@@ -7,7 +7,6 @@
 #include "dos/identity.h"
 #include "dos/paths.h"
 #include "dos/kept_files.h"
-#include "dos/search.h"
 #include "settings/app_state.h"
 #include "settings/dir_settings.h"
 #include "settings/directory_file.h"
@@ -24,11 +23,18 @@ std::string below_drive(std::string_view path) {
   return std::string(path.size() > drive_prefix ? path.substr(drive_prefix) : std::string_view{});
 }
 
-bool drive_searchable(std::string_view drive) {
-  const std::optional<std::string> pattern = join_path(drive, "*.");
-  dos::Search search;
-  dos::FindEntry entry;
-  return pattern && search.first(*pattern, dos::attr_directory, entry);
+// The directory a walk starts from, held open and listed.
+struct WalkRoot {
+  dos::Directory dir;
+  dos::WalkListing listing;
+};
+
+// False when the directory cannot be searched at all.
+bool open_root(std::string_view dir, bool want_unopenable, WalkRoot& root) {
+  if (!join_path(dir, "*.")) return false;
+  root.dir = dos::Directory::open(dir);
+  root.listing.want_unopenable = want_unopenable;
+  return root.dir && root.dir.list_for_walk(root.listing);
 }
 
 // The walk holds each directory open and opens its subdirectories from it,
@@ -40,14 +46,9 @@ class Walk {
   Walk(std::string_view descr_name, dos::File& out, std::int16_t& dir_number, ScanReport& report)
       : descr_name_(descr_name), out_(out), dir_number_(dir_number), report_(report) {}
 
-  bool run(std::string_view dir) {
-    if (!join_path(dir, "*.")) return skipped_;
-    dos::Directory root = dos::Directory::open(dir);
-    dos::WalkListing listing;
-    listing.want_unopenable = report_.wants_unopenable();
-    if (!root || !root.list_for_walk(listing)) return skipped_;
-    if (const std::optional<dos::DirIdentity> id = root.identity()) inside_.push_back(*id);
-    below(root, dir, listing);
+  bool run(std::string_view dir, WalkRoot& root) {
+    if (const std::optional<dos::DirIdentity> id = root.dir.identity()) inside_.push_back(*id);
+    below(root.dir, dir, root.listing);
     return skipped_;
   }
 
@@ -157,8 +158,10 @@ std::optional<std::string> join_path(std::string_view dir, std::string_view name
 
 bool walk_directory(std::string_view dir, std::string_view descr_name, dos::File& out,
                     std::int16_t& dir_number, ScanReport& report) {
+  WalkRoot root;
+  if (!open_root(dir, report.wants_unopenable(), root)) return false;
   Walk walk(descr_name, out, dir_number, report);
-  return walk.run(dir);
+  return walk.run(dir, root);
 }
 
 ScanJob scan_job(std::string_view cd, std::string_view script_name) {
@@ -183,7 +186,8 @@ JobOutcome scan_cd(const ScanJob& job, ScanReport& report) {
   // A drive that cannot be searched at all (no drive entry, a CD that is not
   // mounted, an unreadable root) would give an empty file that looks like a
   // disc without descriptions; the older directory file is kept instead.
-  if (!dos::on_table_drive(job.cdrom_drive) || !drive_searchable(job.cdrom_drive)) {
+  WalkRoot root;
+  if (!dos::on_table_drive(job.cdrom_drive) || !open_root(job.cdrom_drive, report.wants_unopenable(), root)) {
     report.failed(ScanFailure::drive_unreadable, job.cdrom_drive);
     return failed;
   }
@@ -201,7 +205,8 @@ JobOutcome scan_cd(const ScanJob& job, ScanReport& report) {
   const std::string header = job.script_name.empty() ? job.cd + ".BBS" : job.script_name;
   out.file().write(header + std::string(dir_line_end));
   std::int16_t dir_number = 1;
-  const bool skipped = walk_directory(job.cdrom_drive, job.descr_name, out.file(), dir_number, report);
+  Walk walk(job.descr_name, out.file(), dir_number, report);
+  const bool skipped = walk.run(job.cdrom_drive, root);
   // A directory file that did not reach the disk whole is no success.
   if (out.commit() != ReplacingFile::Commit::done) {
     report.failed(ScanFailure::not_written, path);

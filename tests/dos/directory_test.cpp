@@ -154,6 +154,24 @@ TEST_F(HeldDirectory, EnteringReachesTheDirectoryAPathNames) {
   EXPECT_FALSE(dos::Directory::open(host("drives/D")));
 }
 
+// A directory opened below another is the one the whole path names.
+TEST_F(HeldDirectory, OpenedBelowIsWhatTheWholePathNames) {
+  mkdir_d("games/Arcade/deep");
+  dos::Directory root = dos::Directory::open("D:");
+  ASSERT_TRUE(root);
+  for (const char* relative : {"GAMES", "games\\ARCADE", "GAMES/Arcade/DEEP", "GAMES\\LINKED"}) {
+    SCOPED_TRACE(relative);
+    dos::Directory below = root.open_below(relative);
+    ASSERT_TRUE(below);
+    EXPECT_EQ(below.identity(), dos::directory_identity(std::string("D:\\") + relative));
+  }
+  EXPECT_EQ(root.open_below("GAMES").open_below("ARCADE").identity(), dos::directory_identity("D:\\GAMES\\ARCADE"));
+  for (const char* relative : {"NOWHERE", "GAMES\\README", "GAMES\\..\\GAMES", ".\\GAMES", "GAMES\\\\SUB", ""}) {
+    SCOPED_TRACE(relative);
+    EXPECT_FALSE(root.open_below(relative));
+  }
+}
+
 TEST_F(HeldDirectory, EachLookupCountsAsAnOpenForInjectedFaults) {
   dos::Directory games = dos::Directory::open("D:\\GAMES");
   dos::Faults faults;
