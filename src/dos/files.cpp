@@ -160,7 +160,12 @@ bool File::write(std::string_view bytes) {
     return false;
   }
   std::size_t allowed = write_allowance(bytes.size());
+  // The program has one thread, so the stream needs no lock per line.
+#ifdef __GLIBC__
+  std::size_t put = allowed == 0 ? 0 : ::fwrite_unlocked(bytes.data(), 1, allowed, stream_);
+#else
   std::size_t put = allowed == 0 ? 0 : std::fwrite(bytes.data(), 1, allowed, stream_);
+#endif
   if (put < allowed) fail_with_errno(errno);
   if (put < bytes.size()) {
     failed_ = write_failed_ = true;
@@ -282,6 +287,8 @@ std::FILE* open_regular(const std::string& path, int flags, const char* stream_m
   if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) return give_up(errno);
   std::FILE* s = ::fdopen(fd, stream_mode);
   if (s == nullptr) return give_up(errno);
+  // Files written a line at a time by long runs go out in large blocks.
+  if ((flags & O_ACCMODE) != O_RDONLY) std::setvbuf(s, nullptr, _IOFBF, 64 * 1024);
   return s;
 }
 

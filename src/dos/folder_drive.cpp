@@ -18,6 +18,7 @@
 #include "dos/failure.h"
 #include "dos/host_files.h"
 #include "dos/listing_cache.h"
+#include "dos/name_index.h"
 
 namespace vlm::dos::detail {
 namespace {
@@ -283,7 +284,7 @@ class FolderNode final : public DirectoryNode {
       return true;
     }
     if (!names_) names_ = read_names();
-    const Listing::Name* found = names_->readable ? names_->match(name) : nullptr;
+    const NameIndex::Name* found = names_->match(name);
     if (found == nullptr) {
       written_.assign(name);
       host = written_.c_str();
@@ -300,26 +301,22 @@ class FolderNode final : public DirectoryNode {
     return true;
   }
 
-  std::unique_ptr<Listing> read_names() const {
-    auto l = std::make_unique<Listing>();
-    if (list_error_ != 0) {
-      l->error = list_error_;
-      return l;
-    }
+  // The names of the directory, indexed for lookups; an unreadable
+  // directory gives none (names are then used as written).
+  std::unique_ptr<NameIndex> read_names() const {
+    auto index = std::make_unique<NameIndex>();
+    if (list_error_ != 0) return index;
     DIR* d = stream_;
     ::rewinddir(d);
-    l->readable = true;
     errno = 0;
     while (const dirent* e = ::readdir(d)) {
       const std::string_view n(e->d_name);
-      if (n != "." && n != ".." && n.size() <= 0xFFFF) l->add(n, e->d_type);
+      if (n != "." && n != ".." && n.size() <= 0xFFFF) index->add(n, e->d_type);
       errno = 0;
     }
-    if (errno != 0) {
-      *l = Listing{};
-    }
-    l->sort();
-    return l;
+    if (errno != 0) index = std::make_unique<NameIndex>();
+    index->build();
+    return index;
   }
 
   // A directory, or a link to one.
@@ -359,7 +356,7 @@ class FolderNode final : public DirectoryNode {
   std::string host_;
   std::shared_ptr<const HeldDrive> drive_;
   const Confinement* confine_;
-  std::unique_ptr<Listing> names_;
+  std::unique_ptr<NameIndex> names_;
   std::string written_;
 };
 

@@ -1,0 +1,37 @@
+#pragma once
+// The names of one directory held open, for case-blind lookups: the names
+// lie one after the other in one block of text, found through a hash of
+// their upper-cased form, so a directory is indexed in one pass and each
+// lookup costs one probe or two.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vlm::dos::detail {
+
+class NameIndex {
+ public:
+  struct Name {
+    std::uint32_t at = 0;
+    std::uint16_t size = 0;
+    std::uint8_t type = 0;  // DT_* as readdir gave it
+  };
+
+  void add(std::string_view name, std::uint8_t type);
+  // Builds the table once every name is added.
+  void build();
+  // The name a DOS component stands for: the exact name when present, else
+  // the first case-insensitive match in byte order; nullptr when none.
+  const Name* match(std::string_view component) const;
+  std::string_view name(const Name& n) const { return std::string_view(text_).substr(n.at, n.size); }
+
+ private:
+  static std::uint32_t hash_folded(std::string_view name);
+
+  std::string text_;
+  std::vector<Name> names_;
+  std::vector<std::uint32_t> table_;  // 1 + index into names_, 0 for a free slot
+};
+
+}  // namespace vlm::dos::detail
