@@ -1,5 +1,6 @@
 #include "platform/command_platform.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -31,9 +32,22 @@ bool write_all(int fd, std::string_view text) {
   return true;
 }
 
+// A standard descriptor the caller closed would be taken by the next file
+// opened, and progress or the summary would land in a working file. Each
+// closed one is held by /dev/null, opened for reading only: a write to it
+// still fails, as it would have on the closed descriptor.
+void hold_closed_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = ::open("/dev/null", O_RDONLY);
+    if (held >= 0 && held != fd) ::close(held);
+  }
+}
+
 }  // namespace
 
 CommandPlatform::CommandPlatform() {
+  hold_closed_standard_descriptors();
   g_signal = 0;
   struct sigaction sa {};
   sigemptyset(&sa.sa_mask);

@@ -177,6 +177,42 @@ TEST(CommandJobEndToEnd, ExitStatusesAndTheSummaryLine) {
   EXPECT_EQ(velmora(home, {"job", "mycd", "--quiet"}, Stdout::closed_pipe).status, 2);
 }
 
+TEST(CommandJobEndToEnd, AClosedStandardStreamIsNoFileOfTheJob) {
+  // A descriptor closed by whoever started the program would be the next
+  // file opened; what goes to that stream must never land in a working file.
+  TempDir plain;
+  write_fixture(plain);
+  ASSERT_EQ(velmora(plain, {"job", "mycd"}).status, 1);
+  const auto log_without_times = [](const TempDir& h) {
+    std::string log = h.read("MYCD.LOG");
+    for (const std::string_view label : {"Date             : ", "Start conversion : ", "Stop conversion  : "}) {
+      const std::size_t at = log.find(label);
+      if (at != std::string::npos) log.erase(at + label.size(), log.find('\r', at) - at - label.size());
+    }
+    return log;
+  };
+  struct Closed {
+    const char* name;
+    Stdout out;
+    Stderr err;
+    int status;
+  };
+  for (const Closed& c : {Closed{"standard error", Stdout::file, Stderr::closed, 1},
+                          Closed{"standard output", Stdout::closed, Stderr::file, 2},
+                          Closed{"both", Stdout::closed, Stderr::closed, 2}}) {
+    SCOPED_TRACE(c.name);
+    TempDir home;
+    write_fixture(home);
+    CommandRun r = run_velmora({"job", "mycd"}, {{"VELMORA", home.path.string()}}, home.path, c.out, c.err);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.sanitizer_reports, "");
+    EXPECT_EQ(home.read("MYCD.DAT"), plain.read("MYCD.DAT"));
+    EXPECT_EQ(home.read("MYCD.BBS"), plain.read("MYCD.BBS"));
+    EXPECT_EQ(home.read("MYCD.ALL"), plain.read("MYCD.ALL"));
+    EXPECT_EQ(log_without_times(home), log_without_times(plain));
+  }
+}
+
 TEST(CommandJobEndToEnd, LetterAndOptionsReachTheFilesNotTheSettings) {
   TempDir home;
   write_fixture(home);

@@ -26,7 +26,7 @@ std::string env_or(const char* name, const char* fallback) {
 
 CommandProcess::CommandProcess(const std::vector<std::string>& args,
                                const std::map<std::string, std::string>& env,
-                               const std::filesystem::path& working_dir, Stdout out) {
+                               const std::filesystem::path& working_dir, Stdout out, Stderr err) {
   std::string templ = (std::filesystem::temp_directory_path() / "vlm-cmd-XXXXXX").string();
   if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   dir_ = templ;
@@ -62,10 +62,16 @@ CommandProcess::CommandProcess(const std::vector<std::string>& args,
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     ::close(pipe_fds[0]);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+  } else if (out == Stdout::closed) {
+    posix_spawn_file_actions_addclose(&actions, 1);
   } else {
     posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   }
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (err == Stderr::closed) {
+    posix_spawn_file_actions_addclose(&actions, 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   // The child starts with default signal actions, whatever the test runner set.
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
@@ -130,8 +136,8 @@ std::string CommandProcess::err_so_far() const { return read_file(dir_ / "stderr
 
 CommandRun run_velmora(const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& env,
-                       const std::filesystem::path& working_dir, Stdout out) {
-  CommandProcess p(args, env, working_dir, out);
+                       const std::filesystem::path& working_dir, Stdout out, Stderr err) {
+  CommandProcess p(args, env, working_dir, out, err);
   return p.wait();
 }
 

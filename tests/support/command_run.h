@@ -24,13 +24,16 @@ struct CommandRun {
   std::string sanitizer_reports;
 };
 
-// How standard output is connected.
-enum class Stdout { file, closed_pipe };
+// How standard output is connected: a closed descriptor is not there at all.
+enum class Stdout { file, closed_pipe, closed };
+// How standard error is connected.
+enum class Stderr { file, closed };
 
 class CommandProcess {
  public:
   CommandProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-                 const std::filesystem::path& working_dir, Stdout out = Stdout::file);
+                 const std::filesystem::path& working_dir, Stdout out = Stdout::file,
+                 Stderr err = Stderr::file);
   ~CommandProcess();
   CommandProcess(const CommandProcess&) = delete;
   CommandProcess& operator=(const CommandProcess&) = delete;
@@ -48,6 +51,7 @@ class CommandProcess {
 
 CommandRun run_velmora(const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& env,
-                       const std::filesystem::path& working_dir, Stdout out = Stdout::file);
+                       const std::filesystem::path& working_dir, Stdout out = Stdout::file,
+                       Stderr err = Stderr::file);
 
 }  // namespace vlm::test
