@@ -213,6 +213,23 @@ TEST(CommandJobEndToEnd, AClosedStandardStreamIsNoFileOfTheJob) {
   }
 }
 
+TEST(CommandJobEndToEnd, AJobWhoseScanFailedDoesNotConvert) {
+  TempDir home;
+  write_fixture(home);
+  ASSERT_EQ(velmora(home, {"job", "mycd", "--quiet"}).status, 1);
+  const std::string dat = home.read("MYCD.DAT"), script = home.read("MYCD.BBS"), list = home.read("MYCD.ALL"),
+                    log = home.read("MYCD.LOG");
+  // The scan fails on a drive that is not there and keeps the directory file
+  // of the run before; converting that one would append a stale disc.
+  CommandRun r = velmora(home, {"job", "mycd", "--letter", "Q:", "--quiet"});
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_TRUE(r.out.ends_with("\tfailed\n")) << r.out;
+  EXPECT_EQ(home.read("MYCD.DAT"), dat);
+  EXPECT_EQ(home.read("MYCD.BBS"), script);
+  EXPECT_EQ(home.read("MYCD.ALL"), list);
+  EXPECT_EQ(home.read("MYCD.LOG"), log);
+}
+
 TEST(CommandJobEndToEnd, LetterAndOptionsReachTheFilesNotTheSettings) {
   TempDir home;
   write_fixture(home);
