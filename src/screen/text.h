@@ -7,6 +7,8 @@ namespace vlm {
 
 // Upper-cases the letters a to z only.
 void upper_case(std::string& text);
+// A copy of `text`, upper-cased as upper_case does.
+std::string upper_cased(std::string_view text);
 
 // A text as far as put_text writes it: up to its first NUL, or whole.
 std::string_view until_nul(std::string_view text);

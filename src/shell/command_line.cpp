@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dos/names.h"
+#include "screen/text.h"
 
 #ifndef VELMORA_VERSION
 #define VELMORA_VERSION "unknown"
@@ -86,14 +87,6 @@ bool printable(std::string_view text) {
   return true;
 }
 
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 Arguments refused(std::string error) {
   Arguments a;
   a.what = Arguments::What::usage_error;
@@ -102,7 +95,7 @@ Arguments refused(std::string error) {
 }
 
 std::optional<std::string> check_cd_name(std::string_view given, std::string& error) {
-  const std::string name = upper(given);
+  const std::string name = upper_cased(given);
   if (!shelf::valid_cd_name(name)) {
     error = "the CD name must be 1 to 8 characters of a DOS file name, not '" + std::string(given) + "'";
     return std::nullopt;
@@ -113,7 +106,7 @@ std::optional<std::string> check_cd_name(std::string_view given, std::string& er
 // As the scanner's script-name field: at most 12 characters with a point
 // after the first 1 to 8.
 std::optional<std::string> check_script_name(std::string_view given, std::string& error) {
-  const std::string name = upper(given);
+  const std::string name = upper_cased(given);
   const std::size_t point = name.find('.');
   if (name.size() > script_width || !printable(name) || point == std::string::npos || point < 1 ||
       point > 8) {
@@ -125,7 +118,7 @@ std::optional<std::string> check_script_name(std::string_view given, std::string
 }
 
 std::optional<std::string> check_letter(std::string_view given, std::string& error) {
-  const std::string letter = upper(given);
+  const std::string letter = upper_cased(given);
   const bool ok = (letter.size() == 1 || (letter.size() == 2 && letter[1] == ':')) && letter[0] >= 'A' &&
                   letter[0] <= 'Z';
   if (!ok) {
@@ -341,7 +334,7 @@ Arguments parse_arguments(std::span<const std::string> args) {
   job.cd_name = *cd;
   job.script_name = script ? *script : job.cd_name + ".BBS";
   if (job.kind == JobKind::alternate) {
-    const std::string path = upper(operands[1]);
+    const std::string path = upper_cased(operands[1]);
     if (path.empty() || path.size() > alternate_width || !printable(path)) {
       return refused("the alternate path must be 1 to 30 characters, not '" + operands[1] + "'");
     }

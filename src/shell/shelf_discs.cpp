@@ -1,20 +1,13 @@
 #include "shell/shelf_discs.h"
 
 #include "dos/names.h"
+#include "screen/text.h"
 
 namespace vlm::shelf {
 
 namespace {
 
 constexpr std::size_t cd_width = 8;
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 // The last component of a path, trailing separators ignored, without its
 // last extension: "cds/simtel.iso" gives "simtel", "cds/garbo/" "garbo".
@@ -51,7 +44,7 @@ std::optional<Disc> name_disc(std::string_view argument, std::string& error) {
     return std::nullopt;
   }
   if (given) {
-    disc.cd = upper(argument.substr(0, equals));
+    disc.cd = upper_cased(argument.substr(0, equals));
     if (!valid_cd_name(disc.cd)) {
       error = "the CD name " + quoted(argument.substr(0, equals)) + " of the disc " + quoted(disc.path) +
               " must be 1 to 8 characters of a DOS file name";
@@ -59,7 +52,7 @@ std::optional<Disc> name_disc(std::string_view argument, std::string& error) {
     }
     return disc;
   }
-  disc.cd = upper(stem(disc.path).substr(0, cd_width));
+  disc.cd = upper_cased(stem(disc.path).substr(0, cd_width));
   if (valid_cd_name(disc.cd)) return disc;
   const std::string way_out = "; give it as NAME=" + disc.path;
   if (disc.cd.empty()) {
