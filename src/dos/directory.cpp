@@ -47,7 +47,7 @@ class PathNode final : public DirectoryNode {
       if (e.name == "." || e.name == "..") continue;
       const bool directory = (e.attributes & attr_directory) != 0;
       std::string host = e.name;
-      out.entries.push_back({std::move(e.name), directory, std::move(host)});
+      out.entries.push_back({std::move(e.name), directory, 0, std::move(host)});
     }
     if (out.want_unopenable) drive->unopenable_directories(path_, out.unopenable);
     return true;
@@ -105,10 +105,16 @@ class PathNode final : public DirectoryNode {
   std::string path_;
 };
 
-// A plain name that a DOS program could open as a file.
+// A plain name that a DOS program could open as a file: 8.3 at most, so it
+// is upper-cased on the stack (this runs for every entry of a conversion).
 bool openable_name(std::string_view name) {
-  if (name.empty() || name.find_first_of("\\/:") != std::string_view::npos) return false;
-  return valid_dos_name(fold(name));
+  if (name.empty() || name.size() > 12) return false;
+  char upper[12];
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return valid_dos_name(std::string_view(upper, name.size()));
 }
 
 }  // namespace
@@ -151,8 +157,8 @@ bool Directory::list_for_walk(WalkListing& out, std::string_view also_find) {
   out.outside.clear();
   out.unopenable.clear();
   if (!node_) return false;
-  out.entries.push_back({".", true, "."});
-  out.entries.push_back({"..", true, ".."});
+  out.entries.push_back({".", true, 0, "."});
+  out.entries.push_back({"..", true, 0, ".."});
   if (node_->list_for_walk(out, also_find)) return true;
   out.entries.clear();
   out.unopenable.clear();

@@ -24,6 +24,7 @@ class DirectoryNode;
 struct WalkEntry {
   std::string name;  // as DOS shows it: upper-cased, "." and ".." included
   bool directory = false;
+  std::uint8_t drive_note = 0;  // the drive's own, while it lists
   std::string host;  // how the drive names it (for entering)
 };
 

@@ -104,15 +104,13 @@ class FolderNode final : public DirectoryNode {
     // Only names the search could return are kept: without extension, 8.3.
     // They go straight into the listing, with readdir's type beside them.
     const std::size_t first = out.entries.size();
-    std::vector<std::uint8_t> types;
     std::string dos_name;
     Noted noted;
     noted.asked.assign(also_find);
     errno = 0;
     while (const dirent* e = ::readdir(d)) {
       if (walk_name(e->d_name, dos_name)) {
-        out.entries.push_back({dos_name, false, e->d_name});
-        types.push_back(e->d_type);
+        out.entries.push_back({dos_name, false, e->d_type, e->d_name});
       } else if (out.want_unopenable && unopenable_name(e->d_name) && is_directory(e->d_name, e->d_type)) {
         out.unopenable.emplace_back(e->d_name);
       }
@@ -133,32 +131,22 @@ class FolderNode final : public DirectoryNode {
     }
     if (!also_find.empty()) noted_ = std::move(noted);
     std::sort(out.unopenable.begin(), out.unopenable.end());
-    // Sorted by name through an order of positions, the types going along.
-    std::vector<std::uint32_t> order(out.entries.size() - first);
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-    const WalkEntry* base = out.entries.data() + first;
-    std::sort(order.begin(), order.end(), [base](std::uint32_t a, std::uint32_t b) {
-      return base[a].name != base[b].name ? base[a].name < base[b].name : base[a].host < base[b].host;
-    });
-    std::vector<WalkEntry> sorted;
-    sorted.reserve(order.size());
-    std::vector<std::uint8_t> sorted_types;
-    sorted_types.reserve(order.size());
-    for (std::uint32_t i : order) {
-      sorted.push_back(std::move(out.entries[first + i]));
-      sorted_types.push_back(types[i]);
-    }
-    out.entries.resize(first);
+    // Sorted in place, readdir's type going along with each name; the
+    // names then stand once each, moved forward over the ones left out.
+    std::sort(out.entries.begin() + static_cast<std::ptrdiff_t>(first), out.entries.end(),
+              [](const WalkEntry& a, const WalkEntry& b) { return a.name != b.name ? a.name < b.name : a.host < b.host; });
+    std::size_t kept = first;
     // Names differing only in case stand once, for the name a path reaches.
-    for (std::size_t i = 0; i < sorted.size();) {
+    std::vector<WalkEntry>& all = out.entries;
+    for (std::size_t i = first; i < all.size();) {
       std::size_t pick = i;
       std::size_t j = i;
-      for (; j < sorted.size() && sorted[j].name == sorted[i].name; ++j) {
-        if (sorted[j].host == sorted[j].name) pick = j;
+      for (; j < all.size() && all[j].name == all[i].name; ++j) {
+        if (all[j].host == all[j].name) pick = j;
       }
       i = j;
-      WalkEntry& c = sorted[pick];
-      std::uint8_t type = known_type(c.host, sorted_types[pick]);
+      WalkEntry& c = all[pick];
+      std::uint8_t type = known_type(c.host, c.drive_note);
       if (type == DT_LNK) {
         // A dangling link is not there, as the search leaves it out.
         struct stat st {};
@@ -170,8 +158,11 @@ class FolderNode final : public DirectoryNode {
         type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
       }
       c.directory = type == DT_DIR;
-      out.entries.push_back(std::move(c));
+      c.drive_note = 0;
+      if (&all[kept] != &c) all[kept] = std::move(c);
+      ++kept;
     }
+    all.resize(kept);
     return true;
   }
 
