@@ -53,15 +53,21 @@ class ImageDrive final : public Drive {
       }
     }
     // Children sort by upper-cased name, so names differing only in case sit
-    // together: each is shown once, for the entry a path would reach.
+    // together: each is shown once, for the entry a path would reach (the
+    // first exact one, as find() takes it: names equal once their versions
+    // are gone can be exact twice).
     const std::span<const IsoImage::Id> children = image->children(at);
     std::string upper;
     for (std::size_t i = 0; i < children.size();) {
       upper = fold(image->name(children[i]));
       std::size_t pick = i;
+      bool exact = false;
       std::size_t j = i;
       for (; j < children.size() && fold(image->name(children[j])) == upper; ++j) {
-        if (image->name(children[j]) == upper) pick = j;
+        if (!exact && image->name(children[j]) == upper) {
+          pick = j;
+          exact = true;
+        }
       }
       const IsoImage::Id id = children[pick];
       i = j;

@@ -103,6 +103,27 @@ TEST_F(ImageDrive, SearchShowsTheDiscAsDosWould) {
   }
 }
 
+// Two primary names that differ only in their versions ("TWIN.TXT;1" and
+// "TWIN.TXT;2", as other mastering tools may write) are one DOS name: the
+// search shows the file that opening the name reads.
+TEST_F(ImageDrive, NamesEqualWithoutTheirVersionsShowTheFileTheyOpen) {
+  tmp.write("tree/TWIN.TXT", "first");
+  tmp.write("tree/TWIN.TX2", "the second");
+  const fs::path iso = mount(IsoFlavour::plain);
+  std::string bytes = read_file(iso);
+  const std::size_t at = bytes.find("TWIN.TX2;1");
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, 10, "TWIN.TXT;2");
+  std::ofstream(iso, std::ios::binary | std::ios::trunc) << bytes;
+  dos::drop_listing_cache();
+  const std::vector<Found> found = search("D:\\TWIN.*", 0);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].name, "TWIN.TXT");
+  const std::string read = whole("D:\\TWIN.TXT");
+  EXPECT_EQ(found[0].size, static_cast<std::int64_t>(read.size())) << read;
+  EXPECT_EQ(dos::regular_file_length("D:\\TWIN.TXT"), found[0].size);
+}
+
 TEST_F(ImageDrive, SubdirectoriesDosCannotOpenAreNamedWhenAsked) {
   tmp.write("tree/GAMES/Long_directory_name/X.TXT", "x");
   // Level 1 names are 8.3 already; level 2 keeps the long primary name.
