@@ -186,6 +186,12 @@ TEST_F(ImageDrive, OneIndexWhileTheImageIsUnchanged) {
   ASSERT_EQ(::utimensat(AT_FDCWD, iso.c_str(), later, 0), 0);
   EXPECT_EQ(whole("D:\\FILES.BBS"), "GAMES  the games\r\n");
   EXPECT_EQ(passes() - before, 2u);
+  // So is one that differs only in its nanoseconds.
+  const timespec a_little_later[2] = {{2000000000, 0}, {2000000000, 2}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, iso.c_str(), a_little_later, 0), 0);
+  dos::drop_listing_cache();
+  EXPECT_EQ(whole("D:\\FILES.BBS"), "GAMES  the games\r\n");
+  EXPECT_EQ(passes() - before, 3u);
 }
 
 // The description files and the files an alternate directory file names
