@@ -291,6 +291,24 @@ TEST(CommandJobEndToEnd, ProgressIsPlainLinesWithoutATerminal) {
   EXPECT_TRUE(r.err.ends_with("MYCD convert: 3/3 directories, 5 entries, 1 skipped\n")) << r.err;
 }
 
+TEST(CommandJobEndToEnd, ControlBytesFromTheDiscReachNoTerminal) {
+  // A name in a description file is the disc's text: an escape sequence in
+  // it must not reach the terminal the notes are read on.
+  TempDir home;
+  write_fixture(home);
+  home.write("drives/D/GAMES/FILES.BBS", "E\x1b]0;X\x07.ZIP  1  x\r\nDEL\x7f\x9b" "2J.ZIP  1  y\r\n");
+  CommandRun r = velmora(home, {"job", "mycd"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  for (const char c : r.err) {
+    EXPECT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)) << r.err;
+  }
+  EXPECT_NE(r.err.find("velmora: MYCD: file E?]0;X?.ZIP not on the CD, skipped\n"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("velmora: MYCD: file DEL??2J.ZIP not on the CD, skipped\n"), std::string::npos) << r.err;
+  // The log keeps the bytes as they were.
+  EXPECT_NE(home.read("MYCD.LOG").find("File E\x1b]0;X\x07.ZIP doesn't"), std::string::npos);
+}
+
 TEST(CommandJobEndToEnd, ProgressRewritesOneLineOnATerminal) {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux not installed";
   TempDir home;
