@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -97,6 +98,22 @@ std::string CommandPlatform::current_directory() { return host::current_director
 bool CommandPlatform::write_out(std::string_view text) {
   if (!write_all(STDOUT_FILENO, text)) stdout_failed_ = true;
   return !stdout_failed_;
+}
+
+void CommandPlatform::write_stdout(const std::string& text) {
+  // The text is laid out for a DOS screen (CR LF, blanks around it).
+  std::string lines;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find_first_of("\r\n"), rest.size());
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string_view::npos) continue;
+    line = line.substr(first, line.find_last_not_of(' ') - first + 1);
+    lines += "velmora: " + std::string(line) + "\n";
+  }
+  write_err(lines);
 }
 
 bool CommandPlatform::write_err(std::string_view text) { return write_all(STDERR_FILENO, text); }

@@ -36,8 +36,9 @@ class CommandPlatform : public Platform {
   std::optional<std::string> get_env(const std::string& name) override;
   std::string current_directory() override;
   // The program's own messages (a settings file that cannot be created) go
-  // to standard error: standard output carries only the summary lines.
-  void write_stdout(const std::string& text) override { write_err(text); }
+  // to standard error, each line as "velmora: <message>": standard output
+  // carries only the summary lines.
+  void write_stdout(const std::string& text) override;
 
   // false when the text could not be written whole.
   bool write_out(std::string_view text);

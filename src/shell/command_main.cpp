@@ -26,7 +26,11 @@ int run_job(CommandPlatform& host, const JobRequest& job) {
   set_up_home();
   // Created with their defaults when missing, exactly as at start-up; a
   // refusal has said why on standard error.
-  if (load_settings() != 0) return status_failed;
+  if (load_settings() != 0) {
+    // The job did not start; its summary line still says so.
+    host.write_out(job.cd_name + "\t0\t0\t0\t\tfailed\n");
+    return status_failed;
+  }
   // The disc is the CD-ROM drive for this run only; drives/ is not touched.
   std::optional<dos::DriveBinding> disc;
   if (job.disc) disc.emplace(dos::bind_drive(cdrom_drive(job)[0], absolute_host_path(*job.disc)));

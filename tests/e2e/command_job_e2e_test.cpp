@@ -213,6 +213,18 @@ TEST(CommandJobEndToEnd, AClosedStandardStreamIsNoFileOfTheJob) {
   }
 }
 
+TEST(CommandJobEndToEnd, SettingsFileThatCannotBeCreatedIsAFailedJob) {
+  // A folder where the colour settings file belongs: it cannot be created.
+  TempDir home;
+  std::filesystem::create_directory(home.path / "vlmcolor.ini");
+  CommandRun r = velmora(home, {"job", "mycd"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.sanitizer_reports, "");
+  EXPECT_EQ(r.out, "MYCD\t0\t0\t0\t\tfailed\n") << "the summary line of every job";
+  EXPECT_EQ(r.err, "velmora: ERROR could not create file " + home.path.string() + "/vlmcolor.ini\n");
+  EXPECT_FALSE(home.exists("MYCD.DAT"));
+}
+
 TEST(CommandJobEndToEnd, AJobWhoseScanFailedDoesNotConvert) {
   TempDir home;
   write_fixture(home);
