@@ -225,6 +225,32 @@ TEST(CommandJobEndToEnd, SettingsFileThatCannotBeCreatedIsAFailedJob) {
   EXPECT_FALSE(home.exists("MYCD.DAT"));
 }
 
+TEST(CommandJobEndToEnd, FailedOpenIsAnsweredAsTheOptionSays) {
+  // The log directory is not there: the log cannot be created.
+  const auto home_without_logs = [](const TempDir& h) {
+    write_fixture(h);
+    h.write("vlmdirs.ini", slot(".") + slot("D:") + slot(".") + slot("NOWHERE") + slot("") + slot("FILES.BBS") +
+                               std::string(206, '\0'));
+  };
+  TempDir aborted;
+  home_without_logs(aborted);
+  CommandRun a = velmora(aborted, {"job", "mycd", "--quiet"});
+  EXPECT_EQ(a.status, 2) << a.err;
+  EXPECT_NE(a.err.find(", conversion aborted\n"), std::string::npos) << a.err;
+  EXPECT_FALSE(aborted.exists("MYCD.BBS"));
+  EXPECT_FALSE(aborted.exists("MYCD.ALL"));
+
+  // Continue converts without the log, and the job still counts as failed.
+  TempDir continued;
+  home_without_logs(continued);
+  CommandRun c = velmora(continued, {"job", "mycd", "--quiet", "--on-failed-open", "continue"});
+  EXPECT_EQ(c.status, 2) << c.err;
+  EXPECT_NE(c.err.find(", going on\n"), std::string::npos) << c.err;
+  EXPECT_EQ(continued.read("MYCD.BBS").substr(0, 25), "(TR_CDDIR)  1  D:\\GAMES\r\n");
+  EXPECT_NE(continued.read("MYCD.ALL").find("ASTEROID.ZIP"), std::string::npos);
+  EXPECT_TRUE(c.out.ends_with("\tfailed\n")) << c.out;
+}
+
 TEST(CommandJobEndToEnd, AJobWhoseScanFailedDoesNotConvert) {
   TempDir home;
   write_fixture(home);
