@@ -39,17 +39,18 @@ fs::path follow(fs::path path, bool& missing) {
   return ec ? fs::absolute(path, ec).lexically_normal() : end;
 }
 
-// A drive entry that is only a dangling symbolic link is no drive to the
-// file layer, but the operator wants to know where it points.
-std::optional<DriveRoot> dangling_entry(char letter) {
+// A drive entry that is a dangling symbolic link, or that ends at what is
+// neither a folder nor a file (a FIFO, a device), is no drive to the file
+// layer, but the operator wants to know where it points.
+std::optional<DriveRoot> entry_of_no_drive(char letter) {
   const fs::path table = fs::path(home()) / "drives";
   for (const std::string& name : detail::drive_entry_names(letter)) {
     std::error_code ec;
     const fs::path entry = table / name;
-    if (!fs::is_symlink(fs::symlink_status(entry, ec)) || ec) continue;
+    if (!fs::exists(fs::symlink_status(entry, ec)) || ec) continue;
     bool missing = true;
     fs::path end = follow(entry, missing);
-    if (missing) return DriveRoot{DriveRoot::Kind::missing, end.string()};
+    return DriveRoot{missing ? DriveRoot::Kind::missing : DriveRoot::Kind::other, end.string()};
   }
   return std::nullopt;
 }
@@ -69,7 +70,7 @@ std::optional<DriveRoot> drive_root_target(std::string_view dos_path) {
         const DriveRoot::Kind kind = missing ? DriveRoot::Kind::missing : DriveRoot::Kind::other;
         return DriveRoot{kind, end.string()};
       }
-      return dangling_entry(dos_path[0]);
+      return entry_of_no_drive(dos_path[0]);
     }
     if (drive->kind() == DriveKind::image) {
       bool missing = false;

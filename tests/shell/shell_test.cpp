@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
@@ -190,6 +191,9 @@ TEST_F(ShellTest, NoticeShowsWhereTheCdRomDriveFinallyLies) {
   ASSERT_TRUE(test::make_iso(cd.path, image.path, test::IsoFlavour::plain));
   fs::remove(text.path);
   { std::ofstream(text.path) << "iso"; }
+  ShortName fifo;   // a FIFO, which is no drive and never opened
+  fs::remove(fifo.path);
+  ASSERT_EQ(::mkfifo(fifo.path.c_str(), 0600), 0);
 
   struct Case {
     const char* name;
@@ -209,6 +213,8 @@ TEST_F(ShellTest, NoticeShowsWhereTheCdRomDriveFinallyLies) {
        image.path.string() + " (image, like a folder)"},
       {"file that is no image", "D:", [&](const fs::path& e) { fs::create_symlink(text.path, e); },
        text.path.string() + " (not an ISO 9660 image)"},
+      {"link to a FIFO", "D:", [&](const fs::path& e) { fs::create_symlink(fifo.path, e); },
+       fifo.path.string() + " (not a directory)"},
       {"no entry for the letter", "E:", [&](const fs::path& e) { fs::create_directory_symlink(cd.path, e); },
        "no drive entry"},
   };
