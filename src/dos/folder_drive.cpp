@@ -25,17 +25,23 @@ namespace {
 
 // Opens a directory for reading its names; one that refuses that is still
 // opened to reach what lies in it, as a path through it would.
-int open_directory_fd(int at, const char* path, int& list_error) {
+// With `not_a_link`, what was listed as no link is not followed should it
+// have become one since (it was not checked against the drive's root).
+int open_directory_fd(int at, const char* path, int& list_error, bool not_a_link = false) {
   list_error = 0;
-  const int fd = ::openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int nofollow = not_a_link ? O_NOFOLLOW : 0;
+  const int fd = ::openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | nofollow);
   if (fd >= 0 || errno != EACCES) return fd;
   list_error = EACCES;
 #ifdef O_PATH
-  return ::openat(at, path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return ::openat(at, path, O_PATH | O_DIRECTORY | O_CLOEXEC | nofollow);
 #else
   return -1;
 #endif
 }
+
+// Entries of a walk listing that were links, checked inside the drive.
+constexpr std::uint8_t checked_link = 1;
 
 // What the directories held open on one drive share: the confinement, and
 // a way to tell that the drive is still there. A held directory outlives a
@@ -146,7 +152,8 @@ class FolderNode final : public DirectoryNode {
       }
       i = j;
       WalkEntry& c = all[pick];
-      std::uint8_t type = known_type(c.host, c.drive_note);
+      const std::uint8_t listed = known_type(c.host, c.drive_note);
+      std::uint8_t type = listed;
       if (type == DT_LNK) {
         // A dangling link is not there, as the search leaves it out.
         struct stat st {};
@@ -158,7 +165,7 @@ class FolderNode final : public DirectoryNode {
         type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
       }
       c.directory = type == DT_DIR;
-      c.drive_note = 0;
+      c.drive_note = listed == DT_LNK ? checked_link : 0;
       if (&all[kept] != &c) all[kept] = std::move(c);
       ++kept;
     }
@@ -169,7 +176,7 @@ class FolderNode final : public DirectoryNode {
   std::unique_ptr<DirectoryNode> enter(const WalkEntry& entry) override {
     if (!drive_->present()) return nullptr;
     int list_error = 0;
-    const int fd = open_directory_fd(this->fd(), entry.host.c_str(), list_error);
+    const int fd = open_directory_fd(this->fd(), entry.host.c_str(), list_error, entry.drive_note != checked_link);
     if (fd < 0) return nullptr;
     return std::make_unique<FolderNode>(HeldDescriptor(fd), list_error, join(host_, entry.host), drive_);
   }
@@ -182,7 +189,7 @@ class FolderNode final : public DirectoryNode {
       return nullptr;
     }
     int list_error = 0;
-    const int fd = open_directory_fd(this->fd(), host, list_error);
+    const int fd = open_directory_fd(this->fd(), host, list_error, type != DT_LNK && type != DT_UNKNOWN);
     if (fd < 0) {
       fail_with_errno(errno);
       return nullptr;
@@ -201,7 +208,9 @@ class FolderNode final : public DirectoryNode {
     std::uint8_t type = DT_UNKNOWN;
     if (!look_up(name, host, type)) return std::nullopt;
     struct stat st {};
-    if (::fstatat(fd(), host, &st, 0) != 0) {
+    // A name listed as no link is not followed should it have become one.
+    const int follow = type == DT_LNK || type == DT_UNKNOWN ? 0 : AT_SYMLINK_NOFOLLOW;
+    if (::fstatat(fd(), host, &st, follow) != 0) {
       fail_with_errno(errno);
       return std::nullopt;
     }
@@ -237,7 +246,8 @@ class FolderNode final : public DirectoryNode {
     }
     // Without blocking, in case something else took the name meanwhile;
     // a regular file reads the same either way.
-    const int fd = ::openat(this->fd(), host, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int nofollow = type == DT_LNK || type == DT_UNKNOWN ? 0 : O_NOFOLLOW;
+    const int fd = ::openat(this->fd(), host, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | nofollow);
     if (fd < 0) {
       fail_with_errno(errno);
       return File();

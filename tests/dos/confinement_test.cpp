@@ -1,6 +1,7 @@
 // Links on a drive lead nowhere outside it: whatever way a path is reached
 // (resolution, open, length, search, a directory held open), a link whose
 // target leaves the real path of the drive's root is not there.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -82,6 +83,28 @@ TEST_F(Confinement, SearchesAndHeldDirectoriesLeaveThemOut) {
   EXPECT_FALSE(games.open_read("PASSWD.TXT"));
   EXPECT_EQ(games.file_length("ALIAS.ZIP"), 4);
   EXPECT_EQ(games.file_length("GAME.ZIP"), 4);
+}
+
+// What was listed as no link is not followed should it become one later:
+// it was never checked against the drive's root.
+TEST_F(Confinement, EntriesThatBecomeLinksAfterListingAreNotFollowed) {
+  put("later/FILES.BBS", "x");
+  mkdir_d("swapped");
+  dos::Directory root = dos::Directory::open("D:");
+  dos::WalkListing listing;
+  ASSERT_TRUE(root.list_for_walk(listing));
+  dos::Directory later = dos::Directory::open("D:\\LATER");
+  ASSERT_EQ(later.file_length("FILES.BBS"), 1);
+  fs::remove(on_d("later/FILES.BBS"));
+  fs::create_symlink(host("outside/secret.txt"), on_d("later/FILES.BBS"));
+  fs::remove(on_d("swapped"));
+  fs::create_directory_symlink(host("outside"), on_d("swapped"));
+  EXPECT_FALSE(later.file_length("FILES.BBS"));
+  EXPECT_FALSE(later.open_read("FILES.BBS"));
+  const auto swapped = std::find_if(listing.entries.begin(), listing.entries.end(),
+                                    [](const dos::WalkEntry& w) { return w.name == "SWAPPED"; });
+  ASSERT_NE(swapped, listing.entries.end());
+  EXPECT_FALSE(root.enter(*swapped)) << "entered through a link never checked";
 }
 
 // The drive entry itself may point anywhere: its target is the root.
