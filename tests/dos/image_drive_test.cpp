@@ -16,6 +16,7 @@
 #include "dos/state.h"
 #include "dos_tree.h"
 #include "support/iso_fixture.h"
+#include "support/unprivileged.h"
 
 namespace vlm::test {
 namespace {
@@ -209,6 +210,23 @@ TEST_F(ImageDrive, KeptFilesNeedNoPassOfTheirOwn) {
   EXPECT_EQ(passes() - before, 1u);
   EXPECT_EQ(whole("D:\\GAMES\\DOOM.ZIP"), "doom");
   EXPECT_EQ(passes() - before, 2u);
+}
+
+// An image the user may not read is a drive that cannot be opened, and it
+// is not remembered as such: readable at the next operation, it is a disc.
+TEST_F(ImageDrive, UnreadableImageCannotBeOpenedUntilItIsReadable) {
+  const fs::path iso = mount(IsoFlavour::plain);
+  ASSERT_EQ(::chmod(iso.c_str(), 0), 0);
+  const std::optional<bool> as_expected = as_unprivileged_user(tmp.path, [&] {
+    dos::drop_listing_cache();
+    const bool refused = search("D:\\*.*").empty() && whole("D:\\FILES.BBS") == "(not open)" &&
+                         dos::regular_file_length("D:\\ZEBRA.TXT") == std::nullopt && hook_codes.empty();
+    if (::chmod(iso.c_str(), 0444) != 0) return false;
+    dos::drop_listing_cache();
+    return refused && whole("D:\\FILES.BBS") == "GAMES  the games\r\n";
+  });
+  if (!as_expected) GTEST_SKIP() << "cannot drop privileges here";
+  EXPECT_TRUE(*as_expected);
 }
 
 TEST_F(ImageDrive, ImageWrittenInPlaceGivesReadsThatFail) {
