@@ -12,6 +12,7 @@
 
 #include "e2e/job_program.h"
 #include "support/command_run.h"
+#include "support/iso_fixture.h"
 #include "support/test_machine.h"
 #include "support/tmux_session.h"
 
@@ -317,6 +318,35 @@ TEST(CommandJobEndToEnd, DiscIsTheDriveForThisRunOnly) {
   EXPECT_EQ(none.status, 2);
   EXPECT_FALSE(home.exists("CD3.DAT"));
   EXPECT_FALSE(home.exists("CD3.BBS"));
+}
+
+// The fixture disc as an image with Rock Ridge and Joliet names, and the
+// image's primary view extracted to a folder: a job on either writes the
+// same bytes, the disc's lower-case name as its primary name.
+TEST(CommandJobEndToEnd, ImageDiscWritesTheBytesOfItsPrimaryViewAsAFolder) {
+  TempDir discs;
+  TempDir from_image;
+  TempDir from_folder;
+  write_fixture(from_image);
+  write_fixture(from_folder);
+  const std::filesystem::path iso = discs.path / "disc.iso";
+  const std::filesystem::path view = discs.path / "view";
+  ASSERT_TRUE(make_iso(from_image.path / "drives/D", iso, IsoFlavour::rock_joliet));
+  ASSERT_TRUE(extract_primary(iso, view));
+  std::vector<CommandRun> runs;
+  for (auto [home, disc] : {std::pair{&from_image, iso}, std::pair{&from_folder, view}}) {
+    std::filesystem::remove_all(home->path / "drives/D");
+    runs.push_back(velmora(*home, {"job", "mycd", "--disc", disc.string(), "--quiet"}));
+    EXPECT_EQ(runs.back().status, 1) << runs.back().err;  // MISSING.ZIP is skipped
+    EXPECT_EQ(runs.back().sanitizer_reports, "");
+  }
+  EXPECT_EQ(runs[0].out, "MYCD\t3\t5\t1\t" + from_image.path.string() + "/MYCD.BBS\tskipped\n");
+  EXPECT_EQ(runs[0].err, runs[1].err);
+  for (const char* file : {"MYCD.DAT", "MYCD.BBS", "MYCD.ALL"}) {
+    EXPECT_EQ(from_image.read(file), from_folder.read(file)) << file;
+  }
+  EXPECT_EQ(mask_log(from_image.read("MYCD.LOG")), mask_log(from_folder.read("MYCD.LOG")));
+  EXPECT_NE(from_image.read("MYCD.BBS").find("PACMAN.ZIP  3  Maze game\r\n"), std::string::npos);
 }
 
 TEST(CommandJobEndToEnd, ProgressIsPlainLinesWithoutATerminal) {
