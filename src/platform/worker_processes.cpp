@@ -113,12 +113,18 @@ void run_workers(std::size_t count, std::size_t width,
 
   for (;;) {
     while (!stopping && next < count && running.size() < width) {
-      const std::size_t task = next++;
+      const std::size_t task = next;
       Child child;
       if (!start(task, running, work, child)) {
+        // Out of processes or descriptors: the task waits for a running
+        // one to end and give its own back; with none running it never
+        // could start.
+        if (!running.empty()) break;
+        ++next;
         events.ended(task, worker_not_started);
         continue;
       }
+      ++next;
       events.started(task);
       running.push_back(std::move(child));
     }

@@ -39,7 +39,8 @@ class WorkerEvents {
 constexpr int worker_not_started = -1;
 
 // Runs `work(task, channel)` for the tasks 0 to count - 1 in that order, at
-// most `width` at once, each in a child process that ends with the value
+// most `width` at once (fewer while no process or pipe can be made and some
+// are running), each in a child process that ends with the value
 // work returns as its exit status. Returns when every child has ended; after
 // a stop signal the tasks not yet started are left out.
 void run_workers(std::size_t count, std::size_t width,

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <map>
@@ -87,6 +91,39 @@ TEST(WorkerProcesses, AStopSignalReachesTheRunningAndStartsNoMore) {
   EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(10));
   EXPECT_EQ(events.started_tasks, (std::vector<std::size_t>{0, 1}));
   EXPECT_EQ(events.statuses, (std::map<std::size_t, int>{{0, 128 + SIGTERM}, {1, 128 + SIGTERM}}));
+}
+
+TEST(WorkerProcesses, TasksBeyondTheDescriptorsAtHandWaitForARunningOneToEnd) {
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  int highest = 2;
+  for (int fd = 0; fd < 4096; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1) highest = fd;
+  }
+  // The gaps below the highest descriptor filled, then room for a few pipes
+  // only, far fewer than the width asks for.
+  std::vector<int> fillers;
+  for (int fd = ::open("/dev/null", O_RDONLY); fd >= 0 && fd < highest; fd = ::open("/dev/null", O_RDONLY)) {
+    fillers.push_back(fd);
+  }
+  rlimit low = saved;
+  low.rlim_cur = static_cast<rlim_t>(highest + 1 + 6);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  Recorder events;
+  run_workers(20, 1000, [&](std::size_t task, ParentChannel& channel) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    channel.send("task " + std::to_string(task));
+    return 0;
+  }, events);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  for (int fd : fillers) ::close(fd);
+
+  EXPECT_LT(events.most_in_flight, 20u);
+  ASSERT_EQ(events.statuses.size(), 20u);
+  for (std::size_t task = 0; task < 20; ++task) {
+    EXPECT_EQ(events.statuses[task], 0) << task;
+    EXPECT_EQ(events.messages[task], std::vector<std::string>{"task " + std::to_string(task)}) << task;
+  }
 }
 
 }  // namespace
