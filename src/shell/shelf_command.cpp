@@ -203,7 +203,11 @@ int run_disc(CommandPlatform& host, const ShelfRequest& request, std::size_t ind
 int run_shelf_command(CommandPlatform& host, const ShelfRequest& request) {
   set_up_home();
   // Created once, before any disc's job, so no two jobs create them.
-  if (load_settings() != 0) return status_failed;
+  if (load_settings() != 0) {
+    // No disc's job started; each still has its summary line, in order.
+    for (const shelf::Disc& disc : request.discs) host.write_out(shelf::lost_summary(disc.cd, "failed") + "\n");
+    return status_failed;
+  }
   shelf::ShelfPlan plan;
   plan.discs = request.discs;
   plan.width = request.jobs != 0 ? request.jobs : std::max(1u, std::thread::hardware_concurrency());

@@ -278,6 +278,21 @@ TEST_F(ShelfEndToEnd, ADuplicateCdNameIsRefusedWithNothingWritten) {
   EXPECT_TRUE(home.exists("SIMTEL2.BBS"));
 }
 
+TEST_F(ShelfEndToEnd, ASettingsFileThatCannotBeCreatedFailsEveryDiscWithItsSummary) {
+  write_disc(discs, "one", description_files.at("plain_keep"));
+  write_disc(discs, "two", description_files.at("plain_keep"));
+  // A folder where the colour settings file belongs: it cannot be created.
+  TempDir home;
+  fs::create_directory(home.path / "vlmcolor.ini");
+  const CommandRun r = velmora(home, {"shelf", path("two").string(), path("one").string()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.sanitizer_reports, "");
+  EXPECT_EQ(r.out, "TWO\t0\t0\t0\t\tfailed\t\t\t\nONE\t0\t0\t0\t\tfailed\t\t\t\n");
+  EXPECT_EQ(r.err, "velmora: ERROR could not create file " + home.path.string() + "/vlmcolor.ini\n");
+  EXPECT_FALSE(home.exists("ONE.DAT"));
+  EXPECT_FALSE(home.exists("TWO.DAT"));
+}
+
 TEST_F(ShelfEndToEnd, ASignalReachesTheJobsAndNothingIsAppended) {
   // One directory naming one file over and over: a conversion that takes a while.
   std::string listing;
