@@ -83,6 +83,12 @@ void ShelfProgress::note(std::string_view line) {
   if (line_.note(line)) show();
 }
 
+void ShelfProgress::out(std::string_view text) {
+  const bool shown = line_.clear();
+  host_.out(text);
+  if (shown) show();
+}
+
 void ShelfProgress::done() {
   if (changed_ || last_shown_ms_ < 0) show();
   line_.end();

@@ -41,6 +41,9 @@ class ShelfProgress {
   void entries(std::size_t disc, long long written);
   // A line of its own, the progress line shown again below it.
   void note(std::string_view line);
+  // Text for standard output, which may be the same terminal: the progress
+  // line gives it its place and is shown again below it.
+  void out(std::string_view text);
   // Shows the progress when enough time has passed since it was last shown.
   void tick();
   // The final counts, and the progress line ended.

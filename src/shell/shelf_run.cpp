@@ -97,7 +97,7 @@ class Parent : public WorkerEvents {
   // it have ended.
   void print_ready() {
     while (printed_ < discs_.size() && discs_[printed_].ended) {
-      host_.out(*discs_[printed_].summary + "\n");
+      progress_.out(*discs_[printed_].summary + "\n");
       ++printed_;
     }
   }

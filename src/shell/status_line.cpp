@@ -39,6 +39,13 @@ bool StatusLine::note(std::string_view line) {
   return shown;
 }
 
+bool StatusLine::clear() {
+  if (shown_width_ == 0) return false;
+  write_("\r" + std::string(shown_width_, ' ') + "\r");
+  shown_width_ = 0;
+  return true;
+}
+
 void StatusLine::end() {
   if (shown_width_ > 0) write_("\n");
   shown_width_ = 0;

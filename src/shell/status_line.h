@@ -19,6 +19,9 @@ class StatusLine {
   // Writes `line` and its line end; true when a progress line was on the
   // terminal, so the caller shows it again below the note.
   bool note(std::string_view line);
+  // Takes a progress line shown in place off the terminal, so that standard
+  // output can be written there; true when there was one.
+  bool clear();
   // Ends a progress line shown in place.
   void end();
 

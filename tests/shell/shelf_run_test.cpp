@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <string>
@@ -20,10 +21,17 @@ namespace {
 struct FakeHost : ShelfHost {
   std::string stdout_text;
   std::string stderr_text;
+  std::string both;  // as a terminal shows the two streams
   bool terminal = false;
   std::int64_t clock = 0;
-  void out(std::string_view text) override { stdout_text += text; }
-  void err(std::string_view text) override { stderr_text += text; }
+  void out(std::string_view text) override {
+    stdout_text += text;
+    both += text;
+  }
+  void err(std::string_view text) override {
+    stderr_text += text;
+    both += text;
+  }
   bool err_is_terminal() override { return terminal; }
   std::int64_t now_ms() override { return clock += 10; }
   int pending_signal() override { return 0; }
@@ -113,6 +121,42 @@ TEST_F(ShelfRun, SummariesInTheOrderOfTheDiscsAndTheWorstStatus) {
             std::string::npos)
       << report;
   EXPECT_NE(report.find("FIRST     cds/first.iso\r\n  nothing\r\n"), std::string::npos) << report;
+}
+
+// The rows a terminal shows for `text`: a carriage return goes back to the
+// start of the row, blanks at the ends of the rows left out.
+std::vector<std::string> terminal_rows(const std::string& text) {
+  std::vector<std::string> rows(1);
+  std::size_t column = 0;
+  for (char c : text) {
+    if (c == '\r') {
+      column = 0;
+    } else if (c == '\n') {
+      rows.emplace_back();
+      column = 0;
+    } else {
+      std::string& row = rows.back();
+      if (row.size() <= column) row.resize(column + 1, ' ');
+      row[column++] = c;
+    }
+  }
+  for (std::string& row : rows) row.erase(row.find_last_not_of(' ') + 1);
+  return rows;
+}
+
+TEST_F(ShelfRun, ASummaryLineOnTheTerminalTakesTheProgressLinesPlace) {
+  host.terminal = true;
+  plan.width = 1;
+  run_shelf(plan, [](std::size_t disc, ParentChannel& channel) {
+    channel.send(encode_summary("DISC" + std::to_string(disc)));
+    return 0;
+  }, host);
+  const std::vector<std::string> rows = terminal_rows(host.both);
+  for (const std::string summary : {"DISC0", "DISC1", "DISC2"}) {
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), summary), 1) << summary << " in\n" << host.both;
+  }
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[rows.size() - 2], "velmora: shelf: report in " + (home.path / "SHELF.RPT").string()) << host.both;
 }
 
 TEST_F(ShelfRun, ACrashedDiscFailsAloneWithASummaryOfItsOwn) {
