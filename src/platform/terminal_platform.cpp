@@ -189,6 +189,7 @@ struct TerminalPlatform::State {
   std::int64_t last_byte_ms = 0;
   std::deque<Key> keys;
   std::int64_t last_flush_ms = 0;
+  unsigned polls_since_clock = 0;
   int wake_read = -1;
   struct sigaction previous_term[termination_signals.size()] {};
   struct sigaction previous_winch {}, previous_cont {}, previous_tstp {};
@@ -584,7 +585,15 @@ CalendarTime TerminalPlatform::local_time() { return host::local_time(); }
 
 void TerminalPlatform::poll() {
   if (g_term_signal) throw_terminated();
-  if (g_resized || g_resumed || now_ms() - state_->last_flush_ms >= flush_interval_ms) flush();
+  // The clock is read every few calls only: a call comes for every entry of
+  // long work, thousands of times between two flushes.
+  constexpr unsigned clock_every = 8;
+  if (g_resized || g_resumed) {
+    flush();
+  } else if (++state_->polls_since_clock >= clock_every) {
+    state_->polls_since_clock = 0;
+    if (now_ms() - state_->last_flush_ms >= flush_interval_ms) flush();
+  }
 }
 
 // ---------------------------------------------------------------- processes and environment
