@@ -83,6 +83,9 @@ class Parent : public WorkerEvents {
     int worst = 0;
     for (const DiscState& disc : discs_) worst = std::max(worst, disc.status);
     if (!write_report()) worst = std::max(worst, status_failed);
+    // A signal that came after the last disc's check still ends the shelf
+    // with its status, as it ends a job.
+    if (const int late = host_.pending_signal(); late != 0) worst = std::max(worst, 128 + late);
     return worst;
   }
 

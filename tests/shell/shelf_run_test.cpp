@@ -34,7 +34,13 @@ struct FakeHost : ShelfHost {
   }
   bool err_is_terminal() override { return terminal; }
   std::int64_t now_ms() override { return clock += 10; }
-  int pending_signal() override { return 0; }
+  // A signal taken once this many summary lines are out; none when negative.
+  int signal = 0;
+  int signal_after_lines = -1;
+  int pending_signal() override {
+    const auto lines = std::count(stdout_text.begin(), stdout_text.end(), '\n');
+    return signal_after_lines >= 0 && lines >= signal_after_lines ? signal : 0;
+  }
 };
 
 TEST(ShelfProgressText, NamesTheDiscsInFlightThatFit) {
@@ -170,6 +176,18 @@ TEST_F(ShelfRun, ACrashedDiscFailsAloneWithASummaryOfItsOwn) {
   EXPECT_EQ(host.stdout_text, "DISC0\nSECOND\t0\t0\t0\t\tfailed\t\t\t\nDISC2\n");
   EXPECT_NE(home.read("SHELF.RPT").find("SECOND    cds/second\r\n  not converted: its job ended without finishing\r\n"),
             std::string::npos);
+}
+
+TEST_F(ShelfRun, ASignalAfterTheLastDiscStillEndsTheShelfWithItsStatus) {
+  host.signal = SIGTERM;
+  host.signal_after_lines = 3;
+  const int status = run_shelf(plan, [](std::size_t disc, ParentChannel& channel) {
+    channel.send(encode_summary("DISC" + std::to_string(disc)));
+    return 0;
+  }, host);
+  EXPECT_EQ(status, 128 + SIGTERM);
+  EXPECT_EQ(host.stdout_text, "DISC0\nDISC1\nDISC2\n");
+  EXPECT_NE(home.read("SHELF.RPT").find("Total: 3 discs, 0 not converted\r\n"), std::string::npos);
 }
 
 TEST_F(ShelfRun, AReportThatCannotBeWrittenFailsTheShelf) {
