@@ -151,6 +151,38 @@ std::size_t File::read(void* buffer, std::size_t n) {
   return got;
 }
 
+std::size_t File::read_at(std::int64_t offset, void* buffer, std::size_t n) {
+  if (stream_ == nullptr || n == 0 || offset < 0) return 0;
+  if (read_fault()) {
+    failed_ = true;
+    return 0;
+  }
+  if (unreadable_) {
+    failed_ = true;
+    fail_with_errno(EIO);
+    return 0;
+  }
+  if (writable_ && std::fflush(stream_) != 0) {
+    failed_ = write_failed_ = true;
+    fail_with_errno(errno);
+    return 0;
+  }
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(::fileno(stream_), static_cast<char*>(buffer) + got, n - got,
+                              static_cast<off_t>(offset) + static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      failed_ = true;
+      fail_with_errno(errno);
+      break;
+    }
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  return got;
+}
+
 bool File::write(std::string_view bytes) {
   if (stream_ == nullptr) return false;
   settled_ = false;

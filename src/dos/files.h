@@ -60,6 +60,11 @@ class File {
   bool read_line(std::string& out, std::size_t max_chars);
   // Reads up to n bytes; returns the count read (less at end of file or error).
   std::size_t read(void* buffer, std::size_t n);
+  // Reads up to n bytes from `offset` on, leaving the position where reads
+  // and writes go as it is (bytes still buffered for writing go out first);
+  // returns the count read, less at end of file or on an error. The file must
+  // be open for reading: read or append.
+  std::size_t read_at(std::int64_t offset, void* buffer, std::size_t n);
   // Writes all bytes; false when not all of them went out.
   bool write(std::string_view bytes);
   // Length of the file in bytes, -1 on failure.

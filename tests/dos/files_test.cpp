@@ -117,6 +117,47 @@ TEST_F(Files, WriteReplacesAndAppendAdds) {
   EXPECT_EQ(read_file(on_d("NEW.ALL")), "first\r\n");
 }
 
+// A read at an offset sees every byte written, those still buffered too, and
+// moves neither where the next read nor where the next append goes.
+TEST_F(Files, ReadAtReadsFromAnOffsetAndMovesNothing) {
+  put("a.all", "0123456789");
+  {
+    dos::File f = dos::open("D:\\A.ALL", dos::Mode::append);
+    ASSERT_TRUE(f.write("abc"));
+    std::string buffer(8, '?');
+    EXPECT_EQ(f.read_at(8, buffer.data(), buffer.size()), 5u);
+    EXPECT_EQ(buffer.substr(0, 5), "89abc");
+    EXPECT_EQ(f.read_at(13, buffer.data(), 4), 0u) << "at the end";
+    EXPECT_EQ(f.read_at(40, buffer.data(), 4), 0u) << "past the end";
+    ASSERT_TRUE(f.write("de"));
+    EXPECT_FALSE(f.failed());
+    EXPECT_TRUE(f.close());
+  }
+  EXPECT_EQ(read_file(on_d("a.all")), "0123456789abcde");
+
+  dos::File in = dos::open("D:\\A.ALL", dos::Mode::read);
+  std::string piece;
+  ASSERT_TRUE(in.read_line(piece, 4));
+  EXPECT_EQ(piece, "0123");
+  std::string two(2, '?');
+  EXPECT_EQ(in.read_at(12, two.data(), 2), 2u);
+  EXPECT_EQ(two, "cd");
+  ASSERT_TRUE(in.read_line(piece, 4));
+  EXPECT_EQ(piece, "4567");
+
+  // A read call like any other for injected faults.
+  dos::inject_faults({.fail_read_at = 1, .error_code = 11});
+  EXPECT_EQ(in.read_at(0, two.data(), 2), 0u);
+  EXPECT_TRUE(in.failed());
+  EXPECT_EQ(hook_codes, std::vector<int>{11});
+  dos::clear_faults();
+
+  dos::File out = dos::open("D:\\W.TXT", dos::Mode::write);
+  ASSERT_TRUE(out.write("xy"));
+  EXPECT_EQ(out.read_at(0, two.data(), 2), 0u) << "a file open for writing only";
+  EXPECT_TRUE(out.failed());
+}
+
 TEST_F(Files, MovedFileStaysOpenOnce) {
   dos::File a = dos::open("D:\\M.TXT", dos::Mode::write);
   ASSERT_TRUE(a.write("12"));
