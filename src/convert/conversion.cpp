@@ -18,6 +18,7 @@
 #include "settings/app_state.h"
 #include "settings/dir_settings.h"
 #include "settings/directory_file.h"
+#include "settings/replacing_file.h"
 
 namespace vlm {
 
@@ -70,6 +71,10 @@ struct Output {
   // Its length once opened and locked, where a run that does not finish
   // cuts it back to (-1: not yet known).
   std::int64_t start = -1;
+  // A run that replaces the file appends after the old bytes like any run,
+  // and only once it has finished puts what it appended, from `start` on,
+  // in place of the whole file.
+  std::optional<ReplacingFile> replacement;
 
   bool usable() const { return file.is_open() && !failed; }
 };
@@ -82,6 +87,20 @@ bool open_locked(Output& out, dos::Mode mode) {
   if (out.file.try_lock()) return true;
   out.file = dos::File();
   return false;
+}
+
+// Copies the bytes of `from` from `offset` to its end onto `to`, a block at
+// a time.
+enum class CopyEnd { done, read_failed, write_failed };
+CopyEnd copy_from(dos::File& from, std::int64_t offset, dos::File& to) {
+  std::string block(64 * 1024, '\0');
+  for (;;) {
+    const std::size_t got = from.read_at(offset, block.data(), block.size());
+    if (from.failed()) return CopyEnd::read_failed;
+    if (got == 0) return CopyEnd::done;
+    if (!to.write(std::string_view(block.data(), got))) return CopyEnd::write_failed;
+    offset += static_cast<std::int64_t>(got);
+  }
 }
 
 // Whether an open file is, by whatever name, the job's directory file, its
@@ -119,8 +138,14 @@ class Run {
   void read_failed(const std::string& path);
   void settle_output(Output& out);
   void close_output(Output& out);
-  // Cuts the script file and the list back to their lengths at the start.
+  // Cuts the script file and the list back to their lengths at the start;
+  // a replacement prepared for either is dropped.
   void roll_back();
+  // For a run that replaces its outputs: writes what the run appended to
+  // `out` into a file beside it, to be renamed over it by commit_replacement.
+  void prepare_replacement(Output& out);
+  // False when the prepared file could not take the place of the old one.
+  bool commit_replacement(Output& out);
   void write_log_tail();
   // The run was left by an exception (a termination signal): nothing of it
   // stays appended, and the log says so.
@@ -202,9 +227,10 @@ void Run::close_output(Output& out) {
 void Run::roll_back() {
   for (Output* out : {&script_, &list_}) {
     if (out->file.is_open() && out->start >= 0) out->file.truncate(out->start);
+    out->replacement.reset();
   }
   if (failure_) failure_->not_appended = true;
-  log(not_appended_line);
+  if (!log_finished_) log(not_appended_line);
 }
 
 void Run::write_log_tail() {
@@ -229,6 +255,34 @@ JobOutcome Run::execute() {
   }
 }
 
+void Run::prepare_replacement(Output& out) {
+  if (!out.usable()) return;
+  ReplacingFile& next = out.replacement.emplace(out.path, false);
+  if (!next.is_open()) {
+    write_failed(out);
+    return;
+  }
+  switch (copy_from(out.file, out.start, next.file())) {
+    case CopyEnd::read_failed:
+      read_failed(out.path);
+      return;
+    case CopyEnd::write_failed:
+      write_failed(out);
+      return;
+    case CopyEnd::done:
+      break;
+  }
+  if (!next.file().settle()) write_failed(out);
+}
+
+bool Run::commit_replacement(Output& out) {
+  if (!out.replacement) return true;
+  const bool done = out.replacement->commit() == ReplacingFile::Commit::done;
+  out.replacement.reset();
+  if (!done) fail("could not write file", out.path);
+  return done;
+}
+
 bool Run::open_script(const std::string& name) {
   // A name from the header must not lead out of the script directory.
   if (!is_plain_file_name(name)) return false;
@@ -236,12 +290,6 @@ bool Run::open_script(const std::string& name) {
   // Appending to the directory file being read, its rewrite, the log, the
   // list or a settings file would destroy it, whatever name it goes by.
   if (is_own_file(job_, script_.file, {log_.path, list_.path})) {
-    script_.file = dos::File();
-    return false;
-  }
-  // Emptied only now: never one of the run's own files, never one another
-  // run holds.
-  if (job_.replace_outputs && !script_.file.truncate(0)) {
     script_.file = dos::File();
     return false;
   }
@@ -259,9 +307,8 @@ JobOutcome Run::run() {
 
   list_.path = working_file_path(job_.script_dir, job_.cd, WorkingFile::list);
   if (open_locked(list_, dos::Mode::append)) {
-    if (job_.replace_outputs && (is_own_file(job_, list_.file, {log_.path}) || !list_.file.truncate(0))) {
-      list_.file = dos::File();
-    }
+    // A list that is one of the run's own files would be replaced with it.
+    if (job_.replace_outputs && is_own_file(job_, list_.file, {log_.path})) list_.file = dos::File();
     list_.start = list_.file ? list_.file.length() : -1;
     if (list_.start < 0) list_.file = dos::File();
   }
@@ -454,16 +501,26 @@ JobOutcome Run::end_run() {
   settle_output(list_);
   settle_output(log_);
   auto any_failed = [this] { return failure_.has_value(); };
+  if (converting_ && !any_failed() && job_.replace_outputs) {
+    prepare_replacement(script_);
+    prepare_replacement(list_);
+  }
   if (converting_ && any_failed()) {
     roll_back();
     converting_ = false;
   }
   write_log_tail();
   settle_output(log_);
-  // Only the log's tail failed: the log cannot say so any more.
-  if (converting_ && any_failed()) roll_back();
-  converting_ = false;
   log_finished_ = true;
+  if (converting_ && any_failed()) {
+    // Only the log's tail failed: the log cannot say so any more.
+    roll_back();
+  } else if (converting_ && !(commit_replacement(script_) && commit_replacement(list_))) {
+    // The replacements go in last, when nothing else can fail; one that
+    // cannot leaves the old file (the other, already in place, stays whole).
+    roll_back();
+  }
+  converting_ = false;
   close_output(script_);
   close_output(list_);
   close_output(log_);

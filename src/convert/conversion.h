@@ -24,8 +24,9 @@ struct ConversionJob {
   std::string descr_name;    // the description file of each directory
   // Files the script file must never be, whatever its name: the settings files.
   std::vector<std::string> settings_files;
-  // The script file and the list are emptied, once locked, instead of
-  // appended to.
+  // The script file and the list are replaced by the conversion instead of
+  // appended to, once it has finished; a run that does not finish leaves
+  // them as they were.
   bool replace_outputs = false;
 };
 

@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "convert/conversion.h"
+#include "convert/conversion_log.h"
 #include "convert/conversion_screen.h"
+#include "dos/errors.h"
 #include "dos/paths.h"
+#include "platform/platform.h"
 #include "screen/primitives.h"
 #include "settings/dir_settings.h"
 #include "settings/directory_file.h"
@@ -268,23 +271,148 @@ TEST_F(ConversionEngine, FileAnotherRunHoldsIsOneThatCannotBeCreated) {
   }
 }
 
-// Replacing instead of appending empties the script file and the list only
-// once they are locked and known to be no file of the run's own.
-TEST_F(ConversionEngine, ReplacedOutputsAreEmptiedOnlyWhenTheyAreTheRunsToEmpty) {
-  const std::string games = "(TR_CDDIR)  1  D:\\GAMES\r\nGAME.ZIP  5  Great game\r\n";
-  {
-    Home home(false);
-    home.use();
-    home.tmp.write("SCRIPTS/MYCD.BBS", "an older conversion\r\n");
-    home.tmp.write("SCRIPTS/MYCD.ALL", "an older list\r\n");
-    ConversionJob j = job();
-    j.replace_outputs = true;
+// What an earlier conversion left, for a run that replaces it.
+const std::string older_script = "(TR_CDDIR)  1  D:\\OLD\r\nOLD.ZIP  1  an older conversion\r\n";
+const std::string older_list = "1  |OLD.ZIP      1       an older list\r\n";
+
+// The names in a folder, so that a temporary file left behind shows.
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The files of the sample conversion as a run that appends writes them into
+// a home that had none.
+struct Conversion {
+  std::string script, list, log;
+};
+Conversion sample_conversion(const ConversionJob& j) {
+  Home home;
+  home.use();
+  RecordingReport report;
+  EXPECT_EQ(convert_cd(j, report).end, JobEnd::finished);
+  return {home.script(), home.list(), home.log()};
+}
+
+ConversionJob replacing(ConversionJob j) {
+  j.replace_outputs = true;
+  return j;
+}
+
+// A run that replaces leaves exactly its own conversion, however often it
+// runs, and nothing beside it; a script file that is a link stays one.
+TEST_F(ConversionEngine, FinishedReplacingRunLeavesExactlyItsConversion) {
+  const Conversion fresh = sample_conversion(job());
+  ASSERT_NE(fresh.script, "");
+  ASSERT_NE(fresh.list, "");
+  Home home;
+  home.use();
+  home.tmp.write("SCRIPTS/MYCD.BBS", older_script);
+  home.tmp.write("SCRIPTS/MYCD.ALL", older_list);
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
     RecordingReport report;
-    EXPECT_EQ(convert_cd(j, report).end, JobEnd::finished);
-    EXPECT_EQ(home.script(), games);
-    EXPECT_EQ(home.list().find("older"), std::string::npos) << home.list();
-    EXPECT_NE(home.list(), "");
+    EXPECT_EQ(convert_cd(replacing(job()), report).end, JobEnd::finished);
+    EXPECT_EQ(report.events.back(), "finished");
+    EXPECT_EQ(home.script(), fresh.script);
+    EXPECT_EQ(home.list(), fresh.list);
+    EXPECT_EQ(home.log(), fresh.log);
+    EXPECT_EQ(names_in(home.tmp.path / "SCRIPTS"), (std::vector<std::string>{"MYCD.ALL", "MYCD.BBS"}));
   }
+
+  Home linked;
+  linked.use();
+  linked.tmp.write("KEPT/MYCD.BBS", older_script);
+  fs::create_symlink(linked.tmp.path / "KEPT/MYCD.BBS", linked.tmp.path / "SCRIPTS/MYCD.BBS");
+  RecordingReport report;
+  EXPECT_EQ(convert_cd(replacing(job()), report).end, JobEnd::finished);
+  EXPECT_TRUE(fs::is_symlink(linked.tmp.path / "SCRIPTS/MYCD.BBS"));
+  EXPECT_EQ(linked.tmp.read("KEPT/MYCD.BBS"), fresh.script);
+  EXPECT_EQ(names_in(linked.tmp.path / "KEPT"), std::vector<std::string>{"MYCD.BBS"});
+}
+
+// A run that replaces and does not finish leaves the older script file and
+// list byte for byte, wherever a read, a write or a close fails (each in
+// turn, up to the first place past the run's last call, the replacement
+// itself included) and wherever a termination signal comes; its log says so.
+TEST_F(ConversionEngine, UnfinishedReplacingRunLeavesTheOlderFilesAsTheyWere) {
+  const Conversion fresh = sample_conversion(job());
+  auto expect_older = [](const Home& home) {
+    EXPECT_EQ(home.script(), older_script);
+    EXPECT_EQ(home.list(), older_list);
+    EXPECT_EQ(names_in(home.tmp.path / "SCRIPTS"), (std::vector<std::string>{"MYCD.ALL", "MYCD.BBS"}));
+  };
+  // Once the script file was open, a log that could still be written to the
+  // end says that nothing went in.
+  auto expect_logged = [](const Home& home, const RecordingReport& report) {
+    const std::string log = home.log();
+    const auto& events = report.events;
+    if (std::find(events.begin(), events.end(), "script_opened") == events.end()) return false;
+    if (!log.ends_with(log_footer)) return false;
+    EXPECT_NE(log.find("\r\nERROR conversion not appended\r\n\r\nStop conversion  : "), std::string::npos) << log;
+    return true;
+  };
+
+  for (const char* kind : {"read", "write", "close"}) {
+    SCOPED_TRACE(kind);
+    int logged = 0;
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(n);
+      ASSERT_LT(n, 500) << "the run never got past its faults";
+      dos::Faults faults;
+      (std::string(kind) == "read" ? faults.fail_read_at : std::string(kind) == "write" ? faults.fail_write_at
+                                                                                          : faults.fail_close_at) = n;
+      Home home;
+      home.use();
+      home.tmp.write("SCRIPTS/MYCD.BBS", older_script);
+      home.tmp.write("SCRIPTS/MYCD.ALL", older_list);
+      int struck = 0;
+      dos::set_critical_error_hook([&](int code) { struck += code == faults.error_code; });
+      dos::inject_faults(faults);
+      RecordingReport report;
+      const JobEnd end = convert_cd(replacing(job()), report).end;
+      dos::clear_faults();
+      dos::set_critical_error_hook(nullptr);
+      if (struck == 0) {
+        EXPECT_EQ(end, JobEnd::finished);
+        EXPECT_EQ(home.script(), fresh.script);
+        EXPECT_EQ(home.list(), fresh.list);
+        EXPECT_GT(logged, 0);
+        break;
+      }
+      EXPECT_EQ(end, JobEnd::failed);
+      expect_older(home);
+      logged += expect_logged(home, report);
+    }
+  }
+
+  // A termination signal at each step of the run.
+  struct SignalAtTick : RecordingReport {
+    int ticks_left = 0;
+    void tick() override {
+      if (--ticks_left == 0) throw Terminated{15};
+    }
+  };
+  for (int n = 1; n <= 7; ++n) {
+    SCOPED_TRACE(testing::Message() << "signal at step " << n);
+    Home home;
+    home.use();
+    home.tmp.write("SCRIPTS/MYCD.BBS", older_script);
+    home.tmp.write("SCRIPTS/MYCD.ALL", older_list);
+    SignalAtTick report;
+    report.ticks_left = n;
+    EXPECT_THROW(convert_cd(replacing(job()), report), Terminated);
+    expect_older(home);
+    EXPECT_TRUE(expect_logged(home, report));
+  }
+}
+
+// A run that replaces still refuses a file another run holds, and a list
+// that is one of its own files, and writes nothing to either.
+TEST_F(ConversionEngine, ReplacingRunRefusesHeldAndOwnFiles) {
+  const std::string games = "(TR_CDDIR)  1  D:\\GAMES\r\nGAME.ZIP  5  Great game\r\n";
   {
     Home home(false);
     home.use();

@@ -111,6 +111,20 @@ struct Home {
   }
 };
 
+// A directory file to convert and what earlier conversions left.
+void prepare_conversion(Home& h) {
+  h.tmp.write("MYCD.DAT", plain_dat);
+  h.tmp.write("SCRIPTS/MYCD.BBS", earlier);
+  h.tmp.write("SCRIPTS/MYCD.ALL", earlier);
+}
+
+bool convert(bool replace_outputs) {
+  GoOnConversion report;
+  ConversionJob job = conversion_job("MYCD", 1, 1);
+  job.replace_outputs = replace_outputs;
+  return convert_cd(job, report).end == JobEnd::finished;
+}
+
 // A job: what it writes into a fresh home, run; true when it reported success.
 struct Job {
   const char* name;
@@ -129,16 +143,8 @@ const Job jobs[] = {
        QuietRewrite report;
        return rewrite_alternate(rewrite_job("MYCD", "D:\\ALT"), report).end == JobEnd::finished;
      }},
-    {"conversion",
-     [](Home& h) {
-       h.tmp.write("MYCD.DAT", plain_dat);
-       h.tmp.write("SCRIPTS/MYCD.BBS", earlier);
-       h.tmp.write("SCRIPTS/MYCD.ALL", earlier);
-     },
-     [] {
-       GoOnConversion report;
-       return convert_cd(conversion_job("MYCD", 1, 1), report).end == JobEnd::finished;
-     }},
+    {"conversion", prepare_conversion, [] { return convert(false); }},
+    {"conversion replacing its outputs", prepare_conversion, [] { return convert(true); }},
     {"colour settings save", [](Home&) {}, [] { return save_color_scheme(); }},
     {"directory settings save", [](Home&) {}, [] { return save_dir_settings(); }},
 };
