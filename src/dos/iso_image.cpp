@@ -44,16 +44,29 @@ bool read_exact(int fd, void* buffer, std::size_t n, std::int64_t offset) {
   return true;
 }
 
-// A primary volume descriptor at sector 16 says how large the volume is; a
-// file shorter than that was cut off. libarchive measures against the size
-// the descriptor states, not the file's, so it would not notice.
-bool volume_fits(int fd, std::int64_t file_size) {
-  std::array<unsigned char, 130> d{};
-  if (!read_exact(fd, d.data(), d.size(), descriptor_at)) return false;
-  if (d[0] != 1) return true;  // not a primary descriptor: libarchive judges alone
-  const std::uint64_t blocks = d[80] | (d[81] << 8) | (d[82] << 16) | (std::uint64_t{d[83]} << 24);
-  const std::uint64_t block_size = d[128] | (d[129] << 8);
-  return blocks * block_size <= static_cast<std::uint64_t>(file_size);
+// Each primary volume descriptor says how large the volume is and where its
+// root directory lies; a file shorter than the volume was cut off, and a root
+// directory reaching past the volume's end has a damaged length. libarchive
+// measures against the size the descriptor states, not the file's, and reads
+// the root directory whole into memory at the length it states, so neither
+// would be noticed before gigabytes were asked for.
+bool descriptors_fit(int fd, std::int64_t file_size) {
+  constexpr int most = 64;  // descriptors looked at; libarchive judges the rest
+  for (int k = 0; k < most; ++k) {
+    std::array<unsigned char, 190> d{};
+    if (!read_exact(fd, d.data(), d.size(), descriptor_at + k * sector)) return k > 0;
+    if (std::string_view(reinterpret_cast<const char*>(d.data()) + 1, 5) != "CD001" || d[0] == 255) return true;
+    if (d[0] != 1) continue;
+    auto le32 = [&](std::size_t at) {
+      return d[at] | (d[at + 1] << 8) | (d[at + 2] << 16) | (std::uint64_t{d[at + 3]} << 24);
+    };
+    const std::uint64_t block_size = d[128] | (d[129] << 8);
+    const std::uint64_t volume = le32(80) * block_size;
+    // The root directory record: its extent's first block, then its length.
+    const std::uint64_t root_end = le32(156 + 2) * block_size + le32(156 + 10);
+    if (volume > static_cast<std::uint64_t>(file_size) || root_end > volume) return false;
+  }
+  return true;
 }
 
 // One component of a primary name as DOS shows it: without the version
@@ -112,9 +125,12 @@ class IsoImage::Pass {
   explicit Pass(IsoImage& image) : image_(image), buffer_(read_block) {
     ++image_.passes_;
     a_ = archive_read_new();
+    // Opening reads the volume descriptors: counted as a header's reads.
+    in_header_ = true;
     ok_ = a_ != nullptr && archive_read_support_format_iso9660(a_) == ARCHIVE_OK &&
           archive_read_set_options(a_, "iso9660:!rockridge,iso9660:!joliet") == ARCHIVE_OK &&
           archive_read_open2(a_, this, nullptr, &Pass::read, &Pass::skip, nullptr) == ARCHIVE_OK;
+    in_header_ = false;
   }
   ~Pass() {
     if (a_ != nullptr) archive_read_free(a_);
@@ -125,7 +141,13 @@ class IsoImage::Pass {
   bool ok() const { return ok_; }
   // ARCHIVE_OK with the next header, ARCHIVE_EOF at the end; anything else
   // (a warning included) is a damaged image.
-  int next(archive_entry*& entry) { return archive_read_next_header(a_, &entry); }
+  int next(archive_entry*& entry) {
+    header_bytes_ = 0;
+    in_header_ = true;
+    const int r = archive_read_next_header(a_, &entry);
+    in_header_ = false;
+    return r;
+  }
 
   // The data of the current entry, which must be exactly `size` bytes.
   bool read_data(std::int64_t size, std::string& out) {
@@ -143,6 +165,12 @@ class IsoImage::Pass {
  private:
   static la_ssize_t read(archive* a, void* data, const void** block) {
     auto* self = static_cast<Pass*>(data);
+    // While it reads a header, libarchive reads a whole directory at the
+    // length its record states: past the limit that length is damaged.
+    if (self->in_header_ && self->header_bytes_ > self->image_.options_.directory_limit) {
+      archive_set_error(a, EFBIG, "directory too large");
+      return -1;
+    }
     for (;;) {
       const ssize_t n = ::pread(self->image_.fd_, self->buffer_.data(), self->buffer_.size(), self->offset_);
       if (n < 0 && errno == EINTR) continue;
@@ -151,20 +179,28 @@ class IsoImage::Pass {
         return -1;
       }
       self->offset_ += n;
+      if (self->in_header_) self->header_bytes_ += static_cast<std::size_t>(n);
       self->image_.bytes_read_ += static_cast<std::uint64_t>(n);
       *block = self->buffer_.data();
       return n;
     }
   }
+  // Skips no further than the end of the file (a damaged length may ask for
+  // any distance); libarchive then reads, and meets the end.
   static la_int64_t skip(archive*, void* data, la_int64_t request) {
-    static_cast<Pass*>(data)->offset_ += request;
-    return request;
+    auto* self = static_cast<Pass*>(data);
+    const std::int64_t room = std::max<std::int64_t>(0, self->image_.identity_.size - self->offset_);
+    const std::int64_t moved = std::min<std::int64_t>(std::max<std::int64_t>(0, request), room);
+    self->offset_ += moved;
+    return moved;
   }
 
   IsoImage& image_;
   archive* a_ = nullptr;
   bool ok_ = false;
   std::int64_t offset_ = 0;
+  bool in_header_ = false;
+  std::size_t header_bytes_ = 0;  // read since the current header was asked for
   std::vector<char> buffer_;
 };
 
@@ -191,7 +227,7 @@ int open_checked(const std::string& host_path, IsoImage::OpenError& error, int& 
     error_number = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
   } else if (!has_iso9660_signature(fd)) {
     found = IsoImage::OpenError::not_iso;
-  } else if (!volume_fits(fd, st.st_size)) {
+  } else if (!descriptors_fit(fd, st.st_size)) {
     found = IsoImage::OpenError::damaged;
   }
   if (found == IsoImage::OpenError::none) return fd;

@@ -52,6 +52,9 @@ class IsoImage {
     std::size_t content_cap = std::size_t{4} << 20;
     // A file larger than this is never read into memory: its read fails.
     std::size_t file_limit = std::size_t{16} << 20;
+    // Bytes libarchive may read for one header: it reads a directory whole,
+    // and a directory this large (some million names) has a damaged length.
+    std::size_t directory_limit = std::size_t{64} << 20;
   };
 
   enum class OpenError {

@@ -229,6 +229,24 @@ TEST_F(ImageDrive, UnreadableImageCannotBeOpenedUntilItIsReadable) {
   EXPECT_TRUE(*as_expected);
 }
 
+// A root directory whose length reaches far past the volume, with a long
+// file behind it: a drive that cannot be opened, not one read into memory.
+TEST_F(ImageDrive, RootDirectoryPastTheVolumeIsADamagedImage) {
+  const fs::path iso = mount(IsoFlavour::rock_joliet);
+  {
+    std::fstream f(iso, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(16 * 2048 + 156 + 10 + 3);  // the high byte of the root record's length
+    f.put('\xff');
+  }
+  fs::resize_file(iso, std::uintmax_t{256} << 20);
+  dos::drop_listing_cache();
+  EXPECT_TRUE(search("D:\\*.*").empty());
+  EXPECT_EQ(whole("D:\\FILES.BBS"), "(not open)");
+  const std::optional<dos::DriveRoot> root = dos::drive_root_target("D:");
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->kind, dos::DriveRoot::Kind::bad_image);
+}
+
 TEST_F(ImageDrive, ImageWrittenInPlaceGivesReadsThatFail) {
   const fs::path iso = mount(IsoFlavour::plain);
   const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};

@@ -4,8 +4,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -281,6 +285,119 @@ TEST_F(IsoImageTest, DamagedTreesNeverGiveAPartialFile) {
       }
     }
   }
+}
+
+// What opening an image in a child process gave, and how far the child's
+// peak resident size grew meanwhile.
+struct ChildOpen {
+  bool opened = true;
+  IsoImage::OpenError error = IsoImage::OpenError::none;
+  long grown_kib = -1;
+};
+
+ChildOpen open_in_child(const fs::path& image, IsoImage::Options options = {}) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipe_fds[0]);
+    rusage before {}, after {};
+    ::getrusage(RUSAGE_SELF, &before);
+    ChildOpen out;
+    int err = 0;
+    out.opened = IsoImage::open(image.string(), std::move(options), out.error, err) != nullptr;
+    ::getrusage(RUSAGE_SELF, &after);
+    out.grown_kib = after.ru_maxrss - before.ru_maxrss;
+    const bool sent = ::write(pipe_fds[1], &out, sizeof out) == static_cast<ssize_t>(sizeof out);
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(pipe_fds[1]);
+  ChildOpen got;
+  const bool received = pid > 0 && ::read(pipe_fds[0], &got, sizeof got) == static_cast<ssize_t>(sizeof got);
+  ::close(pipe_fds[0]);
+  int status = 0;
+  if (pid > 0) ::waitpid(pid, &status, 0);
+  return received && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? got : ChildOpen{};
+}
+
+// Damage laid over an image as the image fuzz target lays it: four bytes an
+// offset (three, little endian, modulo the size) and the byte to put there;
+// one byte left over cuts the image to that many sectors.
+std::string damaged(std::string image, const std::string& input) {
+  std::size_t i = 0;
+  for (; i + 4 <= input.size(); i += 4) {
+    const auto b = [&](std::size_t k) { return static_cast<std::size_t>(static_cast<unsigned char>(input[i + k])); };
+    image[(b(0) | b(1) << 8 | b(2) << 16) % image.size()] = input[i + 3];
+  }
+  if (i < input.size()) {
+    image.resize(std::min(image.size(), static_cast<std::size_t>(static_cast<unsigned char>(input[i])) * 2048));
+  }
+  return image;
+}
+
+// The root directory's length in the primary descriptor made larger than
+// the volume: libarchive would read that much of the file into memory (or
+// ask for gigabytes at once) before it saw anything wrong, and a length that
+// stays within the file would even open, with a tree of padding. Each image
+// is refused as damaged, within little memory, whatever lies after the volume.
+TEST_F(IsoImageTest, DirectoryLengthsPastTheVolumeFailWithoutReadingThem) {
+  const std::string good = read_file(made(IsoFlavour::rock_joliet));
+  const std::size_t length_at = 16 * 2048 + 156 + 10;  // the root record's length, little endian
+  auto with_root_length = [&](std::uint32_t length) {
+    std::string bytes = good;
+    for (int k = 0; k < 4; ++k) bytes[length_at + k] = static_cast<char>(length >> (8 * k));
+    return bytes;
+  };
+  constexpr std::uintmax_t padded = std::uintmax_t{256} << 20;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::uintmax_t file_size;  // a sparse tail beyond the volume up to this
+  };
+  // The fuzz target's crash inputs, over the fuzz target's own base image.
+  fs::remove_all(tmp.path / "tree");
+  tmp.write("tree/FILES.BBS", "GAME.ZIP  a game\r\n");
+  tmp.write("tree/GAMES/FILES.BBS", std::string(3000, 'g'));
+  tmp.write("tree/GAMES/GAME.ZIP", std::string(5000, 'z'));
+  tmp.write("tree/GAMES/ARCADE/PAC.ZIP", "pac");
+  tmp.write("tree/Long_directory_name/a_very_long_file_name.text", "long");
+  tmp.write("tree/EMPTY.TXT", "");
+  const std::string fuzz_base = read_file(made(IsoFlavour::rock_joliet));
+  const fs::path seeds = fs::path(VELMORA_SOURCE_DIR) / "fuzz" / "corpus" / "iso_image";
+  const std::vector<Case> cases = {
+      {"root length 0xff......, file of 256 MiB", with_root_length(0xff000000u | (good[length_at] & 0xff)), padded},
+      {"root length 200 MiB, within a file of 256 MiB", with_root_length(200u << 20), padded},
+      {"root length one byte past the volume", with_root_length(static_cast<std::uint32_t>(good.size())), 0},
+      {"fuzz input root-length-ff", damaged(fuzz_base, read_file(seeds / "root-length-ff")), 0},
+      {"fuzz input root-length-a8", damaged(fuzz_base, read_file(seeds / "root-length-a8")), 0},
+  };
+  ASSERT_FALSE(read_file(seeds / "root-length-ff").empty());
+  for (const Case& c : cases) {
+    const fs::path path = tmp.path / "bad.iso";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+    if (c.file_size > c.bytes.size()) fs::resize_file(path, c.file_size);
+    const ChildOpen got = open_in_child(path);
+    EXPECT_FALSE(got.opened) << c.what;
+    EXPECT_EQ(got.error, IsoImage::OpenError::damaged) << c.what;
+    EXPECT_GE(got.grown_kib, 0) << c.what;
+    EXPECT_LT(got.grown_kib, 16 * 1024) << c.what;
+  }
+}
+
+// A directory is read whole while its header is read: one larger than the
+// limit (here about 300 KB of records against 64 KiB) is a damaged length,
+// and the image does not open.
+TEST_F(IsoImageTest, DirectoryLargerThanTheLimitIsDamaged) {
+  for (int i = 0; i < 6000; ++i) tmp.write("tree/BIG/F" + std::to_string(10000 + i) + ".TXT", "");
+  const fs::path image = made(IsoFlavour::plain);
+  IsoImage::Options options;
+  options.directory_limit = 64 * 1024;
+  EXPECT_EQ(open(image, options), nullptr);
+  EXPECT_EQ(error, IsoImage::OpenError::damaged);
+  options.directory_limit = 1 << 20;
+  auto whole = open(image, options);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->children(lookup(*whole, "BIG")).size(), 6000u);
 }
 
 class ChangedImage : public IsoImageTest {
