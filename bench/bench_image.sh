@@ -6,5 +6,5 @@
 set -e
 build=${1:?usage: bench_image.sh BUILD_DIR}
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-bench-image-XXXXXX")
-trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'chmod -R u+w "$work" 2>/dev/null || :; rm -rf "$work"' EXIT
 "$build/bench/bench_image" "$build/velmora" "$work" "${BENCH_ROUNDS:-5}"

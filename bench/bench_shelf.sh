@@ -5,5 +5,5 @@
 set -e
 build=${1:?usage: bench_shelf.sh BUILD_DIR}
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-bench-shelf-XXXXXX")
-trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'chmod -R u+w "$work" 2>/dev/null || :; rm -rf "$work"' EXIT
 "$build/bench/bench_shelf" "$build/velmora" "$work" "${BENCH_ROUNDS:-5}"
