@@ -273,28 +273,26 @@ class FolderNode final : public DirectoryNode {
   // The host name a DOS name stands for, matched in the directory's listing
   // (read once), or the name as written; false (reported) for a link that
   // leads out of the drive.
+  // A name the listing did not hold (one made since, or any name of a
+  // directory that cannot be listed) is asked of the host, so that a link
+  // is never followed unchecked.
   bool look_up(std::string_view name, const char*& host, std::uint8_t& type) {
+    std::uint8_t listed = DT_UNKNOWN;
     if (noted_.asked.size() > 0 && name == noted_.asked) {
       written_.assign(noted_.found ? std::string_view(noted_.host) : name);
-      host = written_.c_str();
-      type = noted_.found ? known_type(written_, noted_.type) : std::uint8_t{DT_UNKNOWN};
-      if (type == DT_LNK && !confine_->holds(join(host_, written_))) {
-        fail_with_code(-1);
-        return false;
+      if (noted_.found) listed = noted_.type;
+    } else {
+      if (!names_) names_ = read_names();
+      const NameIndex::Name* found = names_->match(name);
+      if (found != nullptr) {
+        written_.assign(names_->name(*found));
+        listed = found->type;
+      } else {
+        written_.assign(name);
       }
-      return true;
     }
-    if (!names_) names_ = read_names();
-    const NameIndex::Name* found = names_->match(name);
-    if (found == nullptr) {
-      written_.assign(name);
-      host = written_.c_str();
-      type = DT_UNKNOWN;
-      return true;
-    }
-    written_.assign(names_->name(*found));
     host = written_.c_str();
-    type = known_type(written_, found->type);
+    type = known_type(written_, listed);
     if (type == DT_LNK && !confine_->holds(join(host_, written_))) {
       fail_with_code(-1);
       return false;

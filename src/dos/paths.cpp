@@ -3,6 +3,8 @@
 // case-insensitively against cached listings, with ".." confined.
 #include "dos/paths.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <utility>
@@ -42,6 +44,11 @@ bool on_table_drive(std::string_view dos_path) {
 namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+bool is_link(const std::string& host_path) {
+  struct stat st {};
+  return ::lstat(host_path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
 
 // Where a walk over the components of a DOS path has got to: the host path so
 // far, and whether its components are still matched against listings.
@@ -137,7 +144,12 @@ bool resolve_within(std::string_view base, bool may_climb, bool remember, std::s
       out.parent.assign(m.host);
       const Listing::Name* found = m.names != nullptr && m.names->readable ? m.names->match(last) : nullptr;
       out.name.assign(found != nullptr ? m.names->name(*found) : last);
-      if (confined && found != nullptr && may_be_link(found->type) && !confine->holds(whole(out))) return false;
+      // A name the listing does not hold (one made since, or any name of a
+      // directory that cannot be listed) may be a link nobody checked.
+      if (confined && (found != nullptr ? may_be_link(found->type) : is_link(whole(out))) &&
+          !confine->holds(whole(out))) {
+        return false;
+      }
       return true;
     }
   }

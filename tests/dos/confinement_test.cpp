@@ -1,8 +1,11 @@
 // Links on a drive lead nowhere outside it: whatever way a path is reached
 // (resolution, open, length, search, a directory held open), a link whose
 // target leaves the real path of the drive's root is not there.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "dos/paths.h"
 #include "dos/search.h"
 #include "dos_tree.h"
+#include "support/unprivileged.h"
 
 namespace vlm::test {
 namespace {
@@ -105,6 +109,46 @@ TEST_F(Confinement, EntriesThatBecomeLinksAfterListingAreNotFollowed) {
                                     [](const dos::WalkEntry& w) { return w.name == "SWAPPED"; });
   ASSERT_NE(swapped, listing.entries.end());
   EXPECT_FALSE(root.enter(*swapped)) << "entered through a link never checked";
+}
+
+// A name the listing did not hold (made after it was read) is a link nobody
+// checked: it is followed only once it is known to stay inside.
+TEST_F(Confinement, NamesMadeAfterListingAreCheckedToo) {
+  dos::Directory games = dos::Directory::open("D:\\GAMES");
+  ASSERT_TRUE(games);
+  ASSERT_EQ(games.file_length("GAME.ZIP"), 4);
+  ASSERT_EQ(dos::regular_file_length("D:\\GAMES\\GAME.ZIP"), 4);
+  fs::create_symlink(host("outside/secret.txt"), on_d("games/LATE.ZIP"));
+  fs::create_symlink("game.zip", on_d("games/NEAR.ZIP"));
+  EXPECT_FALSE(games.file_length("LATE.ZIP"));
+  EXPECT_FALSE(games.open_read("LATE.ZIP"));
+  EXPECT_FALSE(dos::regular_file_length("D:\\GAMES\\LATE.ZIP"));
+  EXPECT_FALSE(dos::open("D:\\GAMES\\LATE.ZIP", dos::Mode::read));
+  EXPECT_EQ(games.file_length("NEAR.ZIP"), 4);
+  EXPECT_EQ(dos::regular_file_length("D:\\GAMES\\NEAR.ZIP"), 4);
+}
+
+// A directory that may be entered but not listed gives its names as
+// written; a link among them is still checked before it is followed.
+TEST_F(Confinement, LinksInADirectoryThatCannotBeListedAreChecked) {
+  put("noread/GAME.ZIP", "game");
+  fs::create_symlink(host("outside/secret.txt"), on_d("noread/PASSWD.TXT"));
+  fs::create_symlink("GAME.ZIP", on_d("noread/ALIAS.ZIP"));
+  const std::optional<bool> as_expected = as_unprivileged_user(tmp.path, [&] {
+    if (::chmod(on_d("noread").c_str(), 0311) != 0) return false;
+    dos::drop_listing_cache();
+    dos::Directory noread = dos::Directory::open("D:\\NOREAD");
+    bool ok = noread && noread.file_length("GAME.ZIP") == 4 && noread.file_length("ALIAS.ZIP") == 4;
+    ok = ok && !noread.file_length("PASSWD.TXT") && !noread.open_read("PASSWD.TXT");
+    ok = ok && dos::regular_file_length("D:\\NOREAD\\GAME.ZIP") == 4;
+    ok = ok && !dos::regular_file_length("D:\\NOREAD\\PASSWD.TXT") &&
+         !dos::open("D:\\NOREAD\\PASSWD.TXT", dos::Mode::read);
+    dos::drop_listing_cache();
+    return ok && !dos::regular_file_length("D:\\NOREAD\\PASSWD.TXT") &&
+           dos::regular_file_length("D:\\NOREAD\\ALIAS.ZIP") == 4;
+  });
+  if (!as_expected) GTEST_SKIP() << "cannot drop privileges here";
+  EXPECT_TRUE(*as_expected);
 }
 
 // The drive entry itself may point anywhere: its target is the root.
