@@ -42,7 +42,8 @@ File::File(File&& other) noexcept
       wrote_(std::exchange(other.wrote_, false)),
       ahead_(std::move(other.ahead_)),
       ahead_pos_(std::exchange(other.ahead_pos_, 0)),
-      ahead_end_(std::exchange(other.ahead_end_, 0)) {}
+      ahead_end_(std::exchange(other.ahead_end_, 0)),
+      write_buffer_(std::move(other.write_buffer_)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -58,12 +59,14 @@ File& File::operator=(File&& other) noexcept {
     ahead_ = std::move(other.ahead_);
     ahead_pos_ = std::exchange(other.ahead_pos_, 0);
     ahead_end_ = std::exchange(other.ahead_end_, 0);
+    write_buffer_ = std::move(other.write_buffer_);
   }
   return *this;
 }
 
 namespace {
 constexpr std::size_t read_ahead_size = 16 * 1024;
+constexpr std::size_t write_block_size = 64 * 1024;
 }  // namespace
 
 int File::fill_ahead() {
@@ -270,6 +273,7 @@ bool File::close() {
   ahead_ = std::vector<char>();
   ahead_pos_ = ahead_end_ = 0;
   bool ok = std::fclose(s) == 0;
+  write_buffer_.reset();  // only once the stream no longer uses it
   if (!ok) {
     fail_with_errno(errno);
     if (writable_) write_failed_ = true;
@@ -319,8 +323,6 @@ std::FILE* open_regular(const std::string& path, int flags, const char* stream_m
   if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) return give_up(errno);
   std::FILE* s = ::fdopen(fd, stream_mode);
   if (s == nullptr) return give_up(errno);
-  // Files written a line at a time by long runs go out in large blocks.
-  if ((flags & O_ACCMODE) != O_RDONLY) std::setvbuf(s, nullptr, _IOFBF, 64 * 1024);
   return s;
 }
 
@@ -356,6 +358,12 @@ File open_host_file(std::string host_path, Mode mode) {
   f.stream_ = s;
   f.host_path_ = std::move(host_path);
   f.writable_ = mode != Mode::read;
+  // Files written a line at a time by long runs go out in large blocks; the
+  // C library takes the size only along with a buffer.
+  if (f.writable_) {
+    f.write_buffer_ = std::make_unique<char[]>(write_block_size);
+    std::setvbuf(s, f.write_buffer_.get(), _IOFBF, write_block_size);
+  }
   if (f.writable_) note_created(f.host_path_);
   return f;
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -108,6 +109,9 @@ class File {
   std::vector<char> ahead_;
   std::size_t ahead_pos_ = 0;
   std::size_t ahead_end_ = 0;
+  // A file opened for writing keeps its stream's buffer here, as the C
+  // library would give it only a few kilobytes of its own.
+  std::unique_ptr<char[]> write_buffer_;
 };
 
 // Opens a DOS path; the result is not open on failure (see last_error()).

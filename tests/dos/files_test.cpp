@@ -158,6 +158,23 @@ TEST_F(Files, ReadAtReadsFromAnOffsetAndMovesNothing) {
   EXPECT_TRUE(out.failed());
 }
 
+// A long run writes a line at a time; the lines reach the host in large
+// blocks, not a system call per few kilobytes.
+TEST_F(Files, WrittenLinesGoOutInLargeBlocks) {
+  const std::string line(40, 'x');
+  for (dos::Mode mode : {dos::Mode::append, dos::Mode::write}) {
+    const std::string name = mode == dos::Mode::append ? "LONG.ALL" : "LONG.LOG";
+    dos::File f = dos::open("D:\\" + name, mode);
+    ASSERT_TRUE(f);
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(f.write(line));
+    EXPECT_EQ(fs::file_size(on_d(name)), 0u) << "40,000 bytes went out before a block was full";
+    dos::File moved = std::move(f);
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(moved.write(line));
+    ASSERT_TRUE(moved.close());
+    EXPECT_EQ(fs::file_size(on_d(name)), 80000u);
+  }
+}
+
 TEST_F(Files, MovedFileStaysOpenOnce) {
   dos::File a = dos::open("D:\\M.TXT", dos::Mode::write);
   ASSERT_TRUE(a.write("12"));
