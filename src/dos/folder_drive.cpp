@@ -175,6 +175,8 @@ class FolderNode final : public DirectoryNode {
 
   std::unique_ptr<DirectoryNode> enter(const WalkEntry& entry) override {
     if (!drive_->present()) return nullptr;
+    // A link checked when listed may have been pointed elsewhere since.
+    if (entry.drive_note == checked_link && !confine_->holds(join(host_, entry.host))) return nullptr;
     int list_error = 0;
     const int fd = open_directory_fd(this->fd(), entry.host.c_str(), list_error, entry.drive_note != checked_link);
     if (fd < 0) return nullptr;

@@ -111,6 +111,26 @@ TEST_F(Confinement, EntriesThatBecomeLinksAfterListingAreNotFollowed) {
   EXPECT_FALSE(root.enter(*swapped)) << "entered through a link never checked";
 }
 
+// A link checked when its directory was listed may point elsewhere by the
+// time the walk enters it (the walk goes through everything listed before
+// it first): it is checked again then.
+TEST_F(Confinement, LinksRepointedAfterListingAreCheckedAsTheyAreEntered) {
+  dos::Directory root = dos::Directory::open("D:");
+  dos::WalkListing listing;
+  ASSERT_TRUE(root.list_for_walk(listing));
+  const auto inside = std::find_if(listing.entries.begin(), listing.entries.end(),
+                                   [](const dos::WalkEntry& w) { return w.name == "INSIDE"; });
+  ASSERT_NE(inside, listing.entries.end());
+  fs::remove(on_d("inside"));
+  fs::create_directory_symlink(host("outside"), on_d("inside"));
+  EXPECT_FALSE(root.enter(*inside)) << "entered a link that now leads out of the drive";
+  fs::remove(on_d("inside"));
+  fs::create_directory_symlink("games", on_d("inside"));
+  dos::Directory games = root.enter(*inside);
+  ASSERT_TRUE(games);
+  EXPECT_EQ(games.file_length("GAME.ZIP"), 4);
+}
+
 // A name the listing did not hold (made after it was read) is a link nobody
 // checked: it is followed only once it is known to stay inside.
 TEST_F(Confinement, NamesMadeAfterListingAreCheckedToo) {
