@@ -57,7 +57,15 @@ struct Walked {
   bool matching = true;
   // A component on the way may be a link (or could not be told from one).
   bool through_link = false;
+  // How much of `host` leads to the first component no listing held: made
+  // since the listing was read, it may be a link nobody checked.
+  std::size_t unlisted = std::string::npos;
 };
+
+// Whether the first component no listing held is a link.
+bool unlisted_link(const std::string& host, std::size_t unlisted) {
+  return unlisted != std::string::npos && is_link(host.substr(0, unlisted));
+}
 
 // One more component, matched in the listing of the host path so far.
 void step(Walked& w, std::string_view part) {
@@ -77,7 +85,9 @@ void step(Walked& w, std::string_view part) {
     }
   }
   if (found != nullptr && may_be_link(found->type)) w.through_link = true;
+  const bool first_unlisted = in != nullptr && found == nullptr;
   w.host = found != nullptr ? join(w.host, in->name(*found)) : join(w.host, part);
+  if (first_unlisted) w.unlisted = w.host.size();
 }
 
 // The components of `rest` walked from `base`.
@@ -103,6 +113,7 @@ void walk(std::string_view base, bool may_climb, std::string_view rest, Walked& 
 
   out.host.assign(base);
   out.matching = true;
+  out.unlisted = std::string::npos;
   for (std::size_t i = 0; i < climbs; ++i) out.host = join(out.host, "..");
   for (std::string_view part : parts) step(out, part);
 }
@@ -132,6 +143,7 @@ bool resolve_within(std::string_view base, bool may_climb, bool remember, std::s
         m.confined = confined;
         m.host = std::move(w.host);
         m.matching = w.matching;
+        m.unlisted = w.unlisted;
         m.names = m.matching ? &listing(m.host) : nullptr;
         m.base.assign(base);
         m.may_climb = may_climb;
@@ -141,6 +153,7 @@ bool resolve_within(std::string_view base, bool may_climb, bool remember, std::s
         m.generation = s.generation;
       }
       if (m.outside) return false;
+      if (confined && unlisted_link(m.host, m.unlisted) && !confine->holds(m.host)) return false;
       out.parent.assign(m.host);
       const Listing::Name* found = m.names != nullptr && m.names->readable ? m.names->match(last) : nullptr;
       out.name.assign(found != nullptr ? m.names->name(*found) : last);
@@ -156,7 +169,9 @@ bool resolve_within(std::string_view base, bool may_climb, bool remember, std::s
 
   Walked w;
   walk(base, may_climb, rest, w);
-  if (confine != nullptr && w.through_link && !confine->holds(w.host)) return false;
+  if (confine != nullptr && (w.through_link || unlisted_link(w.host, w.unlisted)) && !confine->holds(w.host)) {
+    return false;
+  }
   out.parent = std::move(w.host);
   out.name.clear();
   return true;

@@ -28,6 +28,8 @@ struct DirectoryMemo {
   bool found = false;
   std::string host;
   bool matching = true;
+  // How much of `host` leads to the first component no listing held.
+  std::size_t unlisted = std::string::npos;
   // The listing of `host` while names are still matched; it stays put for
   // as long as the generation does.
   const Listing* names = nullptr;

@@ -146,6 +146,15 @@ TEST_F(Confinement, NamesMadeAfterListingAreCheckedToo) {
   EXPECT_FALSE(dos::open("D:\\GAMES\\LATE.ZIP", dos::Mode::read));
   EXPECT_EQ(games.file_length("NEAR.ZIP"), 4);
   EXPECT_EQ(dos::regular_file_length("D:\\GAMES\\NEAR.ZIP"), 4);
+  // A path without a directory part, and one through a directory made since.
+  ASSERT_FALSE(dos::regular_file_length("D:LATE.ZIP"));
+  ASSERT_FALSE(dos::regular_file_length("D:\\NEWDIR\\SECRET.TXT"));
+  fs::create_symlink(host("outside/secret.txt"), on_d("LATE.ZIP"));
+  fs::create_directory_symlink(host("outside"), on_d("NEWDIR"));
+  EXPECT_FALSE(dos::regular_file_length("D:LATE.ZIP"));
+  EXPECT_FALSE(dos::open("D:LATE.ZIP", dos::Mode::read));
+  EXPECT_FALSE(dos::regular_file_length("D:\\NEWDIR\\SECRET.TXT"));
+  EXPECT_FALSE(dos::open("D:\\NEWDIR\\SECRET.TXT", dos::Mode::read));
 }
 
 // A directory that may be entered but not listed gives its names as
