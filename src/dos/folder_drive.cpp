@@ -17,6 +17,7 @@
 #include "dos/directory_node.h"
 #include "dos/failure.h"
 #include "dos/host_files.h"
+#include "dos/host_names.h"
 #include "dos/listing_cache.h"
 #include "dos/name_index.h"
 

@@ -8,6 +8,10 @@ namespace vlm::dos::detail {
 
 // ASCII upper case; every other byte unchanged.
 std::string fold(std::string_view name);
+// Compares folded forms only: <0, 0 or >0.
+int compare_folded(std::string_view a, std::string_view b);
+// Orders two names as their folded forms, then as themselves.
+bool folded_less(std::string_view a, std::string_view b);
 // dir + "/" + name, without doubling a separator already at the end of dir.
 std::string join(std::string_view dir, std::string_view name);
 // A host path split at its last "/": parent directory and last component.

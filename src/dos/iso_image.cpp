@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "dos/host_names.h"
+
 namespace vlm::dos {
 
 namespace {
@@ -17,19 +19,6 @@ namespace {
 constexpr std::int64_t sector = 2048;
 constexpr std::int64_t descriptor_at = 16 * sector;
 constexpr std::size_t read_block = 64 * 1024;
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// Orders names by their upper-cased bytes: negative, zero or positive.
-int compare_folded(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto x = static_cast<unsigned char>(upper(a[i]));
-    const auto y = static_cast<unsigned char>(upper(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
 
 bool read_exact(int fd, void* buffer, std::size_t n, std::int64_t offset) {
   auto* at = static_cast<char*>(buffer);
@@ -372,7 +361,7 @@ void IsoImage::sort_children() {
   for (Id id = 1; id < entries_.size(); ++id) children_.push_back(id);
   std::sort(children_.begin(), children_.end(), [this](Id a, Id b) {
     if (entries_[a].parent != entries_[b].parent) return entries_[a].parent < entries_[b].parent;
-    const int c = compare_folded(name(a), name(b));
+    const int c = detail::compare_folded(name(a), name(b));
     return c != 0 ? c < 0 : name(a) < name(b);
   });
   for (std::size_t i = 0; i < children_.size();) {
@@ -394,9 +383,9 @@ std::span<const IsoImage::Id> IsoImage::children(Id dir) const {
 IsoImage::Id IsoImage::find(Id dir, std::string_view wanted_name) const {
   const std::span<const Id> list = children(dir);
   auto from = std::lower_bound(list.begin(), list.end(), wanted_name,
-                               [this](Id id, std::string_view n) { return compare_folded(name(id), n) < 0; });
+                               [this](Id id, std::string_view n) { return detail::compare_folded(name(id), n) < 0; });
   Id first = none;
-  for (auto it = from; it != list.end() && compare_folded(name(*it), wanted_name) == 0; ++it) {
+  for (auto it = from; it != list.end() && detail::compare_folded(name(*it), wanted_name) == 0; ++it) {
     if (name(*it) == wanted_name) return *it;
     if (first == none) first = *it;
   }

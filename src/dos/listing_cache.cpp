@@ -14,27 +14,6 @@
 
 namespace vlm::dos::detail {
 
-namespace {
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
-
-int compare_folded(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto x = static_cast<unsigned char>(upper(a[i]));
-    const auto y = static_cast<unsigned char>(upper(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
-}
-
-bool folded_less(std::string_view a, std::string_view b) {
-  const int c = compare_folded(a, b);
-  return c != 0 ? c < 0 : a < b;
-}
-
 void Listing::add(std::string_view name, std::uint8_t type) {
   names.push_back({static_cast<std::uint32_t>(text.size()), static_cast<std::uint16_t>(name.size()), type});
   text += name;

@@ -40,11 +40,6 @@ struct Listing {
   void sort();
 };
 
-// Orders two names as their folded forms, then as themselves.
-bool folded_less(std::string_view a, std::string_view b);
-// Compares folded forms only: <0, 0 or >0.
-int compare_folded(std::string_view a, std::string_view b);
-
 // How many directories the cache keeps (the most recently used ones), and
 // how many bytes of names: the newest directory is kept whatever its size.
 constexpr std::size_t listing_capacity = 64;

@@ -1,5 +1,6 @@
 #include "dos/name_index.h"
 
+#include "dos/host_names.h"
 #include "dos/listing_cache.h"
 
 namespace vlm::dos::detail {
