@@ -1,6 +1,7 @@
 #include "shell/command_line.h"
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "dos/names.h"
@@ -176,11 +177,15 @@ bool auto_choice(std::string_view option, std::string_view value, std::string_vi
   return false;
 }
 
-Arguments parse_shelf(std::span<const std::string> args) {
-  Arguments a;
-  a.what = Arguments::What::shelf;
-  ShelfRequest& shelf = a.shelf;
-  std::vector<std::string> operands;
+// How a walk over the arguments after the command ended.
+enum class Walked { through, help, refused };
+
+// Walks the arguments after the command: operands are collected in order,
+// "--" ends the options, -h or --help anywhere asks for help, and every
+// other option goes to `option` with its index (which it moves past a value
+// it takes); a refusal from it ends the walk into `error`.
+Walked walk_arguments(std::span<const std::string> args, std::vector<std::string>& operands,
+                      std::string& error, const std::function<std::string(std::size_t& i)>& option) {
   bool options_end = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -192,37 +197,52 @@ Arguments parse_shelf(std::span<const std::string> args) {
       options_end = true;
       continue;
     }
-    if (arg == "-h" || arg == "--help") {
-      a.what = Arguments::What::help;
-      return a;
-    }
+    if (arg == "-h" || arg == "--help") return Walked::help;
+    error = option(i);
+    if (!error.empty()) return Walked::refused;
+  }
+  return Walked::through;
+}
+
+Arguments parse_shelf(std::span<const std::string> args) {
+  Arguments a;
+  a.what = Arguments::What::shelf;
+  ShelfRequest& shelf = a.shelf;
+  std::vector<std::string> operands;
+  std::string error;
+  const Walked walked = walk_arguments(args, operands, error, [&](std::size_t& i) -> std::string {
+    const std::string& arg = args[i];
     const std::string_view name = std::string_view(arg).substr(0, arg.starts_with("--") ? arg.find('=') : 2);
-    std::string error;
+    std::string refusal;
     if (name == "--fresh" || name == "--quiet") {
-      if (name.size() != arg.size()) return refused(std::string(name) + " takes no value");
+      if (name.size() != arg.size()) return std::string(name) + " takes no value";
       (name == "--fresh" ? shelf.fresh : shelf.quiet) = true;
-      continue;
+      return refusal;
     }
     if (name != "-j" && name != "--jobs" && name != "--letter" && name != "--length-column" &&
         name != "--date-stamps") {
-      return refused("unknown option '" + std::string(name) + "'" +
-                     (name == "--disc" ? ": shelf takes the discs as arguments" : ""));
+      return "unknown option '" + std::string(name) + "'" +
+             (name == "--disc" ? ": shelf takes the discs as arguments" : "");
     }
-    const std::optional<std::string> value = option_value(args, i, name.size(), error);
-    if (!value) return refused(error);
+    const std::optional<std::string> value = option_value(args, i, name.size(), refusal);
+    if (!value) return refusal;
     if (name == "-j" || name == "--jobs") {
-      if (auto n = job_count(*value, error)) shelf.jobs = *n;
+      if (auto n = job_count(*value, refusal)) shelf.jobs = *n;
     } else if (name == "--letter") {
-      shelf.letter = check_letter(*value, error);
+      shelf.letter = check_letter(*value, refusal);
     } else if (name == "--length-column") {
-      auto_choice(name, *value, "yes", "no", shelf.length_column, error);
+      auto_choice(name, *value, "yes", "no", shelf.length_column, refusal);
     } else {
-      auto_choice(name, *value, "keep", "strip", shelf.keep_date_stamps, error);
+      auto_choice(name, *value, "keep", "strip", shelf.keep_date_stamps, refusal);
     }
-    if (!error.empty()) return refused(error);
+    return refusal;
+  });
+  if (walked == Walked::refused) return refused(error);
+  if (walked == Walked::help) {
+    a.what = Arguments::What::help;
+    return a;
   }
   if (operands.empty()) return refused("shelf needs at least one disc");
-  std::string error;
   std::optional<std::vector<shelf::Disc>> discs = shelf::name_discs(operands, error);
   if (!discs) return refused(error);
   shelf.discs = std::move(*discs);
@@ -259,44 +279,28 @@ Arguments parse_arguments(std::span<const std::string> args) {
   job.kind = *kind;
   std::vector<std::string> operands;
   std::optional<std::string> script;
-  bool options_end = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
+  std::string walk_error;
+  const Walked walked = walk_arguments(args, operands, walk_error, [&](std::size_t& i) -> std::string {
     const std::string& arg = args[i];
-    if (options_end || !arg.starts_with('-') || arg == "-") {
-      operands.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      options_end = true;
-      continue;
-    }
-    if (arg == "-h" || arg == "--help") {
-      a.what = Arguments::What::help;
-      return a;
-    }
     const std::size_t equals = arg.find('=');
     const std::string_view name = std::string_view(arg).substr(0, equals);
     const OptionName* found = nullptr;
     for (const OptionName& o : option_names) {
       if (o.name == name) found = &o;
     }
-    if (found == nullptr) return refused("unknown option '" + std::string(name) + "'");
+    if (found == nullptr) return "unknown option '" + std::string(name) + "'";
     if (!allowed(job.kind, found->option)) {
-      return refused(std::string(name) + " is not an option of " + std::string(command_name(job.kind)));
-    }
-    std::string value;
-    if (found->takes_value) {
-      if (equals != std::string::npos) {
-        value = arg.substr(equals + 1);
-      } else if (i + 1 < args.size()) {
-        value = args[++i];
-      } else {
-        return refused(std::string(name) + " needs a value");
-      }
-    } else if (equals != std::string::npos) {
-      return refused(std::string(name) + " takes no value");
+      return std::string(name) + " is not an option of " + std::string(command_name(job.kind));
     }
     std::string error;
+    std::string value;
+    if (found->takes_value) {
+      std::optional<std::string> given = option_value(args, i, name.size(), error);
+      if (!given) return error;
+      value = std::move(*given);
+    } else if (equals != std::string::npos) {
+      return std::string(name) + " takes no value";
+    }
     switch (found->option) {
       case Option::script:
         script = check_script_name(value, error);
@@ -321,7 +325,12 @@ Arguments parse_arguments(std::span<const std::string> args) {
         job.quiet = true;
         break;
     }
-    if (!error.empty()) return refused(error);
+    return error;
+  });
+  if (walked == Walked::refused) return refused(walk_error);
+  if (walked == Walked::help) {
+    a.what = Arguments::What::help;
+    return a;
   }
 
   const std::size_t wanted = job.kind == JobKind::alternate ? 2 : 1;
