@@ -34,35 +34,10 @@ struct Timed {
 
 // Runs argv in `dir` with VELMORA set to it and every output discarded.
 Timed run_timed(std::vector<std::string> args, const fs::path& dir) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "LC_ALL=C", "VELMORA=" + dir.string()};
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  const auto start = bench::Clock::now();
-  pid_t pid = 0;
-  const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  Timed t;
-  if (rc != 0) return t;
-  int status = 0;
-  rusage usage{};
-  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-  }
-  const double wall = bench::seconds_since(start);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return t;
-  auto seconds = [](const timeval& v) { return static_cast<double>(v.tv_sec) + static_cast<double>(v.tv_usec) / 1e6; };
-  t.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-  t.wall = wall;
-  return t;
+  const bench::ChildCost c = bench::run_child(
+      std::move(args), {"PATH=/usr/local/bin:/usr/bin:/bin", "LC_ALL=C", "VELMORA=" + dir.string()}, dir, true);
+  if (c.status != 0) return Timed{};
+  return Timed{c.cpu, c.wall};
 }
 
 void clear_outputs(const fs::path& home) {
@@ -90,12 +65,6 @@ Timed screens_round(const std::string& velmora, const fs::path& home) {
   t.wall = bench::seconds_since(start);
   t.cpu = bench::settled_cpu(pid) - before;
   return t;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n == 0 ? 0 : n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 }  // namespace
@@ -151,11 +120,11 @@ int main(int argc, char** argv) {
   std::printf("convert of %ld entries in %ld directories, medians of %d paired rounds (seconds)\n", shape.entries(),
               shape.directories(), rounds);
   std::printf("%-28s %8s %8s\n", "", "CPU", "wall");
-  std::printf("%-28s %8.3f %8.3f\n", "velmora convert (command)", median(cli_cpu), median(cli_wall));
-  std::printf("%-28s %8.3f %8.3f\n", "velmora convert (screens)", median(scr_cpu), median(scr_wall));
-  std::printf("%-28s %8.3f %8.3f\n", "find -type f -printf '%s\\n'", median(find_cpu), median(find_wall));
-  const double vs_screens = median(cli_vs_screens);
+  std::printf("%-28s %8.3f %8.3f\n", "velmora convert (command)", bench::median(cli_cpu), bench::median(cli_wall));
+  std::printf("%-28s %8.3f %8.3f\n", "velmora convert (screens)", bench::median(scr_cpu), bench::median(scr_wall));
+  std::printf("%-28s %8.3f %8.3f\n", "find -type f -printf '%s\\n'", bench::median(find_cpu), bench::median(find_wall));
+  const double vs_screens = bench::median(cli_vs_screens);
   std::printf("command/screens CPU %.2f, command/find CPU %.2f; limit: command/screens <= %.2f\n", vs_screens,
-              median(cli_vs_find), noise);
+              bench::median(cli_vs_find), noise);
   return vs_screens <= noise ? 0 : 1;
 }

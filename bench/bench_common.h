@@ -1,8 +1,10 @@
 #pragma once
 // Small pieces every benchmark program uses.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -18,6 +20,13 @@ inline std::string number(int n) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%04d", n);
   return buffer;
+}
+
+// The median of a set of figures (0 for none).
+inline double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n == 0 ? 0 : n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 }  // namespace bench

@@ -132,42 +132,11 @@ struct Cost {
 // `velmora job BENCH` in `home`, to its end.
 Cost job(const std::string& velmora, const fs::path& home) {
   for (const char* ext : {".DAT", ".BBS", ".ALL", ".LOG"}) fs::remove(home / (std::string("BENCH") + ext));
-  std::vector<std::string> args = {velmora, "job", "BENCH", "--length-column", "no", "--quiet"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + home.string(), "VELMORA=" + home.string(),
-                                  "LC_ALL=C.UTF-8"};
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  const auto start = bench::Clock::now();
-  pid_t pid = 0;
-  const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  Cost c;
-  if (rc != 0) return c;
-  int status = 0;
-  rusage usage{};
-  pid_t r;
-  do {
-    r = ::wait4(pid, &status, 0, &usage);
-  } while (r < 0 && errno == EINTR);
-  if (r != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return c;
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-  c.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-  c.wall = bench::seconds_since(start);
-  c.rss_kib = usage.ru_maxrss;
-  return c;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  const bench::ChildCost run = bench::run_child(
+      {velmora, "job", "BENCH", "--length-column", "no", "--quiet"},
+      {"PATH=/usr/bin:/bin", "HOME=" + home.string(), "VELMORA=" + home.string(), "LC_ALL=C.UTF-8"});
+  if (run.status != 0) return Cost{};
+  return Cost{run.cpu, run.wall, run.rss_kib};
 }
 
 // The working files of the two runs must be the same, or the image run did
@@ -314,14 +283,14 @@ int main(int argc, char** argv) {
     const long limit = d == &small ? rss_limit_20k_kib : rss_limit_100k_kib;
     std::printf("%ld files in %ld directories, image %.1f MB\n", d->files, d->files / files_per_dir,
                 static_cast<double>(fs::file_size(d->image)) / 1e6);
-    std::printf("  folder  cpu %.3f  wall %.3f  peak rss %ld KiB\n", median(fc), median(fw), folder_rss);
-    std::printf("  image   cpu %.3f  wall %.3f  peak rss %ld KiB (limit %ld)\n", median(ic), median(iw), image_rss,
+    std::printf("  folder  cpu %.3f  wall %.3f  peak rss %ld KiB\n", bench::median(fc), bench::median(fw), folder_rss);
+    std::printf("  image   cpu %.3f  wall %.3f  peak rss %ld KiB (limit %ld)\n", bench::median(ic), bench::median(iw), image_rss,
                 limit);
-    std::printf("  image/folder cpu %.2f (limit %.1f), wall %.2f\n", median(ratio), time_limit,
-                median(iw) / median(fw));
+    std::printf("  image/folder cpu %.2f (limit %.1f), wall %.2f\n", bench::median(ratio), time_limit,
+                bench::median(iw) / bench::median(fw));
     std::printf("  job: %s\n", passes_of(argv[0], *d, false).c_str());
     std::printf("  conversion alone: %s\n", passes_of(argv[0], *d, true).c_str());
-    if (median(ratio) > time_limit || image_rss > limit) status = 1;
+    if (bench::median(ratio) > time_limit || image_rss > limit) status = 1;
     std::fflush(stdout);
   }
   std::printf("main menu, image of %ld files as drive D:: rss %ld KiB\n", large.files, menu_rss(velmora, large.image_home));

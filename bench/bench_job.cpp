@@ -52,12 +52,6 @@ std::string read_all(const fs::path& p) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n == 0 ? 0 : n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 std::vector<std::string> find_files(const fs::path& disc) {
   return {"find", disc.string(), "-type", "f", "-printf", "%s\\n"};
 }
@@ -141,8 +135,8 @@ bool measure_start_up(const Tools& t, const fs::path& discs, StartUp& s) {
     find.push_back(bench::cpu_of_command(find_files(disc)));
   }
   if (*std::min_element(floor.begin(), floor.end()) < 0 || *std::min_element(find.begin(), find.end()) < 0) return false;
-  s.floor = median(floor);
-  s.find = median(find);
+  s.floor = bench::median(floor);
+  s.find = bench::median(find);
   return true;
 }
 
@@ -178,16 +172,16 @@ Summary summarise(const std::vector<Round>& rounds) {
     s.rss_menu = std::max(s.rss_menu, r.rss_menu);
     s.rss_peak = std::max(s.rss_peak, r.rss_peak);
   }
-  s.job = median(job);
-  s.convert = median(convert);
-  s.scan = median(scan);
+  s.job = bench::median(job);
+  s.convert = bench::median(convert);
+  s.scan = bench::median(scan);
   s.job_lo = *std::min_element(job.begin(), job.end());
   s.job_hi = *std::max_element(job.begin(), job.end());
-  s.seconds = Round{median(a), median(b), median(c), median(d), median(e), 0, 0};
+  s.seconds = Round{bench::median(a), bench::median(b), bench::median(c), bench::median(d), bench::median(e), 0, 0};
   // Peak against the menu of the same run.
   std::vector<double> grow;
   for (const Round& r : rounds) grow.push_back(static_cast<double>(r.rss_peak - r.rss_menu));
-  s.rss_peak = s.rss_menu + static_cast<long>(median(grow));
+  s.rss_peak = s.rss_menu + static_cast<long>(bench::median(grow));
   return s;
 }
 

@@ -22,34 +22,64 @@
 #include <thread>
 #include <vector>
 
+#include "bench_common.h"
+
 extern char** environ;
 
 namespace bench {
 
-// Runs argv with its output discarded; the CPU seconds it used, or a
-// negative number when it could not run or failed.
-inline double cpu_of_command(const std::vector<std::string>& args) {
+// What a child process run to its end cost.
+struct ChildCost {
+  double cpu = -1;   // user and system seconds
+  double wall = -1;  // seconds from start to end
+  int status = -1;   // exit status, 128 + N after signal N, -1 when it did not start
+  long rss_kib = 0;  // peak resident size
+};
+
+// Runs argv (looked up on PATH) with its input and output on /dev/null, its
+// errors too with `quiet_errors`, with `env` as its environment (the
+// benchmark's own when empty) and in `dir` (here when empty).
+inline ChildCost run_child(std::vector<std::string> args, std::vector<std::string> env = {},
+                           const std::string& dir = {}, bool quiet_errors = false) {
   std::vector<char*> argv;
-  std::vector<std::string> copy = args;
-  for (std::string& a : copy) argv.push_back(a.data());
+  for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (quiet_errors) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  const auto start = Clock::now();
   pid_t pid = 0;
-  const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int rc =
+      ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.empty() ? environ : envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
+  ChildCost c;
+  if (rc != 0) return c;
   int status = 0;
   rusage usage{};
   pid_t r;
   do {
     r = ::wait4(pid, &status, 0, &usage);
   } while (r < 0 && errno == EINTR);
-  if (r != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  if (r != pid) return c;
+  c.wall = seconds_since(start);
+  c.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  c.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  c.rss_kib = usage.ru_maxrss;
+  return c;
+}
+
+// Runs argv with its output discarded; the CPU seconds it used, or a
+// negative number when it could not run or failed.
+inline double cpu_of_command(const std::vector<std::string>& args) {
+  const ChildCost c = run_child(args);
+  return c.status == 0 ? c.cpu : -1;
 }
 
 // CPU seconds a running process has used so far: the scheduler's count in

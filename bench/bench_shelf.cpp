@@ -29,6 +29,7 @@
 
 #include "bench_common.h"
 #include "bench_discs.h"
+#include "bench_process.h"
 
 extern char** environ;
 
@@ -40,43 +41,14 @@ constexpr int disc_count = 40;
 constexpr int dirs_per_disc = 25;
 constexpr int files_per_dir = 99;  // and FILES.BBS: 2,500 files a disc
 
-struct Cost {
-  double cpu = -1;
-  double wall = -1;
-  int status = -1;
-};
+using Cost = bench::ChildCost;
 
-// Runs argv in `dir` with VELMORA set to it and every output discarded.
+// Runs argv in `dir` with VELMORA set to it and every output discarded. Its
+// CPU time counts the children the program waited for (Linux adds them to
+// its own usage).
 Cost run(std::vector<std::string> args, const fs::path& dir) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "LC_ALL=C", "VELMORA=" + dir.string()};
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  const auto start = bench::Clock::now();
-  pid_t pid = 0;
-  const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  Cost c;
-  if (rc != 0) return c;
-  int status = 0;
-  rusage usage{};
-  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-  }
-  c.wall = bench::seconds_since(start);
-  c.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  // Linux counts the children the program waited for in its own usage.
-  auto seconds = [](const timeval& v) { return static_cast<double>(v.tv_sec) + static_cast<double>(v.tv_usec) / 1e6; };
-  c.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-  return c;
+  return bench::run_child(std::move(args),
+                          {"PATH=/usr/local/bin:/usr/bin:/bin", "LC_ALL=C", "VELMORA=" + dir.string()}, dir, true);
 }
 
 bool run_quietly(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
@@ -126,12 +98,6 @@ void clear_home(const fs::path& home) {
     const std::string name = e.path().filename().string();
     if (name != "vlmdirs.ini" && name != "vlmcolor.ini") fs::remove(e.path());
   }
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n == 0 ? 0 : n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 }  // namespace
@@ -197,10 +163,10 @@ int main(int argc, char** argv) {
   std::printf("shelf of %d images x %d files (%d files), medians of %d paired rounds (seconds)\n", disc_count,
               dirs_per_disc * (files_per_dir + 1), disc_count * dirs_per_disc * (files_per_dir + 1), rounds);
   std::printf("%-34s %8s %8s\n", "", "wall", "CPU");
-  std::printf("%-34s %8.3f %8.3f\n", "velmora shelf -j 1", median(one_wall), median(one_cpu));
-  std::printf("%-34s %8.3f %8.3f\n", "velmora shelf -j 8", median(eight_wall), median(eight_cpu));
-  std::printf("%-34s %8.3f %8.3f\n", "find over the 40 primary views", median(find_wall), median(find_cpu));
-  const double eight_vs_find = median(eight_ratio);
-  std::printf("shelf/find wall: -j 1 %.2f, -j 8 %.2f; limit: -j 8 below 1.00\n", median(one_ratio), eight_vs_find);
+  std::printf("%-34s %8.3f %8.3f\n", "velmora shelf -j 1", bench::median(one_wall), bench::median(one_cpu));
+  std::printf("%-34s %8.3f %8.3f\n", "velmora shelf -j 8", bench::median(eight_wall), bench::median(eight_cpu));
+  std::printf("%-34s %8.3f %8.3f\n", "find over the 40 primary views", bench::median(find_wall), bench::median(find_cpu));
+  const double eight_vs_find = bench::median(eight_ratio);
+  std::printf("shelf/find wall: -j 1 %.2f, -j 8 %.2f; limit: -j 8 below 1.00\n", bench::median(one_ratio), eight_vs_find);
   return eight_vs_find < 1.0 ? 0 : 1;
 }
