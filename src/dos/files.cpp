@@ -82,18 +82,23 @@ int File::fill_ahead() {
   return ahead_end_ > 0 ? 1 : 0;
 }
 
-bool File::read_line(std::string& out, std::size_t max_chars) {
-  out.clear();
-  if (stream_ == nullptr || max_chars == 0) return false;
+bool File::read_refused() {
   if (read_fault()) {
     failed_ = true;
-    return false;
+    return true;
   }
   if (unreadable_) {
     failed_ = true;
     fail_with_errno(EIO);
-    return false;
+    return true;
   }
+  return false;
+}
+
+bool File::read_line(std::string& out, std::size_t max_chars) {
+  out.clear();
+  if (stream_ == nullptr || max_chars == 0) return false;
+  if (read_refused()) return false;
   if (writable_) {
     // Straight from the stream, which writes may move as well.
     for (std::size_t left = max_chars; left > 0; --left) {
@@ -129,15 +134,7 @@ bool File::read_line(std::string& out, std::size_t max_chars) {
 
 std::size_t File::read(void* buffer, std::size_t n) {
   if (stream_ == nullptr || n == 0) return 0;
-  if (read_fault()) {
-    failed_ = true;
-    return 0;
-  }
-  if (unreadable_) {
-    failed_ = true;
-    fail_with_errno(EIO);
-    return 0;
-  }
+  if (read_refused()) return 0;
   // What read_line has read ahead comes first.
   std::size_t got = std::min(n, ahead_end_ - ahead_pos_);
   if (got > 0) {
@@ -156,15 +153,7 @@ std::size_t File::read(void* buffer, std::size_t n) {
 
 std::size_t File::read_at(std::int64_t offset, void* buffer, std::size_t n) {
   if (stream_ == nullptr || n == 0 || offset < 0) return 0;
-  if (read_fault()) {
-    failed_ = true;
-    return 0;
-  }
-  if (unreadable_) {
-    failed_ = true;
-    fail_with_errno(EIO);
-    return 0;
-  }
+  if (read_refused()) return 0;
   if (writable_ && std::fflush(stream_) != 0) {
     failed_ = write_failed_ = true;
     fail_with_errno(errno);

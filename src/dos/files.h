@@ -95,6 +95,9 @@ class File {
   // Refills the read-ahead: 1 when bytes came, 0 at end of file, -1 on a
   // read error (reported).
   int fill_ahead();
+  // A read that an injected fault or an unreadable file fails (reported);
+  // the file is then failed().
+  bool read_refused();
 
   std::FILE* stream_ = nullptr;
   std::string host_path_;
