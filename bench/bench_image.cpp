@@ -34,7 +34,7 @@
 #include "convert/conversion.h"
 #include "dos/drive_binding.h"
 #include "dos/paths.h"
-#include "dos/state.h"
+#include "dos/internal/state.h"
 #include "platform/command_platform.h"
 #include "scan/directory_scan.h"
 #include "settings/app_state.h"

@@ -18,7 +18,7 @@
 #include <iterator>
 #include <string>
 
-#include "dos/iso_image.h"
+#include "dos/image/iso_image.h"
 #include "fuzz_check.h"
 
 namespace {

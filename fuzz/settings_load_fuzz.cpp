@@ -21,7 +21,7 @@
 #include "settings/app_state.h"
 #include "settings/dir_settings.h"
 #include "settings/settings_files.h"
-#include "shell/shell.h"
+#include "shell/menu/shell.h"
 #include "support/test_machine.h"
 
 namespace {

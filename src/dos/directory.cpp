@@ -4,11 +4,11 @@
 
 #include <utility>
 
-#include "dos/directory_node.h"
-#include "dos/drive.h"
-#include "dos/drive_table.h"
-#include "dos/failure.h"
-#include "dos/host_names.h"
+#include "dos/internal/directory_node.h"
+#include "dos/internal/drive.h"
+#include "dos/internal/drive_table.h"
+#include "dos/internal/failure.h"
+#include "dos/internal/host_names.h"
 #include "dos/names.h"
 #include "dos/search.h"
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "dos/drive_table.h"
-#include "dos/state.h"
+#include "dos/internal/drive_table.h"
+#include "dos/internal/state.h"
 
 namespace vlm::dos {
 

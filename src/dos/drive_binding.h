@@ -4,9 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "dos/drive.h"
-
 namespace vlm::dos {
+
+// A drive kind of the layer's own (dos/internal/drive.h).
+class Drive;
 
 // Holds a binding; the letter's entry from before comes back when it ends.
 // Move-only. A binding must end before the state it was made in (see

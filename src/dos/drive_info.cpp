@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "dos/drive_table.h"
+#include "dos/internal/drive_table.h"
 #include "dos/paths.h"
-#include "dos/state.h"
+#include "dos/internal/state.h"
 
 namespace vlm::dos {
 

@@ -15,13 +15,13 @@
 #include <utility>
 #include <vector>
 
-#include "dos/drive_table.h"
-#include "dos/failure.h"
-#include "dos/host_files.h"
-#include "dos/host_names.h"
-#include "dos/listing_cache.h"
+#include "dos/internal/drive_table.h"
+#include "dos/internal/failure.h"
+#include "dos/internal/host_files.h"
+#include "dos/internal/host_names.h"
+#include "dos/internal/listing_cache.h"
 #include "dos/paths.h"
-#include "dos/state.h"
+#include "dos/internal/state.h"
 
 namespace vlm::dos {
 

@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include "dos/drive_table.h"
-#include "dos/host_files.h"
-#include "dos/host_names.h"
+#include "dos/internal/drive_table.h"
+#include "dos/internal/host_files.h"
+#include "dos/internal/host_names.h"
 #include "dos/paths.h"
 
 namespace vlm::dos {

@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "dos/confinement.h"
-#include "dos/drive_table.h"
-#include "dos/host_files.h"
-#include "dos/host_names.h"
-#include "dos/listing_cache.h"
-#include "dos/state.h"
+#include "dos/internal/confinement.h"
+#include "dos/internal/drive_table.h"
+#include "dos/internal/host_files.h"
+#include "dos/internal/host_names.h"
+#include "dos/internal/listing_cache.h"
+#include "dos/internal/state.h"
 
 namespace vlm::dos {
 

@@ -4,12 +4,12 @@
 
 #include "dos/search.h"
 
-#include "dos/confinement.h"
-#include "dos/drive_table.h"
-#include "dos/failure.h"
-#include "dos/host_files.h"
-#include "dos/host_names.h"
-#include "dos/listing_cache.h"
+#include "dos/internal/confinement.h"
+#include "dos/internal/drive_table.h"
+#include "dos/internal/failure.h"
+#include "dos/internal/host_files.h"
+#include "dos/internal/host_names.h"
+#include "dos/internal/listing_cache.h"
 #include "dos/names.h"
 #include "dos/paths.h"
 

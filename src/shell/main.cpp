@@ -6,8 +6,8 @@
 #include "platform/command_platform.h"
 #include "platform/platform.h"
 #include "platform/terminal_platform.h"
-#include "shell/command_main.h"
-#include "shell/shell.h"
+#include "shell/command/command_main.h"
+#include "shell/menu/shell.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "dos/drive.h"
+#include "dos/internal/drive.h"
 #include "dos/drive_binding.h"
 #include "dos/drive_info.h"
 #include "dos/errors.h"
 #include "dos/files.h"
-#include "dos/host_files.h"
+#include "dos/internal/host_files.h"
 #include "dos/identity.h"
 #include "dos/paths.h"
 #include "dos/search.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dos/errors.h"
-#include "dos/failure.h"
+#include "dos/internal/failure.h"
 #include "dos/files.h"
 #include "dos_tree.h"
 #include "testkit/dos_faults.h"

@@ -8,8 +8,8 @@
 
 #include "dos/errors.h"
 #include "dos/files.h"
-#include "dos/host_names.h"
-#include "dos/listing_cache.h"
+#include "dos/internal/host_names.h"
+#include "dos/internal/listing_cache.h"
 #include "dos/names.h"
 #include "dos/paths.h"
 #include "dos/search.h"

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "shell/command_line.h"
+#include "shell/command/command_line.h"
 #include "support/command_run.h"
 #include "support/test_machine.h"
 

@@ -1,6 +1,6 @@
 #include "testkit/dos_faults.h"
 
-#include "dos/state.h"
+#include "dos/internal/state.h"
 
 namespace vlm::dos {
 

@@ -1,6 +1,6 @@
 #include "testkit/dos_state.h"
 
-#include "dos/state.h"
+#include "dos/internal/state.h"
 
 namespace vlm::dos {
 

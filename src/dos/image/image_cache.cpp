@@ -1,0 +1,144 @@
+#include "dos/image/image_cache.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "dos/internal/host_names.h"
+#include "dos/kept_files.h"
+#include "dos/internal/state.h"
+
+namespace vlm::dos::detail {
+
+namespace {
+
+// A DOS path as the within-drive path an image index gives ("GAMES/X.TXT"),
+// upper-cased; "." and ".." taken as DOS takes them.
+std::string image_path_of(std::string_view dos_path) {
+  if (dos_path.size() >= 2 && dos_path[1] == ':') dos_path.remove_prefix(2);
+  std::vector<std::string> parts;
+  while (!dos_path.empty()) {
+    const std::size_t sep = dos_path.find_first_of("\\/");
+    const std::string_view part = dos_path.substr(0, sep);
+    dos_path = sep == std::string_view::npos ? std::string_view() : dos_path.substr(sep + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(fold(part));
+  }
+  std::string out;
+  for (const std::string& p : parts) {
+    if (!out.empty()) out += '/';
+    out += p;
+  }
+  return out;
+}
+
+bool stat_identity(const std::string& host_path, FileIdentity& out) {
+  struct stat st {};
+  if (::stat(host_path.c_str(), &st) != 0) return false;
+  out = identity_of(st);
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<IsoImage> ImageCache::get(const std::string& host_path, IsoImage::OpenError& error,
+                                          int& error_number) {
+  error = IsoImage::OpenError::none;
+  error_number = 0;
+  FileIdentity now;
+  if (!stat_identity(host_path, now)) {
+    error = IsoImage::OpenError::unreadable;
+    error_number = errno;
+    return nullptr;
+  }
+  auto it = std::find_if(held_.begin(), held_.end(), [&](const Held& h) { return h.host_path == host_path; });
+  if (it != held_.end() && it->identity == now) {
+    std::rotate(held_.begin(), it, it + 1);
+    error = held_.front().error;
+    return held_.front().image;
+  }
+  if (it != held_.end()) {
+    if (it->image) {
+      passes_gone_ += it->image->stats().passes;
+      bytes_gone_ += it->image->stats().bytes_read;
+    }
+    held_.erase(it);
+  }
+  IsoImage::Options options;
+  options.wanted = wanted();
+  std::shared_ptr<IsoImage> image = IsoImage::open(host_path, std::move(options), error, error_number);
+  // An unreadable file is not remembered: it may be readable next time.
+  if (error == IsoImage::OpenError::unreadable) return nullptr;
+  if (held_.size() >= capacity) {
+    if (held_.back().image) {
+      passes_gone_ += held_.back().image->stats().passes;
+      bytes_gone_ += held_.back().image->stats().bytes_read;
+    }
+    held_.pop_back();
+  }
+  held_.insert(held_.begin(), Held{host_path, image, image ? image->identity() : now, error});
+  return image;
+}
+
+bool ImageCache::known_bad(const std::string& host_path) {
+  FileIdentity now;
+  if (!stat_identity(host_path, now)) return false;
+  for (const Held& h : held_) {
+    if (h.host_path == host_path && h.identity == now) return !h.image;
+  }
+  const IsoImage::OpenError e = IsoImage::probe(host_path);
+  return e == IsoImage::OpenError::not_iso || e == IsoImage::OpenError::damaged;
+}
+
+void ImageCache::keep_contents_of(std::string_view file_name, const std::vector<std::string>& dos_paths) {
+  kept_name_ = fold(file_name);
+  kept_paths_.clear();
+  for (const std::string& p : dos_paths) kept_paths_.push_back(image_path_of(p));
+  std::sort(kept_paths_.begin(), kept_paths_.end());
+  kept_paths_.erase(std::unique(kept_paths_.begin(), kept_paths_.end()), kept_paths_.end());
+  for (Held& h : held_) {
+    if (h.image) h.image->set_wanted(wanted());
+  }
+}
+
+IsoImage::Wanted ImageCache::wanted() const {
+  if (kept_name_.empty() && kept_paths_.empty()) return nullptr;
+  return [name = kept_name_, paths = kept_paths_](std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (!name.empty() && fold(last) == name) return true;
+    return !paths.empty() && std::binary_search(paths.begin(), paths.end(), fold(path));
+  };
+}
+
+std::size_t ImageCache::passes() const {
+  std::size_t n = passes_gone_;
+  for (const Held& h : held_) {
+    if (h.image) n += h.image->stats().passes;
+  }
+  return n;
+}
+
+std::uint64_t ImageCache::bytes_read() const {
+  std::uint64_t n = bytes_gone_;
+  for (const Held& h : held_) {
+    if (h.image) n += h.image->stats().bytes_read;
+  }
+  return n;
+}
+
+}  // namespace vlm::dos::detail
+
+namespace vlm::dos {
+
+void keep_contents_of(std::string_view file_name, const std::vector<std::string>& dos_paths) {
+  detail::state().images.keep_contents_of(file_name, dos_paths);
+}
+
+}  // namespace vlm::dos

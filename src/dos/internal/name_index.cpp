@@ -1,0 +1,55 @@
+#include "dos/internal/name_index.h"
+
+#include "dos/internal/host_names.h"
+#include "dos/internal/listing_cache.h"
+
+namespace vlm::dos::detail {
+
+namespace {
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+std::uint32_t NameIndex::hash_folded(std::string_view name) {
+  std::uint32_t h = 2166136261u;
+  for (char c : name) {
+    h ^= static_cast<unsigned char>(upper(c));
+    h *= 16777619u;
+  }
+  return h;
+}
+
+void NameIndex::add(std::string_view name, std::uint8_t type) {
+  names_.push_back({static_cast<std::uint32_t>(text_.size()), static_cast<std::uint16_t>(name.size()), type});
+  text_ += name;
+}
+
+void NameIndex::build() {
+  std::size_t size = 16;
+  while (size < names_.size() * 2) size *= 2;
+  table_.assign(size, 0);
+  const std::size_t mask = size - 1;
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    std::size_t slot = hash_folded(name(names_[i])) & mask;
+    while (table_[slot] != 0) slot = (slot + 1) & mask;
+    table_[slot] = static_cast<std::uint32_t>(i + 1);
+  }
+}
+
+const NameIndex::Name* NameIndex::match(std::string_view component) const {
+  if (table_.empty()) return nullptr;
+  const std::size_t mask = table_.size() - 1;
+  const Name* first = nullptr;
+  // Every name of the same upper-cased form lies on the probe path.
+  for (std::size_t slot = hash_folded(component) & mask; table_[slot] != 0; slot = (slot + 1) & mask) {
+    const Name& n = names_[table_[slot] - 1];
+    const std::string_view candidate = name(n);
+    if (candidate.size() != component.size() || compare_folded(candidate, component) != 0) continue;
+    if (candidate == component) return &n;
+    if (first == nullptr || candidate < name(*first)) first = &n;
+  }
+  return first;
+}
+
+}  // namespace vlm::dos::detail

@@ -1,0 +1,151 @@
+#include "shell/command/command_job.h"
+
+#include "dos/paths.h"
+#include "platform/platform.h"
+#include "scan/alternate_rewrite.h"
+#include "settings/dir_settings.h"
+#include "settings/directory_file.h"
+#include "shell/command/command_main.h"
+#include "shell/command/command_progress.h"
+#include "shell/command/command_reports.h"
+
+namespace vlm::cli {
+
+namespace {
+
+enum class Outcome { ok, skipped, failed, interrupted };
+
+std::string_view outcome_word(Outcome o) {
+  switch (o) {
+    case Outcome::ok: return "ok";
+    case Outcome::skipped: return "skipped";
+    case Outcome::failed: return "failed";
+    case Outcome::interrupted: return "interrupted";
+  }
+  return "failed";
+}
+
+Outcome outcome_of(const JobOutcome& o) {
+  if (o.end != JobEnd::finished) return Outcome::failed;
+  return o.skipped ? Outcome::skipped : Outcome::ok;
+}
+
+std::string host_path(const std::string& dos_path) {
+  if (dos_path.empty()) return "";
+  return dos::resolve(dos_path).value_or(dos_path);
+}
+
+class JobRun {
+ public:
+  JobRun(CommandPlatform& host, const JobRequest& job, JobExtras& extras)
+      : host_(host), job_(job), extras_(extras), progress_(host, job.cd_name, job.quiet) {
+    progress_.divert_notes([this](std::string_view line) { return extras_.note(line); });
+  }
+
+  int run() {
+    Outcome outcome = Outcome::failed;
+    int status = status_failed;
+    try {
+      outcome = execute();
+      status = outcome == Outcome::ok ? 0 : outcome == Outcome::skipped ? status_skipped : status_failed;
+    } catch (const Terminated& t) {
+      outcome = Outcome::interrupted;
+      status = 128 + t.signal_number;
+    }
+    progress_.done();
+    const Counts& c = progress_.counts();
+    const std::string summary = job_.cd_name + "\t" + std::to_string(c.directories) + "\t" + std::to_string(c.entries) +
+                                "\t" + std::to_string(c.skipped) + "\t" + host_path(script_dos_path_) + "\t" +
+                                std::string(outcome_word(outcome));
+    if (!extras_.summary(summary)) host_.write_out(summary + "\n");
+    // A signal that came after the last check still ends the job with its status.
+    if (const int sig = host_.pending_signal(); sig != 0 && outcome != Outcome::interrupted) status = 128 + sig;
+    if (host_.stdout_failed() && status < 128) status = status_failed;
+    return status;
+  }
+
+ private:
+  Outcome execute() {
+    switch (job_.kind) {
+      case JobKind::scan: return scan();
+      case JobKind::alternate: return alternate();
+      case JobKind::convert: return convert();
+      case JobKind::job: {
+        const Outcome scanned = scan();
+        if (scanned == Outcome::failed) return scanned;
+        const Outcome converted = convert();
+        if (converted == Outcome::failed) return converted;
+        return scanned == Outcome::skipped ? Outcome::skipped : converted;
+      }
+    }
+    return Outcome::failed;
+  }
+
+  Outcome scan() {
+    progress_.phase("scan");
+    ScanJob job = scan_job(job_.cd_name, job_.script_name);
+    job.cdrom_drive = cdrom_drive(job_);
+    script_dos_path_ = join_dos_path(slot_text(dir_settings.script_dir), job_.script_name);
+    CommandScanReport report(progress_);
+    return outcome_of(scan_cd(job, extras_.scan_report(report)));
+  }
+
+  Outcome alternate() {
+    progress_.phase("alternate");
+    CommandRewriteReport report(progress_);
+    const Outcome outcome = outcome_of(rewrite_alternate(rewrite_job(job_.cd_name, job_.alternate_path), report));
+    if (!report.script_name().empty()) {
+      script_dos_path_ = join_dos_path(slot_text(dir_settings.script_dir), report.script_name());
+    }
+    return outcome;
+  }
+
+  Outcome convert() {
+    progress_.phase("convert");
+    // A job's directories are those converted; what its scan left out stays
+    // counted as skipped.
+    progress_.counts().directories = 0;
+    ConversionJob job = conversion_job(job_.cd_name, job_.keep_date_stamps ? 0 : 1, job_.length_column ? 1 : 0);
+    job.cdrom_drive = cdrom_drive(job_);
+    extras_.converting(job);
+    if (!job_.quiet) progress_.counts().directories_total = count_directory_lines(job).value_or(0);
+    CommandConversionReport report(progress_, job_.continue_on_failed_open, script_dos_path_);
+    const JobOutcome outcome = convert_cd(job, extras_.conversion_report(report));
+    if (report.open_failed_once()) return Outcome::failed;
+    return outcome_of(outcome);
+  }
+
+  CommandPlatform& host_;
+  const JobRequest& job_;
+  JobExtras& extras_;
+  Progress progress_;
+  std::string script_dos_path_;
+};
+
+}  // namespace
+
+// The CD-ROM drive of this run: the one given, else the setting, else D:.
+std::string cdrom_drive(const JobRequest& job) {
+  if (job.letter) return *job.letter;
+  const std::string setting = slot_text(dir_settings.cdrom_drive);
+  if (setting.empty() || setting[0] == ' ') return "D:";
+  return setting;
+}
+
+// A relative --disc is taken from the current directory, not from the home
+// that relative host paths of the file layer resolve against.
+std::string absolute_host_path(const std::string& path) {
+  if (path.starts_with('/')) return path;
+  std::string cwd = platform().current_directory();
+  if (!cwd.ends_with('/')) cwd += '/';
+  return cwd + path;
+}
+
+
+int run_one_job(CommandPlatform& host, const JobRequest& job, JobExtras* extras) {
+  JobExtras none;
+  JobRun run(host, job, extras != nullptr ? *extras : none);
+  return run.run();
+}
+
+}  // namespace vlm::cli

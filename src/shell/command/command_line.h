@@ -1,0 +1,56 @@
+#pragma once
+// The command line's arguments: what they ask for, or why they are refused.
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/shelf/shelf_discs.h"
+
+namespace vlm::cli {
+
+enum class JobKind { scan, alternate, convert, job };
+
+// One job as the arguments give it, checked as the screens check what is typed.
+struct JobRequest {
+  JobKind kind = JobKind::job;
+  std::string cd_name;         // upper-cased
+  std::string script_name;     // scan and job; upper-cased, never empty
+  std::string alternate_path;  // alternate; upper-cased
+  bool length_column = true;
+  bool keep_date_stamps = true;
+  std::optional<std::string> disc;    // host path of the CD-ROM for this run
+  std::optional<std::string> letter;  // "X:", upper-cased
+  bool continue_on_failed_open = false;
+  bool quiet = false;
+};
+
+// A shelf of discs, each scanned and converted as a job of its own.
+struct ShelfRequest {
+  std::vector<shelf::Disc> discs;     // named, no two with one CD name
+  std::size_t jobs = 0;               // discs at once; 0: one per core
+  std::optional<std::string> letter;  // "X:", upper-cased
+  std::optional<bool> length_column;  // nothing: decided per disc
+  std::optional<bool> keep_date_stamps;
+  bool fresh = false;  // script files and lists replaced instead of appended to
+  bool quiet = false;
+};
+
+struct Arguments {
+  enum class What { help, version, job, shelf, usage_error };
+  What what = What::usage_error;
+  JobRequest job;
+  ShelfRequest shelf;
+  std::string error;  // usage_error: one line, without the program name
+};
+
+// `args` without the program name; not empty.
+Arguments parse_arguments(std::span<const std::string> args);
+
+// The synopsis (written to standard error after a usage error) and the whole help.
+std::string_view usage_text();
+std::string help_text();
+std::string version_text();
+
+}  // namespace vlm::cli

@@ -1,0 +1,68 @@
+#pragma once
+// The command line's face of the three job engines: counts for the progress
+// and the summary, notes for what failed or was left out, and the policy
+// that answers the question after a failed open.
+#include <optional>
+#include <string>
+
+#include "convert/conversion_report.h"
+#include "scan/alternate_rewrite.h"
+#include "scan/directory_scan.h"
+#include "shell/command/command_progress.h"
+
+namespace vlm::cli {
+
+class CommandScanReport : public ScanReport {
+ public:
+  explicit CommandScanReport(Progress& progress) : progress_(progress) {}
+  void tick() override;
+  void listed(const std::string& line) override;
+  void skipped(ScanSkip why, const std::string& path) override;
+  void started() override {}
+  void failed(ScanFailure why, const std::string& path) override;
+  void finished() override {}
+
+ private:
+  Progress& progress_;
+};
+
+class CommandRewriteReport : public RewriteReport {
+ public:
+  explicit CommandRewriteReport(Progress& progress) : progress_(progress) {}
+  void written(const std::string& line) override;
+  void failed(const RewriteFailure& failure) override;
+  // The script file the rewritten header names.
+  const std::string& script_name() const { return script_name_; }
+
+ private:
+  Progress& progress_;
+  bool header_seen_ = false;
+  std::string script_name_;
+};
+
+class CommandConversionReport : public ConversionReport {
+ public:
+  // `script_path` gets the script file's DOS path once the directory file
+  // named it, so it is known even when a signal ends the run.
+  CommandConversionReport(Progress& progress, bool continue_on_failed_open, std::string& script_path)
+      : progress_(progress), continue_(continue_on_failed_open), script_path_(script_path) {}
+  void tick() override;
+  OpenAnswer open_failed(OpenFailure what, const std::string& path) override;
+  void script_file(const std::string& path, const std::string& name) override;
+  void script_opened() override {}
+  void directory(const std::string& tag, const std::string& path) override;
+  void entry(const std::string& line) override;
+  void skipped(SkipReason why, const std::string& what) override;
+  void finished(const std::optional<RunFailure>& failure) override;
+
+  // A failed open counts as a failure even when the run went on past it.
+  bool open_failed_once() const { return open_failed_; }
+
+ private:
+  Progress& progress_;
+  bool continue_;
+  bool open_failed_ = false;
+  std::string& script_path_;
+};
+
+}  // namespace vlm::cli

@@ -1,0 +1,224 @@
+#include "shell/shelf/shelf_command.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <thread>
+
+#include "convert/option_guess.h"
+#include "dos/drive_binding.h"
+#include "dos/files.h"
+#include "settings/dir_settings.h"
+#include "settings/directory_file.h"
+#include "settings/settings_files.h"
+#include "shell/command/command_job.h"
+#include "shell/command/command_main.h"
+#include "shell/home.h"
+#include "shell/shelf/shelf_findings.h"
+#include "shell/shelf/shelf_messages.h"
+#include "shell/shelf/shelf_run.h"
+
+namespace vlm::cli {
+
+namespace {
+
+// A disc's progress goes to the shelf at most this often.
+constexpr std::int64_t progress_interval_ms = 200;
+
+class PlatformShelfHost : public shelf::ShelfHost {
+ public:
+  explicit PlatformShelfHost(CommandPlatform& host) : host_(host) {}
+  void out(std::string_view text) override { host_.write_out(text); }
+  void err(std::string_view text) override { host_.write_err(text); }
+  bool err_is_terminal() override { return host_.stderr_is_terminal(); }
+  std::int64_t now_ms() override { return host_.monotonic_ms(); }
+  int pending_signal() override { return host_.pending_signal(); }
+
+ private:
+  CommandPlatform& host_;
+};
+
+// Line ends in a file, read through the file layer; nothing when it does
+// not open.
+std::optional<long long> count_lines(const std::string& dos_path) {
+  dos::File file = dos::open(dos_path, dos::Mode::read);
+  if (!file) return std::nullopt;
+  long long lines = 0;
+  std::array<char, 16384> buffer{};
+  for (;;) {
+    const std::size_t n = file.read(buffer.data(), buffer.size());
+    lines += std::count(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n), '\n');
+    if (n < buffer.size()) break;
+  }
+  return lines;
+}
+
+std::string choice_field(std::string_view option, std::string_view word, const std::optional<OptionGuess>& guess) {
+  std::string field = std::string(option) + " " + std::string(word);
+  if (guess) {
+    field += " (auto: " + std::to_string(guess->hits) + " of " + std::to_string(guess->sampled) + " lines)";
+  }
+  return field;
+}
+
+// Passes every call on and tells the shelf how many entries are written.
+class EntryCount : public ConversionReport {
+ public:
+  EntryCount(ConversionReport& inner, ParentChannel& channel, CommandPlatform& host)
+      : inner_(inner), channel_(channel), host_(host) {}
+  void tick() override { inner_.tick(); }
+  OpenAnswer open_failed(OpenFailure what, const std::string& path) override {
+    return inner_.open_failed(what, path);
+  }
+  void script_file(const std::string& path, const std::string& name) override { inner_.script_file(path, name); }
+  void script_opened() override { inner_.script_opened(); }
+  void directory(const std::string& tag, const std::string& path) override { inner_.directory(tag, path); }
+  void entry(const std::string& line) override {
+    inner_.entry(line);
+    ++entries_;
+    const std::int64_t now = host_.monotonic_ms();
+    if (now - last_sent_ms_ < progress_interval_ms) return;
+    last_sent_ms_ = now;
+    channel_.send(shelf::encode_progress(entries_));
+  }
+  void skipped(SkipReason why, const std::string& what) override { inner_.skipped(why, what); }
+  void finished(const std::optional<RunFailure>& failure) override {
+    channel_.send(shelf::encode_progress(entries_));
+    inner_.finished(failure);
+  }
+
+ private:
+  ConversionReport& inner_;
+  ParentChannel& channel_;
+  CommandPlatform& host_;
+  long long entries_ = 0;
+  std::int64_t last_sent_ms_ = 0;
+};
+
+// What the shelf adds to a disc's job: findings and progress for the
+// parent, the options decided from the disc, the script file replaced or
+// its lines counted, and the summary line with all of that.
+class DiscExtras : public JobExtras, public shelf::FindingSink {
+ public:
+  DiscExtras(CommandPlatform& host, const ShelfRequest& request, ParentChannel& channel, std::string drive)
+      : host_(host), request_(request), channel_(channel), drive_(std::move(drive)) {}
+
+  ScanReport& scan_report(ScanReport& report) override { return scan_.emplace(report, *this, drive_); }
+  ConversionReport& conversion_report(ConversionReport& report) override {
+    return conversion_.emplace(count_.emplace(report, channel_, host_), *this);
+  }
+  void found(shelf::Finding what, const std::string& dos_path) override {
+    channel_.send(shelf::encode_finding(what, dos_path));
+  }
+
+  void converting(ConversionJob& job) override {
+    decide(job);
+    const std::string script = join_dos_path(job.script_dir, job.cd + ".BBS");
+    const std::optional<long long> lines = count_lines(script);
+    if (!lines) {
+      script_field_ = "new";
+    } else if (request_.fresh) {
+      script_field_ = "replaced";
+    } else {
+      script_field_ = "appended to " + std::to_string(*lines) + (*lines == 1 ? " line" : " lines");
+    }
+    job.replace_outputs = request_.fresh;
+  }
+
+  bool note(std::string_view line) override {
+    if (first_note_.empty()) first_note_ = std::string(line);
+    channel_.send(shelf::encode_note(line));
+    return true;
+  }
+
+  bool summary(const std::string& line) override {
+    channel_.send(shelf::encode_summary(line + "\t" + length_field_ + "\t" + stamps_field_ + "\t" + script_field_));
+    return true;
+  }
+
+  const std::string& first_note() const { return first_note_; }
+
+ private:
+  // Length column first, then the date stamps judged with it.
+  void decide(ConversionJob& job) {
+    std::vector<std::string> sample;
+    if (!request_.length_column || !request_.keep_date_stamps) sample = sample_entry_pieces(job);
+    std::optional<OptionGuess> length_guess;
+    bool length = request_.length_column.value_or(true);
+    if (!request_.length_column) {
+      length_guess = guess_length_column(sample);
+      length = length_guess->on;
+    }
+    std::optional<OptionGuess> stamps_guess;
+    bool strip = !request_.keep_date_stamps.value_or(true);
+    if (!request_.keep_date_stamps) {
+      stamps_guess = guess_date_stamps(sample, length);
+      strip = stamps_guess->on;
+    }
+    job.filelength_mode = length ? 1 : 0;
+    job.date_stamps_mode = strip ? 1 : 0;
+    length_field_ = choice_field("length-column", length ? "yes" : "no", length_guess);
+    stamps_field_ = choice_field("date-stamps", strip ? "strip" : "keep", stamps_guess);
+  }
+
+  CommandPlatform& host_;
+  const ShelfRequest& request_;
+  ParentChannel& channel_;
+  std::string drive_;
+  std::optional<shelf::ScanFindings> scan_;
+  std::optional<EntryCount> count_;
+  std::optional<shelf::ConversionFindings> conversion_;
+  std::string length_field_, stamps_field_, script_field_;
+  std::string first_note_;
+};
+
+// In the disc's own process: the disc is the CD-ROM drive, then the job.
+int run_disc(CommandPlatform& host, const ShelfRequest& request, std::size_t index, ParentChannel& channel) {
+  const shelf::Disc& disc = request.discs[index];
+  JobRequest job;
+  job.kind = JobKind::job;
+  job.cd_name = disc.cd;
+  job.script_name = disc.cd + ".BBS";
+  job.disc = disc.path;
+  job.letter = request.letter;
+  job.quiet = true;
+  const std::string drive = cdrom_drive(job);
+  dos::DriveBinding binding = dos::bind_drive(drive[0], absolute_host_path(disc.path));
+  DiscExtras extras(host, request, channel, drive);
+  const int status = run_one_job(host, job, &extras);
+  if (status == status_failed) {
+    // The note reads "velmora: CD: why"; the report names the disc itself.
+    std::string why = extras.first_note();
+    const std::string prefix = "velmora: " + disc.cd + ": ";
+    if (why.starts_with(prefix)) why.erase(0, prefix.size());
+    channel.send(shelf::encode_failure(why.empty() ? "the job failed" : why));
+  } else if (status >= 128) {
+    channel.send(shelf::encode_failure("interrupted"));
+  }
+  return status;
+}
+
+}  // namespace
+
+int run_shelf_command(CommandPlatform& host, const ShelfRequest& request) {
+  set_up_home();
+  // Created once, before any disc's job, so no two jobs create them.
+  if (load_settings() != 0) {
+    // No disc's job started; each still has its summary line, in order.
+    for (const shelf::Disc& disc : request.discs) host.write_out(shelf::lost_summary(disc.cd, "failed") + "\n");
+    return status_failed;
+  }
+  shelf::ShelfPlan plan;
+  plan.discs = request.discs;
+  plan.width = request.jobs != 0 ? request.jobs : std::max(1u, std::thread::hardware_concurrency());
+  plan.quiet = request.quiet;
+  plan.report_path = join_dos_path(slot_text(dir_settings.log_dir), shelf::report_file_name);
+  PlatformShelfHost shelf_host(host);
+  int status = shelf::run_shelf(
+      plan, [&](std::size_t index, ParentChannel& channel) { return run_disc(host, request, index, channel); },
+      shelf_host);
+  if (host.stdout_failed() && status < 128) status = std::max(status, status_failed);
+  return status;
+}
+
+}  // namespace vlm::cli

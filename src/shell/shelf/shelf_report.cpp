@@ -1,0 +1,90 @@
+#include "shell/shelf/shelf_report.h"
+
+namespace vlm::shelf {
+
+namespace {
+
+constexpr std::string_view line_end = "\r\n";
+constexpr std::size_t title_width = 40;
+
+constexpr std::array<std::string_view, finding_kinds> titles = {
+    "directory names not 8.3 or device names",
+    "paths too long",
+    "links out of the disc",
+    "links back into the disc",
+    "files listed but missing",
+    "description files missing",
+    "directories that could not be read",
+};
+
+void add_line(std::string& out, std::string_view text) {
+  out += text;
+  out += line_end;
+}
+
+std::string padded(std::string_view text, std::size_t width) {
+  std::string out(text);
+  if (out.size() < width) out.append(width - out.size(), ' ');
+  return out;
+}
+
+void add_disc(std::string& out, const DiscFindings& disc) {
+  add_line(out, padded(disc.cd, 10) + disc.source);
+  bool any = false;
+  if (!disc.failure.empty()) {
+    add_line(out, "  not converted: " + disc.failure);
+    any = true;
+  }
+  for (std::size_t k = 0; k < finding_kinds; ++k) {
+    const std::vector<std::string>& paths = disc.found[k];
+    if (paths.empty()) continue;
+    any = true;
+    add_line(out, "  " + std::string(titles[k]) + ": " + std::to_string(paths.size()));
+    for (const std::string& path : paths) add_line(out, "    " + path);
+  }
+  if (!any) add_line(out, "  nothing");
+  add_line(out, "");
+}
+
+}  // namespace
+
+Finding finding_of(ScanSkip why) {
+  switch (why) {
+    case ScanSkip::path_too_long: return Finding::path_too_long;
+    case ScanSkip::loop: return Finding::link_back;
+    case ScanSkip::link_out: return Finding::link_out;
+    case ScanSkip::unreadable: return Finding::unreadable;
+  }
+  return Finding::path_too_long;
+}
+
+Finding finding_of(SkipReason why) {
+  switch (why) {
+    case SkipReason::description_file_missing: return Finding::description_missing;
+    case SkipReason::data_file_missing: return Finding::file_missing;
+  }
+  return Finding::file_missing;
+}
+
+std::string_view finding_title(Finding f) { return titles[static_cast<std::size_t>(f)]; }
+
+std::string format_report(const std::vector<DiscFindings>& discs) {
+  std::string out;
+  add_line(out, "What a DOS BBS could not open on this shelf");
+  add_line(out, "");
+  std::array<std::size_t, finding_kinds> totals{};
+  std::size_t failed = 0;
+  for (const DiscFindings& disc : discs) {
+    add_disc(out, disc);
+    if (!disc.failure.empty()) ++failed;
+    for (std::size_t k = 0; k < finding_kinds; ++k) totals[k] += disc.found[k].size();
+  }
+  add_line(out, "Total: " + std::to_string(discs.size()) + (discs.size() == 1 ? " disc, " : " discs, ") +
+                    std::to_string(failed) + " not converted");
+  for (std::size_t k = 0; k < finding_kinds; ++k) {
+    add_line(out, "  " + padded(titles[k], title_width) + std::to_string(totals[k]));
+  }
+  return out;
+}
+
+}  // namespace vlm::shelf

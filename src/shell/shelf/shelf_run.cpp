@@ -1,0 +1,153 @@
+#include "shell/shelf/shelf_run.h"
+
+#include <algorithm>
+#include <csignal>
+#include <optional>
+
+#include "dos/files.h"
+#include "dos/paths.h"
+#include "shell/shelf/shelf_messages.h"
+#include "shell/shelf/shelf_report.h"
+
+namespace vlm::shelf {
+
+namespace {
+
+constexpr int status_failed = 2;
+
+struct DiscState {
+  bool started = false;
+  bool ended = false;
+  int status = status_failed;
+  std::optional<std::string> summary;
+  DiscFindings findings;
+};
+
+class Parent : public WorkerEvents {
+ public:
+  Parent(const ShelfPlan& plan, ShelfHost& host) : plan_(plan), host_(host), progress_(host, names(plan), plan.quiet) {
+    discs_.resize(plan.discs.size());
+    for (std::size_t i = 0; i < plan.discs.size(); ++i) {
+      discs_[i].findings.cd = plan.discs[i].cd;
+      discs_[i].findings.source = plan.discs[i].path;
+    }
+  }
+
+  void started(std::size_t task) override {
+    discs_[task].started = true;
+    progress_.started(task);
+  }
+
+  void message(std::size_t task, const std::string& text) override {
+    const std::optional<Message> m = decode(text);
+    if (!m) return;
+    DiscState& disc = discs_[task];
+    switch (m->kind) {
+      case Message::Kind::progress: progress_.entries(task, m->entries); break;
+      case Message::Kind::finding: disc.findings[m->finding].push_back(m->text); break;
+      case Message::Kind::failure: disc.findings.failure = m->text; break;
+      case Message::Kind::note: progress_.note(m->text); break;
+      case Message::Kind::summary: disc.summary = m->text; break;
+    }
+  }
+
+  void ended(std::size_t task, int status) override {
+    DiscState& disc = discs_[task];
+    disc.ended = true;
+    disc.status = disc_status(status);
+    if (!disc.summary) disc.summary = lost_summary(disc.findings.cd, "failed");
+    if (disc.findings.failure.empty() && disc.status == status_failed && status != status_failed) {
+      disc.findings.failure = status == worker_not_started ? "no process could be started for it"
+                                                           : "its job ended without finishing";
+    }
+    progress_.ended(task);
+    print_ready();
+  }
+
+  int stop_signal() override {
+    progress_.tick();
+    return host_.pending_signal();
+  }
+
+  int finish() {
+    const int signal = host_.pending_signal();
+    for (DiscState& disc : discs_) {
+      if (disc.ended) continue;
+      disc.ended = true;
+      disc.status = 128 + (signal != 0 ? signal : SIGTERM);
+      disc.summary = lost_summary(disc.findings.cd, "interrupted");
+      disc.findings.failure = "not started: the shelf was stopped";
+    }
+    print_ready();
+    progress_.done();
+    int worst = 0;
+    for (const DiscState& disc : discs_) worst = std::max(worst, disc.status);
+    if (!write_report()) worst = std::max(worst, status_failed);
+    // A signal that came after the last disc's check still ends the shelf
+    // with its status, as it ends a job.
+    if (const int late = host_.pending_signal(); late != 0) worst = std::max(worst, 128 + late);
+    return worst;
+  }
+
+ private:
+  static std::vector<std::string> names(const ShelfPlan& plan) {
+    std::vector<std::string> out;
+    for (const Disc& disc : plan.discs) out.push_back(disc.cd);
+    return out;
+  }
+
+  // Summary lines go out in the order of the discs, each once all before
+  // it have ended.
+  void print_ready() {
+    while (printed_ < discs_.size() && discs_[printed_].ended) {
+      progress_.out(*discs_[printed_].summary + "\n");
+      ++printed_;
+    }
+  }
+
+  bool write_report() {
+    std::vector<DiscFindings> all;
+    for (const DiscState& disc : discs_) all.push_back(disc.findings);
+    dos::File file = dos::open(plan_.report_path, dos::Mode::write);
+    const bool written = file && file.write(format_report(all)) && file.close();
+    const std::string host_path = dos::resolve(plan_.report_path).value_or(plan_.report_path);
+    if (!written) {
+      host_.err("velmora: shelf: could not write file " + host_path + "\n");
+      return false;
+    }
+    if (!plan_.quiet) host_.err("velmora: shelf: report in " + host_path + "\n");
+    return true;
+  }
+
+  const ShelfPlan& plan_;
+  ShelfHost& host_;
+  ShelfProgress progress_;
+  std::vector<DiscState> discs_;
+  std::size_t printed_ = 0;
+};
+
+}  // namespace
+
+int disc_status(int child_status) {
+  switch (child_status) {
+    case 0:
+    case 1:
+    case 2:
+    case 128 + SIGHUP:
+    case 128 + SIGINT:
+    case 128 + SIGTERM: return child_status;
+    default: return status_failed;
+  }
+}
+
+std::string lost_summary(const std::string& cd, std::string_view outcome) {
+  return cd + "\t0\t0\t0\t\t" + std::string(outcome) + "\t\t\t";
+}
+
+int run_shelf(const ShelfPlan& plan, const DiscJob& job, ShelfHost& host) {
+  Parent parent(plan, host);
+  run_workers(plan.discs.size(), plan.width, job, parent);
+  return parent.finish();
+}
+
+}  // namespace vlm::shelf

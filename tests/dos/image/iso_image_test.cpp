@@ -1,0 +1,452 @@
+// The image reader: the index of an image's primary tree, kept and fetched
+// contents, and images that are not what they seem or change under it.
+#include "dos/image/iso_image.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/iso_fixture.h"
+#include "support/test_machine.h"
+
+namespace vlm::test {
+namespace {
+
+namespace fs = std::filesystem;
+using dos::IsoImage;
+
+std::string pattern_bytes(std::size_t n, unsigned seed) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + seed * 7 + i / 251) & 0xff);
+  return s;
+}
+
+bool is_descr(std::string_view path) {
+  return path == "FILES.BBS" || path.ends_with("/FILES.BBS");
+}
+
+// Every entry below `dir` as "PATH SIZE" lines, directories with a "/", in
+// the index's order.
+void dump(const IsoImage& image, IsoImage::Id dir, const std::string& prefix, std::string& out) {
+  for (IsoImage::Id id : image.children(dir)) {
+    const std::string path = prefix + std::string(image.name(id));
+    if (image.is_directory(id)) {
+      out += path + "/\n";
+      dump(image, id, path + "/", out);
+    } else {
+      out += path + " " + std::to_string(image.size(id)) + "\n";
+    }
+  }
+}
+
+// The entry a "/"-separated path names, `none` when it names nothing.
+IsoImage::Id lookup(const IsoImage& image, std::string_view path) {
+  IsoImage::Id at = IsoImage::root;
+  while (!path.empty() && at != IsoImage::none) {
+    const std::size_t slash = path.find('/');
+    at = image.find(at, path.substr(0, slash));
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+  }
+  return at;
+}
+
+class IsoImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmp.write("tree/FILES.BBS", "ROOT.TXT  the root\r\n");
+    tmp.write("tree/ROOT.TXT", "root");
+    tmp.write("tree/GAMES/FILES.BBS", "GAME.ZIP  a game\r\n");
+    tmp.write("tree/GAMES/GAME.ZIP", game);
+    tmp.write("tree/GAMES/noext", "z");
+    tmp.write("tree/GAMES/EMPTY.TXT", "");
+    tmp.write("tree/GAMES/SUB/readme.txt", "read me\r\n");
+    tmp.write("tree/Long_directory_name/a_very_long_file_name.text", "long");
+  }
+
+  std::unique_ptr<IsoImage> open(const fs::path& image, IsoImage::Options options = {}) {
+    if (!options.wanted) options.wanted = is_descr;
+    int err = 0;
+    return IsoImage::open(image.string(), std::move(options), error, err);
+  }
+  std::string text(IsoImage& image, std::string_view path) {
+    const IsoImage::Id id = lookup(image, path);
+    if (id == IsoImage::none) return "(none)";
+    auto bytes = image.contents(id);
+    return bytes ? *bytes : "(failed)";
+  }
+  fs::path made(IsoFlavour flavour) {
+    const fs::path image = tmp.path / (flavour == IsoFlavour::plain ? "plain.iso" : "rj.iso");
+    EXPECT_TRUE(make_iso(tmp.path / "tree", image, flavour));
+    return image;
+  }
+
+  TempDir tmp;
+  const std::string game = pattern_bytes(70000, 1);
+  IsoImage::OpenError error = IsoImage::OpenError::none;
+};
+
+TEST_F(IsoImageTest, IndexHoldsThePrimaryNamesOfEitherFlavour) {
+  const std::string plain_tree =
+      "FILES.BBS 20\n"
+      "GAMES/\n"
+      "GAMES/EMPTY.TXT 0\n"
+      "GAMES/FILES.BBS 18\n"
+      "GAMES/GAME.ZIP 70000\n"
+      "GAMES/NOEXT 1\n"
+      "GAMES/SUB/\n"
+      "GAMES/SUB/README.TXT 9\n"
+      "LONG_DIR/\n"
+      "LONG_DIR/A_VERY_L.TEX 4\n"
+      "ROOT.TXT 4\n";
+  // Rock Ridge and Joliet would give the tree's own mixed-case long names.
+  const std::string rock_joliet_tree =
+      "FILES.BBS 20\n"
+      "GAMES/\n"
+      "GAMES/EMPTY.TXT 0\n"
+      "GAMES/FILES.BBS 18\n"
+      "GAMES/GAME.ZIP 70000\n"
+      "GAMES/NOEXT 1\n"
+      "GAMES/SUB/\n"
+      "GAMES/SUB/README.TXT 9\n"
+      "LONG_DIRECTORY_NAME/\n"
+      "LONG_DIRECTORY_NAME/A_VERY_LONG_FILE_NAME.TEXT 4\n"
+      "ROOT.TXT 4\n";
+  for (auto [flavour, expected] : {std::pair{IsoFlavour::plain, plain_tree},
+                                   std::pair{IsoFlavour::rock_joliet, rock_joliet_tree}}) {
+    auto image = open(made(flavour));
+    ASSERT_TRUE(image) << static_cast<int>(error);
+    std::string listing;
+    dump(*image, IsoImage::root, "", listing);
+    EXPECT_EQ(listing, expected);
+    EXPECT_EQ(text(*image, "GAMES/SUB/README.TXT"), "read me\r\n");
+  }
+}
+
+TEST_F(IsoImageTest, FindMatchesExactlyFirstThenIgnoringCase) {
+  auto image = open(made(IsoFlavour::plain));
+  ASSERT_TRUE(image);
+  const IsoImage::Id games = image->find(IsoImage::root, "GAMES");
+  ASSERT_NE(games, IsoImage::none);
+  EXPECT_EQ(image->find(IsoImage::root, "games"), games);
+  EXPECT_EQ(image->find(IsoImage::root, "GaMeS"), games);
+  EXPECT_EQ(image->name(image->find(games, "game.zip")), "GAME.ZIP");
+  EXPECT_EQ(image->parent(image->find(games, "game.zip")), games);
+  EXPECT_EQ(image->find(games, "GAME.ZI"), IsoImage::none);
+  EXPECT_EQ(image->find(games, "GAME.ZIPX"), IsoImage::none);
+  EXPECT_EQ(image->find(image->find(games, "GAME.ZIP"), "X"), IsoImage::none);
+  EXPECT_TRUE(image->children(image->find(games, "GAME.ZIP")).empty());
+}
+
+// Other mastering tools leave versions other than ";1", which libarchive
+// keeps, and a point before them.
+TEST_F(IsoImageTest, VersionSuffixAndTrailingPointAreRemoved) {
+  const fs::path path = made(IsoFlavour::plain);
+  std::string bytes = read_file(path);
+  for (auto [from, to] : {std::pair{std::string("NOEXT.;1"), std::string("NOEXT.;3")},
+                          std::pair{std::string("README.TXT;1"), std::string("README.TXT;2")}}) {
+    const std::size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    bytes.replace(at, from.size(), to);
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  auto image = open(path);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(text(*image, "GAMES/NOEXT"), "z");
+  EXPECT_EQ(text(*image, "GAMES/SUB/README.TXT"), "read me\r\n");
+}
+
+TEST_F(IsoImageTest, WantedContentsComeWithTheIndexOthersByAFurtherPass) {
+  auto image = open(made(IsoFlavour::plain));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->stats().passes, 1u);
+  EXPECT_EQ(image->stats().kept_bytes, 38u);
+  EXPECT_EQ(text(*image, "GAMES/FILES.BBS"), "GAME.ZIP  a game\r\n");
+  EXPECT_EQ(text(*image, "FILES.BBS"), "ROOT.TXT  the root\r\n");
+  EXPECT_EQ(image->stats().passes, 1u);
+
+  EXPECT_TRUE(text(*image, "GAMES/GAME.ZIP") == game);
+  EXPECT_EQ(text(*image, "GAMES/EMPTY.TXT"), "");
+  EXPECT_EQ(image->stats().passes, 3u);
+  // A file that is not wanted is not kept, and wanted ones stay.
+  EXPECT_EQ(image->stats().kept_bytes, 38u);
+  EXPECT_EQ(text(*image, "GAMES/FILES.BBS"), "GAME.ZIP  a game\r\n");
+  EXPECT_EQ(image->stats().passes, 3u);
+  EXPECT_EQ(image->contents(image->find(IsoImage::root, "GAMES")), nullptr);
+}
+
+TEST_F(IsoImageTest, FileLargerThanTheLimitIsNotRead) {
+  IsoImage::Options options;
+  options.file_limit = 69999;
+  auto image = open(made(IsoFlavour::plain), options);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(text(*image, "GAMES/GAME.ZIP"), "(failed)");
+  EXPECT_EQ(text(*image, "ROOT.TXT"), "root");
+}
+
+// Many description files and a small cap: reading them in walk order, as a
+// conversion does, needs about one pass per cap's worth of them, whatever
+// order their data has on the disc.
+TEST_F(IsoImageTest, ManyWantedFilesTakeABoundedNumberOfPasses) {
+  fs::remove_all(tmp.path / "tree");
+  std::vector<std::string> order;  // walk order: names sort as written
+  for (int d = 0; d < 40; ++d) {
+    const std::string dir = "D" + std::to_string(100 + d);
+    tmp.write("tree/" + dir + "/FILES.BBS", pattern_bytes(1000, static_cast<unsigned>(d)));
+    tmp.write("tree/" + dir + "/DATA.BIN", pattern_bytes(3000, static_cast<unsigned>(d)));
+    order.push_back(dir + "/FILES.BBS");
+  }
+  IsoImage::Options options;
+  options.content_cap = 8000;
+  auto image = open(made(IsoFlavour::plain), options);
+  ASSERT_TRUE(image);
+  EXPECT_LE(image->stats().kept_bytes, 8000u);
+  for (int round = 0; round < 2; ++round) {
+    const std::size_t before = image->stats().passes;
+    for (std::size_t d = 0; d < order.size(); ++d) {
+      ASSERT_EQ(text(*image, order[d]), pattern_bytes(1000, static_cast<unsigned>(d))) << order[d];
+    }
+    // 40,000 bytes in windows of 8,000: five passes, one more when the
+    // first pass kept a part that does not lead the walk.
+    EXPECT_LE(image->stats().passes - before, 6u) << "round " << round;
+    EXPECT_LE(image->stats().kept_bytes, 8000u);
+  }
+}
+
+TEST_F(IsoImageTest, WantedFilesCanBeChosenAfterIndexing) {
+  auto image = open(made(IsoFlavour::plain));
+  ASSERT_TRUE(image);
+  image->set_wanted([](std::string_view path) { return path.ends_with(".TXT"); });
+  // In walk order: the root's files, then GAMES, then GAMES/SUB.
+  EXPECT_EQ(text(*image, "ROOT.TXT"), "root");
+  const std::size_t passes = image->stats().passes;
+  EXPECT_EQ(text(*image, "GAMES/EMPTY.TXT"), "");
+  EXPECT_EQ(text(*image, "GAMES/SUB/README.TXT"), "read me\r\n");
+  EXPECT_EQ(image->stats().passes, passes);
+  EXPECT_EQ(image->stats().kept_bytes, 13u);
+}
+
+TEST_F(IsoImageTest, WhatIsNoSoundImageFailsToOpen) {
+  const std::string good = read_file(made(IsoFlavour::plain));
+  struct Case {
+    const char* what;
+    std::string bytes;
+    IsoImage::OpenError error;
+  };
+  std::string bad_tree = good;
+  // The root directory's extent, then the sector after it, made noise.
+  for (std::size_t i = 18 * 2048; i < 24 * 2048; ++i) bad_tree[i] = static_cast<char>(i * 37);
+  std::string no_descriptor = good;
+  no_descriptor.replace(32769, 5, "CD002");
+  const std::vector<Case> cases = {
+      {"empty file", "", IsoImage::OpenError::not_iso},
+      {"text file", "This is a text file, not a CD.\r\n", IsoImage::OpenError::not_iso},
+      {"other signature", no_descriptor, IsoImage::OpenError::not_iso},
+      {"cut after the descriptors", good.substr(0, 40000), IsoImage::OpenError::damaged},
+      {"cut in the data", good.substr(0, good.size() - 4096), IsoImage::OpenError::damaged},
+      {"noise for a tree", bad_tree, IsoImage::OpenError::damaged},
+  };
+  for (const Case& c : cases) {
+    const fs::path path = tmp.path / "bad.iso";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+    EXPECT_EQ(open(path), nullptr) << c.what;
+    EXPECT_EQ(error, c.error) << c.what;
+  }
+  EXPECT_EQ(open(tmp.path / "missing.iso"), nullptr);
+  EXPECT_EQ(error, IsoImage::OpenError::unreadable);
+  EXPECT_EQ(open(tmp.path / "tree"), nullptr);
+  EXPECT_EQ(error, IsoImage::OpenError::unreadable);
+}
+
+// Noise anywhere in the tree: the image opens or not, but never a crash, and
+// every file it then gives is whole.
+TEST_F(IsoImageTest, DamagedTreesNeverGiveAPartialFile) {
+  const std::string good = read_file(made(IsoFlavour::rock_joliet));
+  const fs::path path = tmp.path / "noisy.iso";
+  for (std::size_t at = 16 * 2048; at < 40 * 2048 && at < good.size(); at += 173) {
+    std::string bytes = good;
+    for (std::size_t i = at; i < at + 40 && i < bytes.size(); ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    auto image = open(path);
+    if (!image) continue;
+    for (IsoImage::Id id = 0; id < image->entry_count(); ++id) {
+      if (image->is_directory(id)) continue;
+      auto contents = image->contents(id);
+      if (contents) {
+        EXPECT_EQ(static_cast<std::int64_t>(contents->size()), image->size(id)) << at;
+      }
+    }
+  }
+}
+
+// What opening an image in a child process gave, and how far the child's
+// peak resident size grew meanwhile.
+struct ChildOpen {
+  bool opened = true;
+  IsoImage::OpenError error = IsoImage::OpenError::none;
+  long grown_kib = -1;
+};
+
+ChildOpen open_in_child(const fs::path& image, IsoImage::Options options = {}) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipe_fds[0]);
+    rusage before {}, after {};
+    ::getrusage(RUSAGE_SELF, &before);
+    ChildOpen out;
+    int err = 0;
+    out.opened = IsoImage::open(image.string(), std::move(options), out.error, err) != nullptr;
+    ::getrusage(RUSAGE_SELF, &after);
+    out.grown_kib = after.ru_maxrss - before.ru_maxrss;
+    const bool sent = ::write(pipe_fds[1], &out, sizeof out) == static_cast<ssize_t>(sizeof out);
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(pipe_fds[1]);
+  ChildOpen got;
+  const bool received = pid > 0 && ::read(pipe_fds[0], &got, sizeof got) == static_cast<ssize_t>(sizeof got);
+  ::close(pipe_fds[0]);
+  int status = 0;
+  if (pid > 0) ::waitpid(pid, &status, 0);
+  return received && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? got : ChildOpen{};
+}
+
+// Damage laid over an image as the image fuzz target lays it: four bytes an
+// offset (three, little endian, modulo the size) and the byte to put there;
+// one byte left over cuts the image to that many sectors.
+std::string damaged(std::string image, const std::string& input) {
+  std::size_t i = 0;
+  for (; i + 4 <= input.size(); i += 4) {
+    const auto b = [&](std::size_t k) { return static_cast<std::size_t>(static_cast<unsigned char>(input[i + k])); };
+    image[(b(0) | b(1) << 8 | b(2) << 16) % image.size()] = input[i + 3];
+  }
+  if (i < input.size()) {
+    image.resize(std::min(image.size(), static_cast<std::size_t>(static_cast<unsigned char>(input[i])) * 2048));
+  }
+  return image;
+}
+
+// The root directory's length in the primary descriptor made larger than
+// the volume: libarchive would read that much of the file into memory (or
+// ask for gigabytes at once) before it saw anything wrong, and a length that
+// stays within the file would even open, with a tree of padding. Each image
+// is refused as damaged, within little memory, whatever lies after the volume.
+TEST_F(IsoImageTest, DirectoryLengthsPastTheVolumeFailWithoutReadingThem) {
+  const std::string good = read_file(made(IsoFlavour::rock_joliet));
+  const std::size_t length_at = 16 * 2048 + 156 + 10;  // the root record's length, little endian
+  auto with_root_length = [&](std::uint32_t length) {
+    std::string bytes = good;
+    for (int k = 0; k < 4; ++k) bytes[length_at + k] = static_cast<char>(length >> (8 * k));
+    return bytes;
+  };
+  constexpr std::uintmax_t padded = std::uintmax_t{256} << 20;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::uintmax_t file_size;  // a sparse tail beyond the volume up to this
+  };
+  // The fuzz target's crash inputs, over the fuzz target's own base image.
+  fs::remove_all(tmp.path / "tree");
+  tmp.write("tree/FILES.BBS", "GAME.ZIP  a game\r\n");
+  tmp.write("tree/GAMES/FILES.BBS", std::string(3000, 'g'));
+  tmp.write("tree/GAMES/GAME.ZIP", std::string(5000, 'z'));
+  tmp.write("tree/GAMES/ARCADE/PAC.ZIP", "pac");
+  tmp.write("tree/Long_directory_name/a_very_long_file_name.text", "long");
+  tmp.write("tree/EMPTY.TXT", "");
+  const std::string fuzz_base = read_file(made(IsoFlavour::rock_joliet));
+  const fs::path seeds = fs::path(VELMORA_SOURCE_DIR) / "fuzz" / "corpus" / "iso_image";
+  const std::vector<Case> cases = {
+      {"root length 0xff......, file of 256 MiB", with_root_length(0xff000000u | (good[length_at] & 0xff)), padded},
+      {"root length 200 MiB, within a file of 256 MiB", with_root_length(200u << 20), padded},
+      {"root length one byte past the volume", with_root_length(static_cast<std::uint32_t>(good.size())), 0},
+      {"fuzz input root-length-ff", damaged(fuzz_base, read_file(seeds / "root-length-ff")), 0},
+      {"fuzz input root-length-a8", damaged(fuzz_base, read_file(seeds / "root-length-a8")), 0},
+  };
+  ASSERT_FALSE(read_file(seeds / "root-length-ff").empty());
+  for (const Case& c : cases) {
+    const fs::path path = tmp.path / "bad.iso";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+    if (c.file_size > c.bytes.size()) fs::resize_file(path, c.file_size);
+    const ChildOpen got = open_in_child(path);
+    EXPECT_FALSE(got.opened) << c.what;
+    EXPECT_EQ(got.error, IsoImage::OpenError::damaged) << c.what;
+    EXPECT_GE(got.grown_kib, 0) << c.what;
+    EXPECT_LT(got.grown_kib, 16 * 1024) << c.what;
+  }
+}
+
+// A directory is read whole while its header is read: one larger than the
+// limit (here about 300 KB of records against 64 KiB) is a damaged length,
+// and the image does not open.
+TEST_F(IsoImageTest, DirectoryLargerThanTheLimitIsDamaged) {
+  for (int i = 0; i < 6000; ++i) tmp.write("tree/BIG/F" + std::to_string(10000 + i) + ".TXT", "");
+  const fs::path image = made(IsoFlavour::plain);
+  IsoImage::Options options;
+  options.directory_limit = 64 * 1024;
+  EXPECT_EQ(open(image, options), nullptr);
+  EXPECT_EQ(error, IsoImage::OpenError::damaged);
+  options.directory_limit = 1 << 20;
+  auto whole = open(image, options);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->children(lookup(*whole, "BIG")).size(), 6000u);
+}
+
+class ChangedImage : public IsoImageTest {
+ protected:
+  void SetUp() override {
+    IsoImageTest::SetUp();
+    path = made(IsoFlavour::plain);
+    // An old time, so that writing it now is seen even on a coarse clock.
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+    image = open(path);
+    ASSERT_TRUE(image);
+  }
+  fs::path path;
+  std::unique_ptr<IsoImage> image;
+};
+
+TEST_F(ChangedImage, TruncatedInPlaceReadsFail) {
+  fs::resize_file(path, 40000);
+  EXPECT_FALSE(image->unchanged());
+  EXPECT_EQ(text(*image, "GAMES/GAME.ZIP"), "(failed)");
+  EXPECT_EQ(text(*image, "GAMES/FILES.BBS"), "(failed)");
+}
+
+TEST_F(ChangedImage, OverwrittenInPlaceReadsFail) {
+  std::string bytes = read_file(path);
+  const std::size_t at = bytes.find(game.substr(0, 64));
+  ASSERT_NE(at, std::string::npos);
+  bytes[at] = static_cast<char>(bytes[at] ^ 1);
+  {
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  EXPECT_FALSE(image->unchanged());
+  EXPECT_EQ(text(*image, "GAMES/GAME.ZIP"), "(failed)");
+  EXPECT_EQ(text(*image, "FILES.BBS"), "(failed)");
+}
+
+TEST_F(ChangedImage, ReplacedByRenameReadsStayOnTheOld) {
+  tmp.write("tree/GAMES/GAME.ZIP", "another game");
+  const fs::path other = tmp.path / "other.iso";
+  ASSERT_TRUE(make_iso(tmp.path / "tree", other, IsoFlavour::plain));
+  fs::rename(other, path);
+  EXPECT_TRUE(image->unchanged());
+  EXPECT_TRUE(text(*image, "GAMES/GAME.ZIP") == game);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_NE(dos::identity_of(st), image->identity());
+}
+
+}  // namespace
+}  // namespace vlm::test

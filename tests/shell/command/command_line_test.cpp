@@ -1,0 +1,105 @@
+// The command line's arguments: jobs as given, and what is refused.
+#include "shell/command/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vlm::cli {
+namespace {
+
+Arguments parse(std::vector<std::string> args) { return parse_arguments(args); }
+
+TEST(CommandLineArguments, JobsTakeTheirOptionsAnywhereAndUpperCaseNames) {
+  Arguments a = parse({"job", "--disc", "/srv/cd", "mycd", "--letter=e", "--length-column", "no",
+                       "--date-stamps=strip", "--on-failed-open", "continue", "--script", "other.bbs",
+                       "--quiet"});
+  ASSERT_EQ(a.what, Arguments::What::job) << a.error;
+  EXPECT_EQ(a.job.kind, JobKind::job);
+  EXPECT_EQ(a.job.cd_name, "MYCD");
+  EXPECT_EQ(a.job.script_name, "OTHER.BBS");
+  EXPECT_EQ(a.job.disc, "/srv/cd");
+  EXPECT_EQ(a.job.letter, "E:");
+  EXPECT_FALSE(a.job.length_column);
+  EXPECT_FALSE(a.job.keep_date_stamps);
+  EXPECT_TRUE(a.job.continue_on_failed_open);
+  EXPECT_TRUE(a.job.quiet);
+
+  // The screens' defaults.
+  Arguments d = parse({"convert", "cd_1"});
+  ASSERT_EQ(d.what, Arguments::What::job) << d.error;
+  EXPECT_EQ(d.job.cd_name, "CD_1");
+  EXPECT_EQ(d.job.script_name, "CD_1.BBS");
+  EXPECT_TRUE(d.job.length_column);
+  EXPECT_TRUE(d.job.keep_date_stamps);
+  EXPECT_FALSE(d.job.continue_on_failed_open);
+  EXPECT_FALSE(d.job.disc);
+  EXPECT_FALSE(d.job.letter);
+
+  Arguments alt = parse({"alternate", "CD", "d:\\descr"});
+  ASSERT_EQ(alt.what, Arguments::What::job) << alt.error;
+  EXPECT_EQ(alt.job.alternate_path, "D:\\DESCR");
+
+  // After "--" a word starting with '-' is the CD name.
+  Arguments dash = parse({"scan", "--", "-CD"});
+  ASSERT_EQ(dash.what, Arguments::What::job) << dash.error;
+  EXPECT_EQ(dash.job.cd_name, "-CD");
+}
+
+TEST(CommandLineArguments, HelpAndVersion) {
+  EXPECT_EQ(parse({"-h"}).what, Arguments::What::help);
+  EXPECT_EQ(parse({"--help"}).what, Arguments::What::help);
+  EXPECT_EQ(parse({"convert", "--help"}).what, Arguments::What::help);
+  EXPECT_EQ(parse({"--version"}).what, Arguments::What::version);
+  EXPECT_NE(version_text().find("velmora "), std::string::npos);
+  EXPECT_TRUE(help_text().starts_with(usage_text()));
+}
+
+TEST(CommandLineArguments, RefusalsSayWhat) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error_part;
+  };
+  const std::vector<Case> cases = {
+      {{"frobnicate"}, "unknown command 'frobnicate'"},
+      {{"--frob"}, "unknown option '--frob'"},
+      {{"--version", "x"}, "--version takes no further arguments"},
+      {{"job"}, "job needs a CD name"},
+      {{"alternate", "CD"}, "alternate needs a CD name and a path"},
+      {{"scan", "CD", "MORE"}, "unexpected argument 'MORE'"},
+      {{"scan", "CD", "--bogus"}, "unknown option '--bogus'"},
+      {{"scan", "CD", "--length-column", "no"}, "--length-column is not an option of scan"},
+      {{"convert", "CD", "--script", "X.BBS"}, "--script is not an option of convert"},
+      {{"alternate", "CD", "P", "--disc", "/x"}, "--disc is not an option of alternate"},
+      {{"convert", "CD", "--length-column"}, "--length-column needs a value"},
+      {{"convert", "CD", "--length-column", "maybe"}, "--length-column takes yes or no, not 'maybe'"},
+      {{"convert", "CD", "--date-stamps=drop"}, "--date-stamps takes keep or strip"},
+      {{"convert", "CD", "--on-failed-open", "retry"}, "--on-failed-open takes continue or abort"},
+      {{"convert", "CD", "--quiet=yes"}, "--quiet takes no value"},
+      {{"convert", "CD", "--disc="}, "--disc needs a folder"},
+      {{"convert", "CD", "--letter", "DD:"}, "--letter takes a drive letter"},
+      {{"convert", "CD", "--letter", "1:"}, "--letter takes a drive letter"},
+      {{"scan", "CD", "--script", "NOPOINT"}, "the script name must be"},
+      {{"scan", "CD", "--script", ".BBS"}, "the script name must be"},
+      {{"scan", "CD", "--script", "NINECHARS.B"}, "the script name must be"},
+      {{"scan", "CD", "--script", "EIGHTCHR.BBSX"}, "the script name must be"},
+      {{"scan", ""}, "the CD name must be"},
+      {{"scan", "NINECHARS"}, "the CD name must be"},
+      {{"scan", "MY.CD"}, "the CD name must be"},
+      {{"scan", "MY CD"}, "the CD name must be"},
+      {{"scan", "A/B"}, "the CD name must be"},
+      {{"scan", "CON"}, "the CD name must be"},
+      {{"scan", "caf\xC3\xA9"}, "the CD name must be"},
+      {{"alternate", "CD", std::string(31, 'P')}, "the alternate path must be"},
+  };
+  for (const Case& c : cases) {
+    const Arguments a = parse(c.args);
+    EXPECT_EQ(a.what, Arguments::What::usage_error) << c.args.front() << " " << c.error_part;
+    EXPECT_NE(a.error.find(c.error_part), std::string::npos) << "got: " << a.error;
+    EXPECT_EQ(a.error.find('\n'), std::string::npos) << a.error;
+  }
+}
+
+}  // namespace
+}  // namespace vlm::cli

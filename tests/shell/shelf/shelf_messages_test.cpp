@@ -1,0 +1,44 @@
+// The messages of a disc's job to the shelf.
+#include "shell/shelf/shelf_messages.h"
+
+#include <gtest/gtest.h>
+
+namespace vlm::shelf {
+namespace {
+
+TEST(ShelfMessages, EachKindComesBackAsSent) {
+  auto progress = decode(encode_progress(123456789012LL));
+  ASSERT_TRUE(progress);
+  EXPECT_EQ(progress->kind, Message::Kind::progress);
+  EXPECT_EQ(progress->entries, 123456789012LL);
+
+  for (Finding f : {Finding::bad_name, Finding::description_missing}) {
+    auto finding = decode(encode_finding(f, "D:\\A B\\\n\tC"));
+    ASSERT_TRUE(finding);
+    EXPECT_EQ(finding->kind, Message::Kind::finding);
+    EXPECT_EQ(finding->finding, f);
+    EXPECT_EQ(finding->text, "D:\\A B\\\n\tC");
+  }
+
+  const std::pair<std::string, Message::Kind> texts[] = {
+      {encode_failure("could not open file D:"), Message::Kind::failure},
+      {encode_note("SIMTEL: file X not on the CD"), Message::Kind::note},
+      {encode_summary("SIMTEL\t1\t2\t0\t/x/SIMTEL.BBS\tok"), Message::Kind::summary},
+      {encode_summary(""), Message::Kind::summary},
+  };
+  for (const auto& [encoded, kind] : texts) {
+    auto message = decode(encoded);
+    ASSERT_TRUE(message) << encoded;
+    EXPECT_EQ(message->kind, kind);
+    EXPECT_EQ(message->text, encoded.substr(1));
+  }
+}
+
+TEST(ShelfMessages, WhatNoJobSendsIsRefused) {
+  for (const std::string bad : {"", "q", "p", "p12x", "p-", "f", "f9D:\\X", "f/D:"}) {
+    EXPECT_FALSE(decode(bad)) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace vlm::shelf
