@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "convert/conversion_log.h"
+#include "convert/conversion_outputs.h"
 #include "convert/entry_line.h"
+#include "convert/script_format.h"
 #include "dos/directory.h"
 #include "dos/files.h"
 #include "dos/paths.h"
@@ -18,7 +20,6 @@
 #include "settings/app_state.h"
 #include "settings/dir_settings.h"
 #include "settings/directory_file.h"
-#include "settings/replacing_file.h"
 
 namespace vlm {
 
@@ -63,63 +64,6 @@ std::vector<std::string> alternate_descr_paths(const std::string& dir_file_path)
   return paths;
 }
 
-// A file the run writes. After its first failed write nothing more goes to it.
-struct Output {
-  dos::File file;
-  std::string path;
-  bool failed = false;
-  // Its length once opened and locked, where a run that does not finish
-  // cuts it back to (-1: not yet known).
-  std::int64_t start = -1;
-  // A run that replaces the file appends after the old bytes like any run,
-  // and only once it has finished puts what it appended, from `start` on,
-  // in place of the whole file.
-  std::optional<ReplacingFile> replacement;
-
-  bool usable() const { return file.is_open() && !failed; }
-};
-
-// Opens a file the run writes and locks it without waiting. A file another
-// run holds is given up untouched, as if it could not be created.
-bool open_locked(Output& out, dos::Mode mode) {
-  out.file = dos::open(out.path, mode);
-  if (!out.file) return false;
-  if (out.file.try_lock()) return true;
-  out.file = dos::File();
-  return false;
-}
-
-// Copies the bytes of `from` from `offset` to its end onto `to`, a block at
-// a time.
-enum class CopyEnd { done, read_failed, write_failed };
-CopyEnd copy_from(dos::File& from, std::int64_t offset, dos::File& to) {
-  std::string block(64 * 1024, '\0');
-  for (;;) {
-    const std::size_t got = from.read_at(offset, block.data(), block.size());
-    if (from.failed()) return CopyEnd::read_failed;
-    if (got == 0) return CopyEnd::done;
-    if (!to.write(std::string_view(block.data(), got))) return CopyEnd::write_failed;
-    offset += static_cast<std::int64_t>(got);
-  }
-}
-
-// Whether an open file is, by whatever name, the job's directory file, its
-// rewrite or a settings file, or one of `also`; unknown counts as yes.
-bool is_own_file(const ConversionJob& job, const dos::File& file, const std::vector<std::string>& also) {
-  const std::optional<dos::HostFileId> self = file.identity();
-  if (!self) return true;
-  std::vector<std::string> own = {working_file_path(job.home_dir, job.cd, WorkingFile::directory),
-                                  working_file_path(job.home_dir, job.cd, WorkingFile::rewrite)};
-  own.insert(own.end(), job.settings_files.begin(), job.settings_files.end());
-  own.insert(own.end(), also.begin(), also.end());
-  for (const std::string& path : own) {
-    if (dos::file_identity(path) == self) return true;
-  }
-  return false;
-}
-
-constexpr std::string_view not_appended_line = "ERROR conversion not appended\r\n";
-
 class Run {
  public:
   Run(const ConversionJob& job, ConversionReport& report) : job_(job), report_(report) {}
@@ -131,21 +75,9 @@ class Run {
   JobOutcome aborted() { return {JobEnd::aborted, skipped_}; }
   // Opens the script file `name` unless it is one of the run's own files.
   bool open_script(const std::string& name);
-  void put(Output& out, std::string_view bytes);
-  void log(std::string_view bytes) { put(log_, bytes); }
-  void fail(std::string_view what, const std::string& path);
-  void write_failed(Output& out);
-  void read_failed(const std::string& path);
-  void settle_output(Output& out);
-  void close_output(Output& out);
-  // Cuts the script file and the list back to their lengths at the start;
-  // a replacement prepared for either is dropped.
-  void roll_back();
-  // For a run that replaces its outputs: writes what the run appended to
-  // `out` into a file beside it, to be renamed over it by commit_replacement.
-  void prepare_replacement(Output& out);
-  // False when the prepared file could not take the place of the old one.
-  bool commit_replacement(Output& out);
+  void put(Output& out, std::string_view bytes) { outputs_.put(out, bytes); }
+  void log(std::string_view bytes) { outputs_.put_log(bytes); }
+  void read_failed(const std::string& path) { outputs_.read_failed(path); }
   void write_log_tail();
   // The run was left by an exception (a termination signal): nothing of it
   // stays appended, and the log says so.
@@ -168,15 +100,12 @@ class Run {
   const ConversionJob& job_;
   ConversionReport& report_;
   bool alternate_ = false;
-  bool stop_ = false;  // the script file took a write failure
   bool skipped_ = false;
   bool converting_ = false;  // the script file is open and may take entries
   bool cdrom_on_drive_ = false;  // the CD-ROM setting names a drive of the table
-  bool log_finished_ = false;  // the footer is written: nothing more goes to the log
-  Output log_, list_, script_;
+  OutputSet outputs_;
   dos::File dir_file_;
   std::string dir_file_path_;
-  std::optional<RunFailure> failure_;  // the first one
   struct EntryBuffers {
     std::string piece, clipped, data_path, entry_line, list_line;
   } buffers_;
@@ -190,49 +119,6 @@ class Run {
   dos::Directory single_;  // a line whose path is not plain components
 };
 
-void Run::put(Output& out, std::string_view bytes) {
-  if (!out.usable()) return;
-  if (!out.file.write(bytes)) write_failed(out);
-}
-
-void Run::fail(std::string_view what, const std::string& path) {
-  if (!failure_) failure_ = RunFailure{std::string(what), path};
-}
-
-void Run::write_failed(Output& out) {
-  if (out.failed) return;
-  out.failed = true;
-  fail("could not write file", out.path);
-  if (&out == &script_) stop_ = true;
-  if (&out != &log_ && !log_finished_) {
-    log(" ERROR could not write file " + out.path + " \r\n");
-  }
-}
-
-void Run::read_failed(const std::string& path) {
-  fail("could not read file", path);
-  log(" ERROR could not read file " + path + " \r\n");
-}
-
-void Run::settle_output(Output& out) {
-  if (out.usable() && !out.file.settle()) write_failed(out);
-}
-
-void Run::close_output(Output& out) {
-  if (!out.file.is_open()) return;
-  const bool written = !out.failed;
-  if (!out.file.close() && written) write_failed(out);
-}
-
-void Run::roll_back() {
-  for (Output* out : {&script_, &list_}) {
-    if (out->file.is_open() && out->start >= 0) out->file.truncate(out->start);
-    out->replacement.reset();
-  }
-  if (failure_) failure_->not_appended = true;
-  if (!log_finished_) log(not_appended_line);
-}
-
 void Run::write_log_tail() {
   log("\r\n");
   log(format_log_line(log_stop_label, format_log_time(now())));
@@ -242,7 +128,7 @@ void Run::write_log_tail() {
 void Run::unwind() {
   if (!converting_) return;
   converting_ = false;
-  roll_back();
+  outputs_.roll_back();
   write_log_tail();
 }
 
@@ -255,65 +141,37 @@ JobOutcome Run::execute() {
   }
 }
 
-void Run::prepare_replacement(Output& out) {
-  if (!out.usable()) return;
-  ReplacingFile& next = out.replacement.emplace(out.path, false);
-  if (!next.is_open()) {
-    write_failed(out);
-    return;
-  }
-  switch (copy_from(out.file, out.start, next.file())) {
-    case CopyEnd::read_failed:
-      read_failed(out.path);
-      return;
-    case CopyEnd::write_failed:
-      write_failed(out);
-      return;
-    case CopyEnd::done:
-      break;
-  }
-  if (!next.file().settle()) write_failed(out);
-}
-
-bool Run::commit_replacement(Output& out) {
-  if (!out.replacement) return true;
-  const bool done = out.replacement->commit() == ReplacingFile::Commit::done;
-  out.replacement.reset();
-  if (!done) fail("could not write file", out.path);
-  return done;
-}
-
 bool Run::open_script(const std::string& name) {
   // A name from the header must not lead out of the script directory.
   if (!is_plain_file_name(name)) return false;
-  if (!open_locked(script_, dos::Mode::append)) return false;
+  if (!open_locked(outputs_.script, dos::Mode::append)) return false;
   // Appending to the directory file being read, its rewrite, the log, the
   // list or a settings file would destroy it, whatever name it goes by.
-  if (is_own_file(job_, script_.file, {log_.path, list_.path})) {
-    script_.file = dos::File();
+  if (is_own_file(job_, outputs_.script.file, {outputs_.log.path, outputs_.list.path})) {
+    outputs_.script.file = dos::File();
     return false;
   }
-  script_.start = script_.file.length();
-  return script_.start >= 0;
+  outputs_.script.start = outputs_.script.file.length();
+  return outputs_.script.start >= 0;
 }
 
 JobOutcome Run::run() {
-  log_.path = working_file_path(job_.log_dir, job_.cd, WorkingFile::log);
+  outputs_.log.path = working_file_path(job_.log_dir, job_.cd, WorkingFile::log);
   // Emptied only once locked, so a log another run is writing stays whole.
-  if (open_locked(log_, dos::Mode::overwrite) && !log_.file.truncate(0)) log_.file = dos::File();
-  if (!log_.file && report_.open_failed(OpenFailure::log_file, log_.path) == OpenAnswer::abort) {
+  if (open_locked(outputs_.log, dos::Mode::overwrite) && !outputs_.log.file.truncate(0)) outputs_.log.file = dos::File();
+  if (!outputs_.log.file && report_.open_failed(OpenFailure::log_file, outputs_.log.path) == OpenAnswer::abort) {
     return aborted();
   }
 
-  list_.path = working_file_path(job_.script_dir, job_.cd, WorkingFile::list);
-  if (open_locked(list_, dos::Mode::append)) {
+  outputs_.list.path = working_file_path(job_.script_dir, job_.cd, WorkingFile::list);
+  if (open_locked(outputs_.list, dos::Mode::append)) {
     // A list that is one of the run's own files would be replaced with it.
-    if (job_.replace_outputs && is_own_file(job_, list_.file, {log_.path})) list_.file = dos::File();
-    list_.start = list_.file ? list_.file.length() : -1;
-    if (list_.start < 0) list_.file = dos::File();
+    if (job_.replace_outputs && is_own_file(job_, outputs_.list.file, {outputs_.log.path})) outputs_.list.file = dos::File();
+    outputs_.list.start = outputs_.list.file ? outputs_.list.file.length() : -1;
+    if (outputs_.list.start < 0) outputs_.list.file = dos::File();
   }
-  if (!list_.file && report_.open_failed(OpenFailure::list_file, list_.path) == OpenAnswer::abort) {
-    log_.file.close();
+  if (!outputs_.list.file && report_.open_failed(OpenFailure::list_file, outputs_.list.path) == OpenAnswer::abort) {
+    outputs_.log.file.close();
     return aborted();
   }
 
@@ -324,9 +182,9 @@ JobOutcome Run::run() {
   dir_file_ = dos::open(dir_file_path_, dos::Mode::read);
   if (!dir_file_) {
     if (report_.open_failed(OpenFailure::directory_file, dir_file_path_) == OpenAnswer::abort) {
-      list_.file.close();
+      outputs_.list.file.close();
       log(format_abort_tail(now(), dir_file_path_));
-      log_.file.close();
+      outputs_.log.file.close();
       return aborted();
     }
     return end_without_conversion(dir_file_path_, "could not open file");
@@ -335,18 +193,18 @@ JobOutcome Run::run() {
 
   const DirHeader header = read_header(dir_file_);
   alternate_ = header.alternate;
-  script_.path = join_dos_path(job_.script_dir, header.script_name);
-  report_.script_file(script_.path, header.script_name);
+  outputs_.script.path = join_dos_path(job_.script_dir, header.script_name);
+  report_.script_file(outputs_.script.path, header.script_name);
 
   if (!open_script(header.script_name)) {
-    if (report_.open_failed(OpenFailure::script_file, script_.path) == OpenAnswer::abort) {
-      list_.file.close();
+    if (report_.open_failed(OpenFailure::script_file, outputs_.script.path) == OpenAnswer::abort) {
+      outputs_.list.file.close();
       dir_file_.close();
-      log(format_abort_tail(now(), script_.path));
-      log_.file.close();
+      log(format_abort_tail(now(), outputs_.script.path));
+      outputs_.log.file.close();
       return aborted();
     }
-    return end_without_conversion(script_.path, "could not create file");
+    return end_without_conversion(outputs_.script.path, "could not create file");
   }
   converting_ = true;
   report_.script_opened();
@@ -356,13 +214,13 @@ JobOutcome Run::run() {
   dos::keep_contents_of(job_.descr_name,
                         alternate_ ? alternate_descr_paths(dir_file_path_) : std::vector<std::string>());
 
-  log(format_log_line(log_script_label, script_.path));
+  log(format_log_line(log_script_label, outputs_.script.path));
   log(format_log_line(log_start_label, format_log_time(now())));
   log(log_errors_heading);
 
   std::string buffer;
   DirLine dir_line;
-  while (!stop_ && next_dir_line(dir_file_, alternate_, buffer, dir_line, &report_)) {
+  while (!outputs_.stop && next_dir_line(dir_file_, alternate_, buffer, dir_line, &report_)) {
     convert_directory(dir_line);
   }
   if (dir_file_.failed()) read_failed(dir_file_path_);
@@ -386,12 +244,12 @@ void Run::convert_directory(const DirLine& line) {
     return;
   }
 
-  const std::string tag = "(TR_CDDIR)  " + line.number;
+  const std::string tag = directory_tag(line.number);
   report_.directory(tag, dir_path);
 
-  const std::string header = tag + "  " + dir_path + "\r\n";
-  put(script_, header);
-  if (stop_) return;
+  const std::string header = directory_header(tag, dir_path);
+  put(outputs_.script, header);
+  if (outputs_.stop) return;
   log(header);
 
   convert_entries(descr, dir, dir_path, line.number);
@@ -444,7 +302,7 @@ void Run::convert_entries(dos::File& descr, dos::Directory& dir, const std::stri
   std::string& data_path = buffers_.data_path;
   std::string& entry_line = buffers_.entry_line;
   std::string& list_line = buffers_.list_line;
-  while (!stop_ && descr.read_line(piece, descr_piece_limit)) {
+  while (!outputs_.stop && descr.read_line(piece, descr_piece_limit)) {
     report_.tick();
     const std::string_view clipped = clip_piece(piece, clip_buffer);
     const std::optional<EntryView> entry = split_entry_view(clipped, job_.date_stamps_mode, job_.filelength_mode);
@@ -470,22 +328,18 @@ void Run::convert_entries(dos::File& descr, dos::Directory& dir, const std::stri
     std::array<char, 24> digits{};
     const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), *length);
     const std::string_view length_text(digits.data(), static_cast<std::size_t>(written.ptr - digits.data()));
-    entry_line.assign(entry->file_name);
-    entry_line += "  ";
-    entry_line += length_text;
-    entry_line += "  ";
-    entry_line += entry->description;
+    format_entry_line(entry_line, entry->file_name, length_text, entry->description);
     report_.entry(entry_line);
     entry_line += "\r\n";
-    put(script_, entry_line);
-    if (stop_) return;
+    put(outputs_.script, entry_line);
+    if (outputs_.stop) return;
     format_list_line(list_line, number, entry->file_name, length_text, entry->description);
-    put(list_, list_line);
+    put(outputs_.list, list_line);
   }
 }
 
 JobOutcome Run::end_without_conversion(const std::string& path, std::string_view what) {
-  failure_ = RunFailure{std::string(what), path};
+  outputs_.failure = RunFailure{std::string(what), path};
   log(format_log_line(log_start_label, format_log_time(now())));
   log(log_errors_heading);
   log("ERROR could not open file " + path + "\r\n");
@@ -493,41 +347,12 @@ JobOutcome Run::end_without_conversion(const std::string& path, std::string_view
 }
 
 JobOutcome Run::end_run() {
-  // Everything must have been read and written, the log's tail included,
-  // before the run counts as whole; otherwise the script file and the list
-  // go back to where they were while they are still open and locked. A
-  // failure of the script file or the list is logged above the footer.
-  settle_output(script_);
-  settle_output(list_);
-  settle_output(log_);
-  auto any_failed = [this] { return failure_.has_value(); };
-  if (converting_ && !any_failed() && job_.replace_outputs) {
-    prepare_replacement(script_);
-    prepare_replacement(list_);
-  }
-  if (converting_ && any_failed()) {
-    roll_back();
-    converting_ = false;
-  }
-  write_log_tail();
-  settle_output(log_);
-  log_finished_ = true;
-  if (converting_ && any_failed()) {
-    // Only the log's tail failed: the log cannot say so any more.
-    roll_back();
-  } else if (converting_ && !(commit_replacement(script_) && commit_replacement(list_))) {
-    // The replacements go in last, when nothing else can fail; one that
-    // cannot leaves the old file (the other, already in place, stays whole).
-    roll_back();
-  }
+  outputs_.finish(converting_, job_.replace_outputs, [this] { write_log_tail(); });
   converting_ = false;
-  close_output(script_);
-  close_output(list_);
-  close_output(log_);
   dir_file_.close();
 
-  report_.finished(failure_);
-  return {failure_ ? JobEnd::failed : JobEnd::finished, skipped_};
+  report_.finished(outputs_.failure);
+  return {outputs_.failure ? JobEnd::failed : JobEnd::finished, skipped_};
 }
 
 }  // namespace

@@ -20,11 +20,6 @@ std::string three_pairs(int a, int b, int c, char separator) {
   return out;
 }
 
-void append_padded(std::string& out, std::string_view text, std::size_t width) {
-  out += text;
-  if (text.size() < width) out.append(width - text.size(), ' ');
-}
-
 }  // namespace
 
 std::string format_log_date(const CalendarTime& t) { return three_pairs(t.month, t.day, t.year, '/'); }
@@ -45,26 +40,6 @@ std::string format_abort_tail(const CalendarTime& now, std::string_view path) {
   out += path;
   out += "\r\n";
   out += log_footer;
-  return out;
-}
-
-void format_list_line(std::string& out, std::string_view dir_number, std::string_view file_name,
-                      std::string_view length_text, std::string_view description) {
-  out.clear();
-  append_padded(out, dir_number, 3);
-  out += '|';
-  append_padded(out, file_name, 12);
-  out += ' ';
-  append_padded(out, length_text, 7);
-  out += ' ';
-  out += description;
-  out += "\r\n";
-}
-
-std::string format_list_line(std::string_view dir_number, std::string_view file_name,
-                             std::string_view length_text, std::string_view description) {
-  std::string out;
-  format_list_line(out, dir_number, file_name, length_text, description);
   return out;
 }
 

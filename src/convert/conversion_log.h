@@ -1,7 +1,6 @@
 #pragma once
-// Texts of the conversion log <cd>.LOG and lines of the collected file list
-// <cd>.ALL. Every line ends in CR LF except the log's footer, which is the
-// last thing in the file.
+// Texts of the conversion log <cd>.LOG. Every line ends in CR LF except the
+// log's footer, which is the last thing in the file.
 #include <string>
 #include <string_view>
 
@@ -31,14 +30,5 @@ std::string format_log_line(std::string_view label, std::string_view value);
 // The tail of a log whose run stopped because `path` could not be opened:
 // start time, errors heading, the failure and the footer.
 std::string format_abort_tail(const CalendarTime& now, std::string_view path);
-
-// One collected file list line: the directory number in 3 columns, "|", the
-// file name in 12, a blank, the length in at least 7, a blank, the
-// description, CR LF. Longer fields keep their full width.
-std::string format_list_line(std::string_view dir_number, std::string_view file_name,
-                             std::string_view length_text, std::string_view description);
-// The same line into `out`, replacing what it held (its capacity is reused).
-void format_list_line(std::string& out, std::string_view dir_number, std::string_view file_name,
-                      std::string_view length_text, std::string_view description);
 
 }  // namespace vlm

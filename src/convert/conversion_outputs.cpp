@@ -1,0 +1,152 @@
+#include "convert/conversion_outputs.h"
+
+#include "convert/conversion.h"
+#include "settings/directory_file.h"
+
+namespace vlm {
+
+namespace {
+
+constexpr std::string_view not_appended_line = "ERROR conversion not appended\r\n";
+
+// Copies the bytes of `from` from `offset` to its end onto `to`, a block at
+// a time.
+enum class CopyEnd { done, read_failed, write_failed };
+CopyEnd copy_from(dos::File& from, std::int64_t offset, dos::File& to) {
+  std::string block(64 * 1024, '\0');
+  for (;;) {
+    const std::size_t got = from.read_at(offset, block.data(), block.size());
+    if (from.failed()) return CopyEnd::read_failed;
+    if (got == 0) return CopyEnd::done;
+    if (!to.write(std::string_view(block.data(), got))) return CopyEnd::write_failed;
+    offset += static_cast<std::int64_t>(got);
+  }
+}
+
+}  // namespace
+
+bool open_locked(Output& out, dos::Mode mode) {
+  out.file = dos::open(out.path, mode);
+  if (!out.file) return false;
+  if (out.file.try_lock()) return true;
+  out.file = dos::File();
+  return false;
+}
+
+bool is_own_file(const ConversionJob& job, const dos::File& file, const std::vector<std::string>& also) {
+  const std::optional<dos::HostFileId> self = file.identity();
+  if (!self) return true;
+  std::vector<std::string> own = {working_file_path(job.home_dir, job.cd, WorkingFile::directory),
+                                  working_file_path(job.home_dir, job.cd, WorkingFile::rewrite)};
+  own.insert(own.end(), job.settings_files.begin(), job.settings_files.end());
+  own.insert(own.end(), also.begin(), also.end());
+  for (const std::string& path : own) {
+    if (dos::file_identity(path) == self) return true;
+  }
+  return false;
+}
+
+void OutputSet::put(Output& out, std::string_view bytes) {
+  if (!out.usable()) return;
+  if (!out.file.write(bytes)) write_failed(out);
+}
+
+void OutputSet::fail(std::string_view what, const std::string& path) {
+  if (!failure) failure = RunFailure{std::string(what), path};
+}
+
+void OutputSet::write_failed(Output& out) {
+  if (out.failed) return;
+  out.failed = true;
+  fail("could not write file", out.path);
+  if (&out == &script) stop = true;
+  if (&out != &log && !log_finished) {
+    put_log(" ERROR could not write file " + out.path + " \r\n");
+  }
+}
+
+void OutputSet::read_failed(const std::string& path) {
+  fail("could not read file", path);
+  put_log(" ERROR could not read file " + path + " \r\n");
+}
+
+void OutputSet::settle(Output& out) {
+  if (out.usable() && !out.file.settle()) write_failed(out);
+}
+
+void OutputSet::close(Output& out) {
+  if (!out.file.is_open()) return;
+  const bool written = !out.failed;
+  if (!out.file.close() && written) write_failed(out);
+}
+
+void OutputSet::roll_back() {
+  for (Output* out : {&script, &list}) {
+    if (out->file.is_open() && out->start >= 0) out->file.truncate(out->start);
+    out->replacement.reset();
+  }
+  if (failure) failure->not_appended = true;
+  if (!log_finished) put_log(not_appended_line);
+}
+
+void OutputSet::prepare_replacement(Output& out) {
+  if (!out.usable()) return;
+  ReplacingFile& next = out.replacement.emplace(out.path, false);
+  if (!next.is_open()) {
+    write_failed(out);
+    return;
+  }
+  switch (copy_from(out.file, out.start, next.file())) {
+    case CopyEnd::read_failed:
+      read_failed(out.path);
+      return;
+    case CopyEnd::write_failed:
+      write_failed(out);
+      return;
+    case CopyEnd::done:
+      break;
+  }
+  if (!next.file().settle()) write_failed(out);
+}
+
+bool OutputSet::commit_replacement(Output& out) {
+  if (!out.replacement) return true;
+  const bool done = out.replacement->commit() == ReplacingFile::Commit::done;
+  out.replacement.reset();
+  if (!done) fail("could not write file", out.path);
+  return done;
+}
+
+void OutputSet::finish(bool converting, bool replace, const std::function<void()>& write_tail) {
+  // Everything must have been read and written, the log's tail included,
+  // before the run counts as whole; otherwise the script file and the list
+  // go back to where they were while they are still open and locked. A
+  // failure of the script file or the list is logged above the footer.
+  settle(script);
+  settle(list);
+  settle(log);
+  if (converting && !failure && replace) {
+    prepare_replacement(script);
+    prepare_replacement(list);
+  }
+  if (converting && failure) {
+    roll_back();
+    converting = false;
+  }
+  write_tail();
+  settle(log);
+  log_finished = true;
+  if (converting && failure) {
+    // Only the log's tail failed: the log cannot say so any more.
+    roll_back();
+  } else if (converting && !(commit_replacement(script) && commit_replacement(list))) {
+    // The replacements go in last, when nothing else can fail; one that
+    // cannot leaves the old file (the other, already in place, stays whole).
+    roll_back();
+  }
+  close(script);
+  close(list);
+  close(log);
+}
+
+}  // namespace vlm

@@ -1,0 +1,75 @@
+#pragma once
+// The files a conversion run writes - its log, the collected list and the
+// script file - kept as one set: the script file and the list take the
+// whole conversion or are put back as they were, both together.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/conversion_report.h"
+#include "dos/files.h"
+#include "settings/replacing_file.h"
+
+namespace vlm {
+
+struct ConversionJob;
+
+// A file the run writes. After its first failed write nothing more goes to it.
+struct Output {
+  dos::File file;
+  std::string path;
+  bool failed = false;
+  // Its length once opened and locked, where a run that does not finish
+  // cuts it back to (-1: not yet known).
+  std::int64_t start = -1;
+  // A run that replaces the file appends after the old bytes like any run,
+  // and only once it has finished puts what it appended, from `start` on,
+  // in place of the whole file.
+  std::optional<ReplacingFile> replacement;
+
+  bool usable() const { return file.is_open() && !failed; }
+};
+
+// Opens a file the run writes and locks it without waiting. A file another
+// run holds is given up untouched, as if it could not be created.
+bool open_locked(Output& out, dos::Mode mode);
+
+// Whether an open file is, by whatever name, the job's directory file, its
+// rewrite or a settings file, or one of `also`; unknown counts as yes.
+bool is_own_file(const ConversionJob& job, const dos::File& file, const std::vector<std::string>& also);
+
+class OutputSet {
+ public:
+  Output log, list, script;
+  std::optional<RunFailure> failure;  // the first one
+  bool stop = false;                  // the script file took a write failure
+  bool log_finished = false;          // the footer is written: nothing more goes to the log
+
+  void put(Output& out, std::string_view bytes);
+  void put_log(std::string_view bytes) { put(log, bytes); }
+  void fail(std::string_view what, const std::string& path);
+  void write_failed(Output& out);
+  void read_failed(const std::string& path);
+  void settle(Output& out);
+  void close(Output& out);
+  // Cuts the script file and the list back to their lengths at the start;
+  // a replacement prepared for either is dropped.
+  void roll_back();
+  // Ends the run's writing: everything settled, the log's tail written by
+  // `write_tail`, and the script file and the list either kept whole (in
+  // place of the old files when `replace`) or rolled back; then all closed.
+  // `converting`: the script file was open and may have taken entries.
+  void finish(bool converting, bool replace, const std::function<void()>& write_tail);
+
+ private:
+  // For a run that replaces its outputs: writes what the run appended to
+  // `out` into a file beside it, to be renamed over it by commit_replacement.
+  void prepare_replacement(Output& out);
+  // False when the prepared file could not take the place of the old one.
+  bool commit_replacement(Output& out);
+};
+
+}  // namespace vlm
