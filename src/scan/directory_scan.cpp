@@ -43,7 +43,7 @@ bool open_root(std::string_view dir, bool want_unopenable, WalkRoot& root) {
 // place on the way.
 class Walk {
  public:
-  Walk(std::string_view descr_name, dos::File& out, std::int16_t& dir_number, ScanReport& report)
+  Walk(std::string_view descr_name, dos::File& out, int& dir_number, ScanReport& report)
       : descr_name_(descr_name), out_(out), dir_number_(dir_number), report_(report) {}
 
   bool run(std::string_view dir, WalkRoot& root) {
@@ -76,6 +76,7 @@ class Walk {
     for (const std::string& name : listing.unopenable) report_.unopenable(below_drive(join_dos_path(dir, name)));
     std::size_t out_at = 0;  // links out of the drive, named where they stand
     for (const dos::WalkEntry& entry : listing.entries) {
+      if (full_) return;
       for (; out_at < listing.outside.size() && listing.outside[out_at] < entry.name; ++out_at) {
         skip(ScanSkip::link_out, dir, listing.outside[out_at]);
       }
@@ -108,6 +109,13 @@ class Walk {
       sub_listing.want_unopenable = listing.want_unopenable;
       const bool readable = sub && sub.list_for_walk(sub_listing, plain_descr() ? descr_name_ : std::string_view{});
       if (sub && has_description(sub, *test)) {
+        if (dir_number_ > last_dir_number) {
+          // A number the counter cannot hold would come out negative; the
+          // rest of the disc is left out instead, named once.
+          skip(ScanSkip::counter_full, dir, name);
+          full_ = true;
+          return;
+        }
         report_.listed(line);
         out_.write(line + std::string(dir_line_end));
         ++dir_number_;
@@ -126,10 +134,11 @@ class Walk {
 
   std::string_view descr_name_;
   dos::File& out_;
-  std::int16_t& dir_number_;
+  int& dir_number_;
   ScanReport& report_;
   std::vector<dos::DirIdentity> inside_;
   bool skipped_ = false;
+  bool full_ = false;  // the counter reached its last number: nothing more is listed
 };
 
 }  // namespace
@@ -140,6 +149,7 @@ std::string_view skip_reason(ScanSkip why) {
     case ScanSkip::loop: return "loop";
     case ScanSkip::link_out: return "link out of drive";
     case ScanSkip::unreadable: return "unreadable";
+    case ScanSkip::counter_full: return "more than 32767 directories";
   }
   return "path too long";
 }
@@ -157,7 +167,7 @@ std::optional<std::string> join_path(std::string_view dir, std::string_view name
 }
 
 bool walk_directory(std::string_view dir, std::string_view descr_name, dos::File& out,
-                    std::int16_t& dir_number, ScanReport& report) {
+                    int& dir_number, ScanReport& report) {
   WalkRoot root;
   if (!open_root(dir, report.wants_unopenable(), root)) return false;
   Walk walk(descr_name, out, dir_number, report);
@@ -204,7 +214,7 @@ JobOutcome scan_cd(const ScanJob& job, ScanReport& report) {
   // script file after the current CD.
   const std::string header = job.script_name.empty() ? job.cd + ".BBS" : job.script_name;
   out.file().write(header + std::string(dir_line_end));
-  std::int16_t dir_number = 1;
+  int dir_number = 1;
   Walk walk(job.descr_name, out.file(), dir_number, report);
   const bool skipped = walk.run(job.cdrom_drive, root);
   // A directory file that did not reach the disk whole is no success.

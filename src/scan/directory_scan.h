@@ -15,6 +15,8 @@ namespace vlm {
 
 // Longest path the walk builds.
 constexpr std::size_t path_capacity = 250;
+// The directory counter is 16 bits wide: the last number a line can take.
+constexpr int last_dir_number = 32767;
 
 // `dir`, a backslash unless `dir` ends with one or `name` begins with one,
 // then `name`; nothing when the result would be longer than path_capacity.
@@ -27,6 +29,9 @@ enum class ScanSkip {
   loop,           // a link back to a directory the walk is inside
   link_out,       // a link that leads out of the drive: not there for the walk
   unreadable,     // a directory the walk cannot read (permissions, a device error)
+  // The directory that would take a number past the counter's last; it and
+  // every directory after it are left out, and the walk ends there.
+  counter_full,
 };
 // How the panel and the command line name a skip: "loop", "path too long", ...
 std::string_view skip_reason(ScanSkip why);
@@ -77,9 +82,10 @@ JobOutcome scan_cd(const ScanJob& job, ScanReport& report);
 
 // Walks the tree below `dir` and writes a directory line into `out` for every
 // directory below it that holds the description file `descr_name`;
-// `dir_number` is the number of the next line, shared by the whole walk.
-// True when a directory was left out.
+// `dir_number` is the number of the next line, shared by the whole walk;
+// no line takes a number past last_dir_number. True when a directory was
+// left out.
 bool walk_directory(std::string_view dir, std::string_view descr_name, dos::File& out,
-                    std::int16_t& dir_number, ScanReport& report);
+                    int& dir_number, ScanReport& report);
 
 }  // namespace vlm

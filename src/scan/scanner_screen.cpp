@@ -87,7 +87,7 @@ void ScreenScanReport::failed(ScanFailure why, const std::string& path) {
 
 void ScreenScanReport::finished() { show_success(" Scanning successful finished "); }
 
-void walk_directory(std::string_view dir, dos::File& out, std::int16_t& dir_number) {
+void walk_directory(std::string_view dir, dos::File& out, int& dir_number) {
   ScreenScanReport report;
   walk_directory(dir, slot_text(dir_settings.descr_name), out, dir_number, report);
 }

@@ -31,7 +31,7 @@ class ScreenScanReport : public ScanReport {
 
 // The walk below `dir` with the description file of the settings, shown on
 // the scanner screen.
-void walk_directory(std::string_view dir, dos::File& out, std::int16_t& dir_number);
+void walk_directory(std::string_view dir, dos::File& out, int& dir_number);
 
 // The script-file name field at (row, col): 1 when a valid name was stored
 // into `dest`, -1 when the field was left without typing (dest unchanged).

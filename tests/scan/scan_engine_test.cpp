@@ -229,6 +229,21 @@ TEST_F(ScanEngine, DirectoryLineLimitBindsWithAShortDescriptionFileName) {
             report.events.end());
 }
 
+// The counter holds 32767: the walk starts two short of it here, so the
+// third directory with a description file is the first past it.
+TEST_F(ScanEngine, NoDirectoryNumberPastTheCounter) {
+  for (const char* dir : {"A", "B", "C", "C/D", "E"}) disc(std::string(dir) + "/FILES.BBS");
+  dos::File out = dos::open("WALK.DAT", dos::Mode::write);
+  ASSERT_TRUE(out);
+  RecordingScan report;
+  int number = last_dir_number - 1;
+  EXPECT_TRUE(walk_directory("D:", "FILES.BBS", out, number, report));
+  ASSERT_TRUE(out.close());
+  EXPECT_EQ(home.read("WALK.DAT"), "A  32766\r\nB  32767\r\n");
+  EXPECT_EQ(report.events, (std::vector<std::string>{"listed A  32766", "listed B  32767",
+                                                      "skip more than 32767 directories C"}));
+}
+
 // Two rewrites of one CD at once would share the .TMP: the second finds it
 // held, reports it as not created, and touches neither file.
 TEST_F(ScanEngine, RewriteFindsItsTemporaryFileHeldByAnotherJob) {

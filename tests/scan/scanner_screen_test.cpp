@@ -257,7 +257,7 @@ TEST_F(ScannerTest, WalkPollsOncePerEntryReturned) {
   set_window(3, 2, 24, 79);
   dos::File out = dos::open("OUT.DAT", dos::Mode::write);
   ASSERT_TRUE(out);
-  std::int16_t number = 1;
+  int number = 1;
   walk_directory("D:", out, number);
   // Root: . .. A C; A: . .. B; B: . ..; C: . ..
   EXPECT_EQ(m.polls, 11);

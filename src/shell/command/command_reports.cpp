@@ -36,7 +36,9 @@ void CommandScanReport::listed(const std::string&) {
 
 void CommandScanReport::skipped(ScanSkip why, const std::string& path) {
   ++progress_.counts().skipped;
-  progress_.note("SKIP " + std::string(skip_reason(why)) + " " + path);
+  // Every directory from there on is left out, so it is said even when the
+  // other skips go unsaid.
+  progress_.note("SKIP " + std::string(skip_reason(why)) + " " + path, why == ScanSkip::counter_full);
 }
 
 void CommandScanReport::failed(ScanFailure why, const std::string& path) {

@@ -15,6 +15,7 @@ constexpr std::array<std::string_view, finding_kinds> titles = {
     "files listed but missing",
     "description files missing",
     "directories that could not be read",
+    "directories past number 32767",
 };
 
 void add_line(std::string& out, std::string_view text) {
@@ -54,6 +55,7 @@ Finding finding_of(ScanSkip why) {
     case ScanSkip::loop: return Finding::link_back;
     case ScanSkip::link_out: return Finding::link_out;
     case ScanSkip::unreadable: return Finding::unreadable;
+    case ScanSkip::counter_full: return Finding::past_counter;
   }
   return Finding::path_too_long;
 }

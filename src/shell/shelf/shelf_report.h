@@ -23,8 +23,9 @@ enum class Finding {
   file_missing,         // an entry whose file is not on the disc
   description_missing,  // a listed directory whose description file does not open
   unreadable,           // a directory the walk could not read
+  past_counter,         // where the directory counter ran out; nothing after it was listed
 };
-constexpr std::size_t finding_kinds = 7;
+constexpr std::size_t finding_kinds = 8;
 
 struct DiscFindings {
   std::string cd;

@@ -53,7 +53,8 @@ TEST(ShelfReport, EachDiscThenTheTotals) {
       "  links back into the disc                0\r\n"
       "  files listed but missing                2\r\n"
       "  description files missing               1\r\n"
-      "  directories that could not be read      0\r\n";
+      "  directories that could not be read      0\r\n"
+      "  directories past number 32767           0\r\n";
   EXPECT_EQ(format_report({simtel, garbo, broken}), expected);
 }
 
@@ -62,6 +63,7 @@ TEST(ShelfReport, SkipsOfTheScanAndTheConversionFindTheirHeading) {
   EXPECT_EQ(finding_of(ScanSkip::loop), Finding::link_back);
   EXPECT_EQ(finding_of(ScanSkip::unreadable), Finding::unreadable);
   EXPECT_EQ(finding_of(ScanSkip::link_out), Finding::link_out);
+  EXPECT_EQ(finding_of(ScanSkip::counter_full), Finding::past_counter);
   EXPECT_EQ(finding_of(SkipReason::data_file_missing), Finding::file_missing);
   EXPECT_EQ(finding_of(SkipReason::description_file_missing), Finding::description_missing);
 }
