@@ -76,6 +76,11 @@ TEST(EntryLine, LongPiecesAreCutAfterTheNinetySeventhCharacter) {
   EXPECT_EQ(clip_piece(line98), line98);
   const std::string line99 = std::string(97, 'a') + "\r\n";
   EXPECT_EQ(clip_piece(line99), line99);
+  // Pieces whose cut shows: 98 characters without a line end stay, 99 lose
+  // their last two to CR LF.
+  EXPECT_EQ(clip_piece(std::string(98, 'c')), std::string(98, 'c'));
+  EXPECT_EQ(clip_piece(std::string(98, 'c') + "\n"), std::string(97, 'c') + "\r\n");
+  EXPECT_EQ(clip_piece(std::string(99, 'c')), std::string(97, 'c') + "\r\n");
   const std::string line100 = std::string(98, 'a') + "\r\n";
   EXPECT_EQ(clip_piece(line100), std::string(97, 'a') + "\r\n");
 

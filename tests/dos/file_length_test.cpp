@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "dos/files.h"
 #include "dos/paths.h"
 #include "dos_tree.h"
+#include "support/unprivileged.h"
 #include "testkit/dos_faults.h"
 
 namespace vlm::test {
@@ -115,6 +117,8 @@ TEST_F(FileLength, DevicesAreNeverOpened) {
   EXPECT_TRUE(hook_codes.empty());
 }
 
+// Root reads every file whatever its bits, so the cases run as a user
+// without privileges, owner of the tree.
 TEST_F(FileLength, ReadPermissionDecidesAsOpenDoes) {
   struct Case {
     const char* name;
@@ -126,26 +130,36 @@ TEST_F(FileLength, ReadPermissionDecidesAsOpenDoes) {
       {"others.zip", 0044},
       {"writeonly.zip", 0200},
   };
-  const bool root = ::geteuid() == 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
     put(std::string("perm/") + c.name, "abc");
     ASSERT_EQ(::chmod(on_d(std::string("perm/") + c.name).c_str(), c.mode), 0);
-    const std::string dos_path = std::string("D:\\PERM\\") + c.name;
-    const Length expected = root || (c.mode & S_IRUSR) != 0 ? Length(3) : std::nullopt;
-    EXPECT_EQ(dos::regular_file_length(dos_path), expected) << (root ? "root reads every file" : "");
-    EXPECT_EQ(length_by_open(dos_path), expected);
   }
   // A directory that may be listed but not searched hides its files' lengths.
   put("closed/inside.zip", "abc");
   dos::drop_listing_cache();
   ASSERT_EQ(dos::resolve("D:\\CLOSED\\INSIDE.ZIP"), on_d("closed/inside.zip"));
   ASSERT_EQ(::chmod(on_d("closed").c_str(), 0600), 0);
-  const Length expected = root ? Length(3) : std::nullopt;
-  EXPECT_EQ(dos::regular_file_length("D:\\CLOSED\\INSIDE.ZIP"), expected);
-  EXPECT_EQ(length_by_open("D:\\CLOSED\\INSIDE.ZIP"), expected);
-  ASSERT_EQ(::chmod(on_d("closed").c_str(), 0700), 0);
-  EXPECT_TRUE(hook_codes.empty());
+
+  const std::optional<bool> as_expected = as_unprivileged_user(tmp.path, [&] {
+    bool all = true;
+    auto check = [&](const std::string& dos_path, const Length& expected) {
+      const Length by_length = dos::regular_file_length(dos_path);
+      const Length by_open = length_by_open(dos_path);
+      if (by_length == expected && by_open == expected) return;
+      all = false;
+      std::fprintf(stderr, "%s: length %lld, open %lld, expected %lld\n", dos_path.c_str(),
+                   static_cast<long long>(by_length.value_or(-1)), static_cast<long long>(by_open.value_or(-1)),
+                   static_cast<long long>(expected.value_or(-1)));
+    };
+    for (const Case& c : cases) {
+      check(std::string("D:\\PERM\\") + c.name, (c.mode & S_IRUSR) != 0 ? Length(3) : std::nullopt);
+    }
+    check("D:\\CLOSED\\INSIDE.ZIP", std::nullopt);
+    return all && hook_codes.empty();
+  });
+  ::chmod(on_d("closed").c_str(), 0700);
+  if (!as_expected) GTEST_SKIP() << "cannot drop privileges here";
+  EXPECT_TRUE(*as_expected);
 }
 
 TEST_F(FileLength, CountsAsAnOpenForInjectedFaults) {

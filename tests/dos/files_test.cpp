@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -310,6 +311,38 @@ TEST_F(Files, WriteLimitCutsTheOutputAcrossFiles) {
   EXPECT_EQ(read_file(on_d("B.TXT")), "ab");
   EXPECT_EQ(dos::last_error(), 12);
   EXPECT_EQ(hook_codes, (std::vector<int>{12, 12}));
+}
+
+// The lock a job takes on a file it writes must keep every other job out,
+// one that takes the same lock included: in this process through another
+// open of the file, and in another process.
+TEST_F(Files, ASecondHolderOfTheProgramsLockIsRefused) {
+  put("HELD.TXT", "x");
+  dos::File first = dos::open("D:\\HELD.TXT", dos::Mode::append);
+  dos::File second = dos::open("D:\\HELD.TXT", dos::Mode::read);
+  ASSERT_TRUE(first && second);
+  ASSERT_TRUE(first.try_lock());
+  EXPECT_FALSE(second.try_lock()) << "another open of the file took the lock as well";
+
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dos::File other = dos::open("D:\\HELD.TXT", dos::Mode::append);
+    const char verdict = other && other.try_lock() ? 'y' : 'n';
+    ::_exit(::write(ready[1], &verdict, 1) == 1 ? 0 : 1);
+  }
+  char verdict = '?';
+  EXPECT_EQ(::read(ready[0], &verdict, 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_EQ(verdict, 'n') << "another process took the lock as well";
+
+  ASSERT_TRUE(first.close());
+  EXPECT_TRUE(second.try_lock()) << "a closed file holds no lock";
 }
 
 TEST_F(Files, HostErrorsBecomeDosCodes) {
