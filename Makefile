@@ -1,14 +1,17 @@
 # `make run` builds and starts velmora on the demo home, `make test` builds
 # everything with sanitizers and runs every test, `make fuzz` runs the fuzz targets.
+# nproc counts the CPUs this process may run on (its affinity mask), so a
+# build started under taskset or in a CPU-limited container does not overload.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_TEST := build/test
 BUILD_RUN := build/release
 BUILD_BENCH := build/bench
 BUILD_FUZZ := build/fuzz
+BUILD_DEB := build/deb
 SECONDS ?= 60
 PREFIX ?= /usr/local
 
-.PHONY: all run test bench fuzz demo install uninstall clean
+.PHONY: all run test bench fuzz demo install uninstall deb clean
 
 all: $(BUILD_RUN)/velmora
 
@@ -36,13 +39,24 @@ bench:
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
 	sh bench/run-all.sh $(BUILD_BENCH)
 
-# The binary and the man page under $(PREFIX) (staged under $(DESTDIR) when
-# given); the install manifest in the build folder lists what went where.
+# The stripped binary, the man page, the README and licence under
+# share/doc/velmora and the bash completion under $(PREFIX) (staged under
+# $(DESTDIR) when given); the install manifest in the build folder lists
+# what went where.
 install: $(BUILD_RUN)/velmora
-	DESTDIR=$(DESTDIR) cmake --install $(BUILD_RUN) --prefix $(PREFIX)
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD_RUN) --prefix $(PREFIX) --strip
 
 uninstall:
 	DESTDIR=$(DESTDIR) sh tools/uninstall.sh $(BUILD_RUN)/install_manifest.txt
+
+# A Debian package of the same layout under /usr, in build/: its own build
+# folder, so its install under /usr never replaces the manifest `make
+# uninstall` reads.
+deb:
+	sh tools/need-packages.sh deb
+	cmake -S . -B $(BUILD_DEB) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+	cmake --build $(BUILD_DEB) -j $(JOBS) --target velmora
+	sh tools/make-deb.sh $(BUILD_DEB) build
 
 # Every fuzz target at once, each for SECONDS (`make fuzz SECONDS=600`), with
 # clang in a build folder of its own; the other builds stay on the default compiler.
