@@ -1,13 +1,18 @@
 #include "shell/command/command_job.h"
 
+#include <optional>
+
+#include "dos/drive_binding.h"
 #include "dos/paths.h"
 #include "platform/platform.h"
 #include "scan/alternate_rewrite.h"
 #include "settings/dir_settings.h"
 #include "settings/directory_file.h"
+#include "settings/settings_files.h"
 #include "shell/command/command_main.h"
 #include "shell/command/command_progress.h"
 #include "shell/command/command_reports.h"
+#include "shell/home.h"
 
 namespace vlm::cli {
 
@@ -141,6 +146,21 @@ std::string absolute_host_path(const std::string& path) {
   return cwd + path;
 }
 
+
+int run_job_command(CommandPlatform& host, const JobRequest& job) {
+  set_up_home();
+  // Created with their defaults when missing, exactly as at start-up; a
+  // refusal has said why on standard error.
+  if (load_settings() != 0) {
+    // The job did not start; its summary line still says so.
+    host.write_out(job.cd_name + "\t0\t0\t0\t\tfailed\n");
+    return status_failed;
+  }
+  // The disc is the CD-ROM drive for this run only; drives/ is not touched.
+  std::optional<dos::DriveBinding> disc;
+  if (job.disc) disc.emplace(dos::bind_drive(cdrom_drive(job)[0], absolute_host_path(*job.disc)));
+  return run_one_job(host, job);
+}
 
 int run_one_job(CommandPlatform& host, const JobRequest& job, JobExtras* extras) {
   JobExtras none;

@@ -33,6 +33,10 @@ std::string cdrom_drive(const JobRequest& job);
 // that relative host paths of the file layer resolve against.
 std::string absolute_host_path(const std::string& path);
 
+// The command line's job: the home set up, the settings loaded, the disc
+// bound as the CD-ROM drive, then the job run; returns its exit status.
+int run_job_command(CommandPlatform& host, const JobRequest& job);
+
 // Runs the job on the settings and drives as they are now; returns its exit
 // status.
 int run_one_job(CommandPlatform& host, const JobRequest& job, JobExtras* extras = nullptr);

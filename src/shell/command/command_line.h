@@ -10,6 +10,8 @@
 
 namespace vlm::cli {
 
+struct CommandRow;
+
 enum class JobKind { scan, alternate, convert, job };
 
 // One job as the arguments give it, checked as the screens check what is typed.
@@ -43,6 +45,7 @@ struct Arguments {
   JobRequest job;
   ShelfRequest shelf;
   std::string error;  // usage_error: one line, without the program name
+  const CommandRow* command = nullptr;  // job and shelf: the command given
 };
 
 // `args` without the program name; not empty.

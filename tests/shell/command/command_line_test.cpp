@@ -1,8 +1,10 @@
 // The command line's arguments: jobs as given, and what is refused.
 #include "shell/command/command_line.h"
+#include "shell/command/command_table.h"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,41 @@ TEST(CommandLineArguments, RefusalsSayWhat) {
     EXPECT_NE(a.error.find(c.error_part), std::string::npos) << "got: " << a.error;
     EXPECT_EQ(a.error.find('\n'), std::string::npos) << a.error;
   }
+}
+
+// Whatever the rows hold, each option is taken by exactly its commands, and
+// the usage and the help show it; the usage stays within 79 columns.
+TEST(CommandTable, RowsGiveTheChecksTheUsageAndTheHelp) {
+  const std::string usage(usage_text());
+  const std::string help = help_text();
+  for (const CommandRow& command : command_rows()) {
+    for (const OptionRow& option : option_rows()) {
+      std::vector<std::string> args = {std::string(command.name)};
+      args.push_back(std::string(option.name) + (option.value.empty() ? "" : "=x"));
+      const Arguments a = parse(args);
+      const bool refused_as_foreign = a.what == Arguments::What::usage_error &&
+                                      (a.error.find("unknown option") != std::string::npos ||
+                                       a.error.find("not an option of") != std::string::npos);
+      bool of_command = false;
+      for (const OptionRow& same : option_rows()) {
+        if (same.name == option.name && (same.commands & command.bit) != 0) of_command = true;
+      }
+      EXPECT_EQ(refused_as_foreign, !of_command) << command.name << " " << option.name << ": " << a.error;
+    }
+    EXPECT_NE(usage.find("velmora " + std::string(command.name) + " " + std::string(command.operands)),
+              std::string::npos)
+        << command.name;
+    EXPECT_NE(help.find("  " + std::string(command.name) + " "), std::string::npos) << command.name;
+  }
+  for (const OptionRow& option : option_rows()) {
+    std::string word = "[" + std::string(option.name) + (option.value.empty() ? "" : " " + std::string(option.value));
+    EXPECT_NE(usage.find(word + "]"), std::string::npos) << word;
+    if (!option.help.empty()) {
+      EXPECT_NE(help.find("  " + word.substr(1)), std::string::npos) << word;
+    }
+  }
+  std::istringstream lines(usage);
+  for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 80U) << line;
 }
 
 }  // namespace
