@@ -26,8 +26,9 @@ int full_screen() {
 }
 
 int command_line(std::vector<std::string> args) {
-  vlm::CommandPlatform host;
-  vlm::set_platform(&host);
+  vlm::CommandPlatform platform;
+  vlm::set_platform(&platform);
+  vlm::cli::PlatformHost host(platform);
   const int status = vlm::cli::run_command_line(host, args);
   vlm::set_platform(nullptr);
   return status & 0xFF;

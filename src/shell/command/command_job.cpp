@@ -42,7 +42,7 @@ std::string host_path(const std::string& dos_path) {
 
 class JobRun {
  public:
-  JobRun(CommandPlatform& host, const JobRequest& job, JobExtras& extras)
+  JobRun(Host& host, const JobRequest& job, JobExtras& extras)
       : host_(host), job_(job), extras_(extras), progress_(host, job.cd_name, job.quiet) {
     progress_.divert_notes([this](std::string_view line) { return extras_.note(line); });
   }
@@ -62,10 +62,10 @@ class JobRun {
     const std::string summary = job_.cd_name + "\t" + std::to_string(c.directories) + "\t" + std::to_string(c.entries) +
                                 "\t" + std::to_string(c.skipped) + "\t" + host_path(script_dos_path_) + "\t" +
                                 std::string(outcome_word(outcome));
-    if (!extras_.summary(summary)) host_.write_out(summary + "\n");
+    if (!extras_.summary(summary)) host_.out(summary + "\n");
     // A signal that came after the last check still ends the job with its status.
     if (const int sig = host_.pending_signal(); sig != 0 && outcome != Outcome::interrupted) status = 128 + sig;
-    if (host_.stdout_failed() && status < 128) status = status_failed;
+    if (host_.out_failed() && status < 128) status = status_failed;
     return status;
   }
 
@@ -120,7 +120,7 @@ class JobRun {
     return outcome_of(outcome);
   }
 
-  CommandPlatform& host_;
+  Host& host_;
   const JobRequest& job_;
   JobExtras& extras_;
   Progress progress_;
@@ -147,13 +147,13 @@ std::string absolute_host_path(const std::string& path) {
 }
 
 
-int run_job_command(CommandPlatform& host, const JobRequest& job) {
+int run_job_command(Host& host, const JobRequest& job) {
   set_up_home();
   // Created with their defaults when missing, exactly as at start-up; a
   // refusal has said why on standard error.
   if (load_settings() != 0) {
     // The job did not start; its summary line still says so.
-    host.write_out(job.cd_name + "\t0\t0\t0\t\tfailed\n");
+    host.out(job.cd_name + "\t0\t0\t0\t\tfailed\n");
     return status_failed;
   }
   // The disc is the CD-ROM drive for this run only; drives/ is not touched.
@@ -162,7 +162,7 @@ int run_job_command(CommandPlatform& host, const JobRequest& job) {
   return run_one_job(host, job);
 }
 
-int run_one_job(CommandPlatform& host, const JobRequest& job, JobExtras* extras) {
+int run_one_job(Host& host, const JobRequest& job, JobExtras* extras) {
   JobExtras none;
   JobRun run(host, job, extras != nullptr ? *extras : none);
   return run.run();

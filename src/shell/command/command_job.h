@@ -6,7 +6,7 @@
 
 #include "convert/conversion.h"
 #include "convert/conversion_report.h"
-#include "platform/command_platform.h"
+#include "shell/command_host.h"
 #include "scan/directory_scan.h"
 #include "shell/command/command_line.h"
 
@@ -35,10 +35,10 @@ std::string absolute_host_path(const std::string& path);
 
 // The command line's job: the home set up, the settings loaded, the disc
 // bound as the CD-ROM drive, then the job run; returns its exit status.
-int run_job_command(CommandPlatform& host, const JobRequest& job);
+int run_job_command(Host& host, const JobRequest& job);
 
 // Runs the job on the settings and drives as they are now; returns its exit
 // status.
-int run_one_job(CommandPlatform& host, const JobRequest& job, JobExtras* extras = nullptr);
+int run_one_job(Host& host, const JobRequest& job, JobExtras* extras = nullptr);
 
 }  // namespace vlm::cli

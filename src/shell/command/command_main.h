@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "platform/command_platform.h"
+#include "shell/command_host.h"
 
 namespace vlm::cli {
 
@@ -13,6 +13,6 @@ inline constexpr int status_failed = 2;
 inline constexpr int status_usage = 64;
 
 // `args` without the program name; not empty. Returns the exit status.
-int run_command_line(CommandPlatform& host, std::span<const std::string> args);
+int run_command_line(Host& host, std::span<const std::string> args);
 
 }  // namespace vlm::cli

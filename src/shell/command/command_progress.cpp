@@ -11,11 +11,11 @@ constexpr std::int64_t plain_interval_ms = 1000;
 
 }  // namespace
 
-Progress::Progress(CommandPlatform& host, std::string cd, bool quiet)
+Progress::Progress(Host& host, std::string cd, bool quiet)
     : host_(host),
       cd_(std::move(cd)),
       quiet_(quiet),
-      line_([&host](std::string_view text) { host.write_err(text); }, !quiet && host.stderr_is_terminal()) {}
+      line_([&host](std::string_view text) { host.err(text); }, !quiet && host.err_is_terminal()) {}
 
 void Progress::phase(std::string_view name) {
   if (!phase_.empty() && changed_) show();
@@ -24,7 +24,7 @@ void Progress::phase(std::string_view name) {
   changed_ = true;
   // A terminal shows the phase at once; plain lines start after an interval,
   // so a short job writes only its final line.
-  last_shown_ms_ = line_.terminal() ? -1 : host_.monotonic_ms();
+  last_shown_ms_ = line_.terminal() ? -1 : host_.now_ms();
 }
 
 std::string Progress::state() const {
@@ -38,7 +38,7 @@ std::string Progress::state() const {
 void Progress::tick() {
   changed_ = true;
   if (quiet_) return;
-  const std::int64_t now = host_.monotonic_ms();
+  const std::int64_t now = host_.now_ms();
   const std::int64_t interval = line_.terminal() ? terminal_interval_ms : plain_interval_ms;
   if (last_shown_ms_ >= 0 && now - last_shown_ms_ < interval) return;
   last_shown_ms_ = now;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/command_platform.h"
+#include "shell/command_host.h"
 #include "shell/status_line.h"
 
 namespace vlm::cli {
@@ -21,7 +21,7 @@ struct Counts {
 
 class Progress {
  public:
-  Progress(CommandPlatform& host, std::string cd, bool quiet);
+  Progress(Host& host, std::string cd, bool quiet);
 
   Counts& counts() { return counts_; }
   // The job's phase: "scan", "alternate", "convert".
@@ -41,7 +41,7 @@ class Progress {
   void end_line();
   std::string state() const;
 
-  CommandPlatform& host_;
+  Host& host_;
   std::string cd_;
   bool quiet_;
   StatusLine line_;

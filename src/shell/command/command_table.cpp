@@ -122,8 +122,8 @@ std::string take_discs(Arguments& a, const std::vector<std::string>& operands) {
   return {};
 }
 
-int run_job(CommandPlatform& host, const Arguments& a) { return run_job_command(host, a.job); }
-int run_shelf(CommandPlatform& host, const Arguments& a) { return run_shelf_command(host, a.shelf); }
+int run_job(Host& host, const Arguments& a) { return run_job_command(host, a.job); }
+int run_shelf(Host& host, const Arguments& a) { return run_shelf_command(host, a.shelf); }
 
 constexpr CommandSet job_commands = scan_command | convert_command | job_command;
 constexpr CommandSet convert_side = convert_command | job_command;

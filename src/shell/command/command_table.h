@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/command_platform.h"
+#include "shell/command_host.h"
 #include "shell/command/command_line.h"
 
 namespace vlm::cli {
@@ -58,7 +58,7 @@ struct CommandRow {
   // or nothing.
   std::string (*take_operands)(Arguments& a, const std::vector<std::string>& operands);
   // Runs what `a` asks for; returns the exit status.
-  int (*run)(CommandPlatform& host, const Arguments& a);
+  int (*run)(Host& host, const Arguments& a);
 };
 
 std::span<const CommandRow> command_rows();

@@ -25,19 +25,6 @@ namespace {
 // A disc's progress goes to the shelf at most this often.
 constexpr std::int64_t progress_interval_ms = 200;
 
-class PlatformShelfHost : public shelf::ShelfHost {
- public:
-  explicit PlatformShelfHost(CommandPlatform& host) : host_(host) {}
-  void out(std::string_view text) override { host_.write_out(text); }
-  void err(std::string_view text) override { host_.write_err(text); }
-  bool err_is_terminal() override { return host_.stderr_is_terminal(); }
-  std::int64_t now_ms() override { return host_.monotonic_ms(); }
-  int pending_signal() override { return host_.pending_signal(); }
-
- private:
-  CommandPlatform& host_;
-};
-
 // Line ends in a file, read through the file layer; nothing when it does
 // not open.
 std::optional<long long> count_lines(const std::string& dos_path) {
@@ -64,7 +51,7 @@ std::string choice_field(std::string_view option, std::string_view word, const s
 // Passes every call on and tells the shelf how many entries are written.
 class EntryCount : public ConversionReport {
  public:
-  EntryCount(ConversionReport& inner, ParentChannel& channel, CommandPlatform& host)
+  EntryCount(ConversionReport& inner, ParentChannel& channel, Host& host)
       : inner_(inner), channel_(channel), host_(host) {}
   void tick() override { inner_.tick(); }
   OpenAnswer open_failed(OpenFailure what, const std::string& path) override {
@@ -76,7 +63,7 @@ class EntryCount : public ConversionReport {
   void entry(const std::string& line) override {
     inner_.entry(line);
     ++entries_;
-    const std::int64_t now = host_.monotonic_ms();
+    const std::int64_t now = host_.now_ms();
     if (now - last_sent_ms_ < progress_interval_ms) return;
     last_sent_ms_ = now;
     channel_.send(shelf::encode_progress(entries_));
@@ -90,7 +77,7 @@ class EntryCount : public ConversionReport {
  private:
   ConversionReport& inner_;
   ParentChannel& channel_;
-  CommandPlatform& host_;
+  Host& host_;
   long long entries_ = 0;
   std::int64_t last_sent_ms_ = 0;
 };
@@ -100,7 +87,7 @@ class EntryCount : public ConversionReport {
 // its lines counted, and the summary line with all of that.
 class DiscExtras : public JobExtras, public shelf::FindingSink {
  public:
-  DiscExtras(CommandPlatform& host, const ShelfRequest& request, ParentChannel& channel, std::string drive)
+  DiscExtras(Host& host, const ShelfRequest& request, ParentChannel& channel, std::string drive)
       : host_(host), request_(request), channel_(channel), drive_(std::move(drive)) {}
 
   ScanReport& scan_report(ScanReport& report) override { return scan_.emplace(report, *this, drive_); }
@@ -161,7 +148,7 @@ class DiscExtras : public JobExtras, public shelf::FindingSink {
     stamps_field_ = choice_field("date-stamps", strip ? "strip" : "keep", stamps_guess);
   }
 
-  CommandPlatform& host_;
+  Host& host_;
   const ShelfRequest& request_;
   ParentChannel& channel_;
   std::string drive_;
@@ -173,7 +160,7 @@ class DiscExtras : public JobExtras, public shelf::FindingSink {
 };
 
 // In the disc's own process: the disc is the CD-ROM drive, then the job.
-int run_disc(CommandPlatform& host, const ShelfRequest& request, std::size_t index, ParentChannel& channel) {
+int run_disc(Host& host, const ShelfRequest& request, std::size_t index, ParentChannel& channel) {
   const shelf::Disc& disc = request.discs[index];
   JobRequest job;
   job.kind = JobKind::job;
@@ -200,12 +187,12 @@ int run_disc(CommandPlatform& host, const ShelfRequest& request, std::size_t ind
 
 }  // namespace
 
-int run_shelf_command(CommandPlatform& host, const ShelfRequest& request) {
+int run_shelf_command(Host& host, const ShelfRequest& request) {
   set_up_home();
   // Created once, before any disc's job, so no two jobs create them.
   if (load_settings() != 0) {
     // No disc's job started; each still has its summary line, in order.
-    for (const shelf::Disc& disc : request.discs) host.write_out(shelf::lost_summary(disc.cd, "failed") + "\n");
+    for (const shelf::Disc& disc : request.discs) host.out(shelf::lost_summary(disc.cd, "failed") + "\n");
     return status_failed;
   }
   shelf::ShelfPlan plan;
@@ -213,11 +200,10 @@ int run_shelf_command(CommandPlatform& host, const ShelfRequest& request) {
   plan.width = request.jobs != 0 ? request.jobs : std::max(1u, std::thread::hardware_concurrency());
   plan.quiet = request.quiet;
   plan.report_path = join_dos_path(slot_text(dir_settings.log_dir), shelf::report_file_name);
-  PlatformShelfHost shelf_host(host);
   int status = shelf::run_shelf(
       plan, [&](std::size_t index, ParentChannel& channel) { return run_disc(host, request, index, channel); },
-      shelf_host);
-  if (host.stdout_failed() && status < 128) status = std::max(status, status_failed);
+      host);
+  if (host.out_failed() && status < 128) status = std::max(status, status_failed);
   return status;
 }
 

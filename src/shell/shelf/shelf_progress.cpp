@@ -35,7 +35,7 @@ std::string progress_text(std::size_t done, std::size_t total, long long entries
   return text;
 }
 
-ShelfProgress::ShelfProgress(ShelfHost& host, std::vector<std::string> cds, bool quiet)
+ShelfProgress::ShelfProgress(cli::Host& host, std::vector<std::string> cds, bool quiet)
     : host_(host),
       quiet_(quiet),
       line_([&host](std::string_view text) { host.err(text); }, !quiet && host.err_is_terminal()),

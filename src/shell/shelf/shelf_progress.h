@@ -8,21 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/command_host.h"
 #include "shell/status_line.h"
 
 namespace vlm::shelf {
-
-// Where the shelf's parent writes and what it asks of the host.
-class ShelfHost {
- public:
-  virtual ~ShelfHost() = default;
-  virtual void out(std::string_view text) = 0;  // standard output
-  virtual void err(std::string_view text) = 0;  // standard error
-  virtual bool err_is_terminal() = 0;
-  virtual std::int64_t now_ms() = 0;
-  // A termination signal taken, or 0.
-  virtual int pending_signal() = 0;
-};
 
 // The progress line's text, at most `width` characters: discs in flight
 // that do not fit are counted instead of named.
@@ -33,7 +22,7 @@ class ShelfProgress {
  public:
   // `cds`: the CD names of the discs, in the order of the arguments. When
   // quiet only the notes are written.
-  ShelfProgress(ShelfHost& host, std::vector<std::string> cds, bool quiet = false);
+  ShelfProgress(cli::Host& host, std::vector<std::string> cds, bool quiet = false);
 
   void started(std::size_t disc);
   void ended(std::size_t disc);
@@ -52,7 +41,7 @@ class ShelfProgress {
  private:
   void show();
 
-  ShelfHost& host_;
+  cli::Host& host_;
   bool quiet_;
   cli::StatusLine line_;
   std::vector<std::string> cds_;

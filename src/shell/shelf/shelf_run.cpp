@@ -25,7 +25,7 @@ struct DiscState {
 
 class Parent : public WorkerEvents {
  public:
-  Parent(const ShelfPlan& plan, ShelfHost& host) : plan_(plan), host_(host), progress_(host, names(plan), plan.quiet) {
+  Parent(const ShelfPlan& plan, cli::Host& host) : plan_(plan), host_(host), progress_(host, names(plan), plan.quiet) {
     discs_.resize(plan.discs.size());
     for (std::size_t i = 0; i < plan.discs.size(); ++i) {
       discs_[i].findings.cd = plan.discs[i].cd;
@@ -120,7 +120,7 @@ class Parent : public WorkerEvents {
   }
 
   const ShelfPlan& plan_;
-  ShelfHost& host_;
+  cli::Host& host_;
   ShelfProgress progress_;
   std::vector<DiscState> discs_;
   std::size_t printed_ = 0;
@@ -144,7 +144,7 @@ std::string lost_summary(const std::string& cd, std::string_view outcome) {
   return cd + "\t0\t0\t0\t\t" + std::string(outcome) + "\t\t\t";
 }
 
-int run_shelf(const ShelfPlan& plan, const DiscJob& job, ShelfHost& host) {
+int run_shelf(const ShelfPlan& plan, const DiscJob& job, cli::Host& host) {
   Parent parent(plan, host);
   run_workers(plan.discs.size(), plan.width, job, parent);
   return parent.finish();

@@ -34,6 +34,6 @@ std::string lost_summary(const std::string& cd, std::string_view outcome);
 
 // Runs the plan and returns the worst status of its discs (a failed report
 // counts as failed).
-int run_shelf(const ShelfPlan& plan, const DiscJob& job, ShelfHost& host);
+int run_shelf(const ShelfPlan& plan, const DiscJob& job, cli::Host& host);
 
 }  // namespace vlm::shelf

@@ -18,20 +18,23 @@
 namespace vlm::shelf {
 namespace {
 
-struct FakeHost : ShelfHost {
+struct FakeHost : cli::Host {
   std::string stdout_text;
   std::string stderr_text;
   std::string both;  // as a terminal shows the two streams
   bool terminal = false;
   std::int64_t clock = 0;
-  void out(std::string_view text) override {
+  bool out(std::string_view text) override {
     stdout_text += text;
     both += text;
+    return true;
   }
-  void err(std::string_view text) override {
+  bool err(std::string_view text) override {
     stderr_text += text;
     both += text;
+    return true;
   }
+  bool out_failed() override { return false; }
   bool err_is_terminal() override { return terminal; }
   std::int64_t now_ms() override { return clock += 10; }
   // A signal taken once this many summary lines are out; none when negative.
