@@ -212,7 +212,7 @@ int passes_mode(const fs::path& home, const fs::path& disc, bool convert_only) {
   const bool scanned =
       convert_only || vlm::scan_cd(vlm::scan_job("BENCH", ""), scan).end == vlm::JobEnd::finished;
   const double scan_seconds = bench::seconds_since(start);
-  const std::size_t after_scan = images.passes();
+  const std::size_t after_scan = images.opens();
   const std::uint64_t bytes_scan = images.bytes_read();
   vlm::dos::drop_listing_cache();
   start = bench::Clock::now();
@@ -223,10 +223,10 @@ int passes_mode(const fs::path& home, const fs::path& disc, bool convert_only) {
   vlm::set_platform(nullptr);
   if (!scanned || !converted) return 2;
   if (!convert_only) {
-    std::printf("scan %zu pass(es), %.1f MB read, %.3f s; ", after_scan, static_cast<double>(bytes_scan) / 1e6,
+    std::printf("scan %zu open(s), %.1f MB read, %.3f s; ", after_scan, static_cast<double>(bytes_scan) / 1e6,
                 scan_seconds);
   }
-  std::printf("conversion %zu pass(es), %.1f MB read, %.3f s\n", images.passes() - after_scan,
+  std::printf("conversion %zu open(s), %.1f MB read, %.3f s\n", images.opens() - after_scan,
               static_cast<double>(images.bytes_read() - bytes_scan) / 1e6, convert_seconds);
   return 0;
 }

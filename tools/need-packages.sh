@@ -10,7 +10,7 @@
 # to root once, whichever of the two came first.
 set -eu
 
-run_packages="cmake g++ make libncurses-dev libarchive-dev"
+run_packages="cmake g++ make pkg-config libncurses-dev libarchive-dev libcdio-dev libiso9660-dev"
 # groff-base and mandoc lint the man page; xorriso masters the CD-ROM images
 # of the tests; dpkg-dev and lintian build and check the Debian package.
 test_packages="$run_packages libgtest-dev tmux groff-base mandoc xorriso dpkg-dev lintian"

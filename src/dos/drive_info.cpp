@@ -50,7 +50,7 @@ std::optional<DriveRoot> entry_of_no_drive(char letter) {
     if (!fs::exists(fs::symlink_status(entry, ec)) || ec) continue;
     bool missing = true;
     fs::path end = follow(entry, missing);
-    return DriveRoot{missing ? DriveRoot::Kind::missing : DriveRoot::Kind::other, end.string()};
+    return DriveRoot{missing ? DriveRoot::Kind::missing : DriveRoot::Kind::other, end.string(), {}};
   }
   return std::nullopt;
 }
@@ -68,15 +68,15 @@ std::optional<DriveRoot> drive_root_target(std::string_view dos_path) {
         bool missing = true;
         fs::path end = follow(bound->source, missing);
         const DriveRoot::Kind kind = missing ? DriveRoot::Kind::missing : DriveRoot::Kind::other;
-        return DriveRoot{kind, end.string()};
+        return DriveRoot{kind, end.string(), {}};
       }
       return entry_of_no_drive(dos_path[0]);
     }
     if (drive->kind() == DriveKind::image) {
       bool missing = false;
-      const bool bad = detail::state().images.known_bad(drive->source());
-      return DriveRoot{bad ? DriveRoot::Kind::bad_image : DriveRoot::Kind::image,
-                       follow(drive->source(), missing).string()};
+      std::string reason = detail::state().images.problem(drive->source());
+      const DriveRoot::Kind kind = reason.empty() ? DriveRoot::Kind::image : DriveRoot::Kind::bad_image;
+      return DriveRoot{kind, follow(drive->source(), missing).string(), std::move(reason)};
     }
   }
   std::optional<std::string> host = resolve(dos_path);
@@ -87,7 +87,7 @@ std::optional<DriveRoot> drive_root_target(std::string_view dos_path) {
   DriveRoot::Kind kind = missing                       ? DriveRoot::Kind::missing
                          : fs::is_directory(end, ec) ? DriveRoot::Kind::directory
                                                      : DriveRoot::Kind::other;
-  return DriveRoot{kind, end.string()};
+  return DriveRoot{kind, end.string(), {}};
 }
 
 }  // namespace vlm::dos

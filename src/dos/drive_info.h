@@ -11,7 +11,7 @@ struct DriveRoot {
   enum class Kind {
     directory,  // an existing directory
     image,      // a CD-ROM image file, read like a folder holding the disc
-    bad_image,  // a plain file that is no sound ISO 9660 image: it cannot be opened
+    bad_image,  // a plain file that is no usable CD-ROM image: it cannot be opened
     missing,    // nothing there, as under a link to a CD that is not mounted
     other,      // something that is neither (a plain file named as a host path)
   };
@@ -19,6 +19,9 @@ struct DriveRoot {
   // Absolute host path with every symbolic link followed; for `missing`, the
   // place the last link points to.
   std::string host_path;
+  // For `bad_image`, why it cannot be opened ("not a CD image", "image cut
+  // short", ...).
+  std::string reason;
 };
 
 // The final host location of a DOS path such as "D:" or "D:\GAMES": through

@@ -47,13 +47,12 @@ bool stat_identity(const std::string& host_path, FileIdentity& out) {
 
 }  // namespace
 
-std::shared_ptr<IsoImage> ImageCache::get(const std::string& host_path, IsoImage::OpenError& error,
-                                          int& error_number) {
-  error = IsoImage::OpenError::none;
+std::shared_ptr<ImageIndex> ImageCache::get(const std::string& host_path, ImageError& error, int& error_number) {
+  error = ImageError::none;
   error_number = 0;
   FileIdentity now;
   if (!stat_identity(host_path, now)) {
-    error = IsoImage::OpenError::unreadable;
+    error = ImageError::unreadable;
     error_number = errno;
     return nullptr;
   }
@@ -61,39 +60,36 @@ std::shared_ptr<IsoImage> ImageCache::get(const std::string& host_path, IsoImage
   if (it != held_.end() && it->identity == now) {
     std::rotate(held_.begin(), it, it + 1);
     error = held_.front().error;
+    error_number = held_.front().error_number;
     return held_.front().image;
   }
-  if (it != held_.end()) {
-    if (it->image) {
-      passes_gone_ += it->image->stats().passes;
-      bytes_gone_ += it->image->stats().bytes_read;
-    }
-    held_.erase(it);
-  }
-  IsoImage::Options options;
+  if (it != held_.end()) let_go(static_cast<std::size_t>(it - held_.begin()));
+  ImageOptions options;
   options.wanted = wanted();
-  std::shared_ptr<IsoImage> image = IsoImage::open(host_path, std::move(options), error, error_number);
+  ++opens_;
+  std::shared_ptr<ImageIndex> image = open_image(host_path, std::move(options), error, error_number);
   // An unreadable file is not remembered: it may be readable next time.
-  if (error == IsoImage::OpenError::unreadable) return nullptr;
-  if (held_.size() >= capacity) {
-    if (held_.back().image) {
-      passes_gone_ += held_.back().image->stats().passes;
-      bytes_gone_ += held_.back().image->stats().bytes_read;
-    }
-    held_.pop_back();
-  }
-  held_.insert(held_.begin(), Held{host_path, image, image ? image->identity() : now, error});
+  if (error == ImageError::unreadable) return nullptr;
+  if (held_.size() >= capacity) let_go(held_.size() - 1);
+  held_.insert(held_.begin(), Held{host_path, image, image ? image->identity() : now, error, error_number});
   return image;
 }
 
-bool ImageCache::known_bad(const std::string& host_path) {
+void ImageCache::let_go(std::size_t at) {
+  if (held_[at].image) bytes_gone_ += held_[at].image->stats().bytes_read;
+  held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+std::string ImageCache::problem(const std::string& host_path) {
   FileIdentity now;
-  if (!stat_identity(host_path, now)) return false;
+  if (!stat_identity(host_path, now)) return {};
   for (const Held& h : held_) {
-    if (h.host_path == host_path && h.identity == now) return !h.image;
+    if (h.host_path == host_path && h.identity == now) return h.image ? std::string() : image_reason(h.error, h.error_number);
   }
-  const IsoImage::OpenError e = IsoImage::probe(host_path);
-  return e == IsoImage::OpenError::not_iso || e == IsoImage::OpenError::damaged;
+  ImageError error = ImageError::none;
+  int error_number = 0;
+  if (get(host_path, error, error_number)) return {};
+  return error == ImageError::unreadable ? std::string() : image_reason(error, error_number);
 }
 
 void ImageCache::keep_contents_of(std::string_view file_name, const std::vector<std::string>& dos_paths) {
@@ -107,7 +103,7 @@ void ImageCache::keep_contents_of(std::string_view file_name, const std::vector<
   }
 }
 
-IsoImage::Wanted ImageCache::wanted() const {
+ImageIndex::Wanted ImageCache::wanted() const {
   if (kept_name_.empty() && kept_paths_.empty()) return nullptr;
   return [name = kept_name_, paths = kept_paths_](std::string_view path) {
     const std::size_t slash = path.rfind('/');
@@ -115,14 +111,6 @@ IsoImage::Wanted ImageCache::wanted() const {
     if (!name.empty() && fold(last) == name) return true;
     return !paths.empty() && std::binary_search(paths.begin(), paths.end(), fold(path));
   };
-}
-
-std::size_t ImageCache::passes() const {
-  std::size_t n = passes_gone_;
-  for (const Held& h : held_) {
-    if (h.image) n += h.image->stats().passes;
-  }
-  return n;
 }
 
 std::uint64_t ImageCache::bytes_read() const {

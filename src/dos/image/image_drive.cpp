@@ -1,11 +1,11 @@
 // A CD-ROM image as a drive: the image's primary ISO 9660 tree in the same
-// DOS view as a folder, read through an index the image cache keeps while
-// the image file is unchanged. The drive takes its index at its first use
-// and keeps that one until the drive table is rebuilt (the next wait for a
-// key), so an image replaced by a rename during an operation is read to the
-// end as it was, never mixed with its successor. Directory search and
-// lengths come from the index; contents are checked against the image file,
-// so one written to in place gives reads that fail.
+// DOS view as a folder, read through the image the image cache keeps open
+// while the image file is unchanged. The drive takes its image at its first
+// use and keeps that one until the drive table is rebuilt (the next wait
+// for a key), so an image replaced by a rename during an operation is read
+// to the end as it was, never mixed with its successor. Contents are
+// checked against the image file, so one written to in place gives reads
+// that fail.
 #include "dos/image/image_drive.h"
 
 #include <algorithm>
@@ -18,7 +18,7 @@
 #include "dos/files.h"
 #include "dos/internal/host_names.h"
 #include "dos/image/image_cache.h"
-#include "dos/image/iso_image.h"
+#include "dos/image/image_index.h"
 #include "dos/names.h"
 #include "dos/internal/state.h"
 
@@ -39,9 +39,11 @@ class ImageDrive final : public Drive {
 
   bool list(std::string_view dir, std::string_view name_pattern, std::uint8_t attributes,
             std::vector<FindEntry>& out) override {
-    IsoImage* image = index();
-    IsoImage::Id at = IsoImage::none;
-    if (image == nullptr || !walk(*image, dir, at) || !image->is_directory(at)) {
+    ImageIndex* image = index();
+    Place at;
+    std::shared_ptr<const ImageDirectory> listing;
+    if (image == nullptr || !walk(*image, dir, at) || !at.entry.directory ||
+        (listing = image->directory(at.entry)) == nullptr) {
       fail_with_code(-1);
       return false;
     }
@@ -52,85 +54,93 @@ class ImageDrive final : public Drive {
         if (pattern_matches(name_pattern, dots)) out.push_back({std::string(dots), attr_directory, 0});
       }
     }
-    // Children sort by upper-cased name, so names differing only in case sit
+    // Entries sort by upper-cased name, so names differing only in case sit
     // together: each is shown once, for the entry a path would reach (the
     // first exact one, as find() takes it: names equal once their versions
     // are gone can be exact twice).
-    const std::span<const IsoImage::Id> children = image->children(at);
+    const std::vector<ImageEntry>& entries = listing->entries();
     std::string upper;
-    for (std::size_t i = 0; i < children.size();) {
-      upper = fold(image->name(children[i]));
+    for (std::size_t i = 0; i < entries.size();) {
+      upper = fold(listing->name(entries[i]));
       std::size_t pick = i;
       bool exact = false;
       std::size_t j = i;
-      for (; j < children.size() && fold(image->name(children[j])) == upper; ++j) {
-        if (!exact && image->name(children[j]) == upper) {
+      for (; j < entries.size() && fold(listing->name(entries[j])) == upper; ++j) {
+        if (!exact && listing->name(entries[j]) == upper) {
           pick = j;
           exact = true;
         }
       }
-      const IsoImage::Id id = children[pick];
+      const ImageEntry& e = entries[pick];
       i = j;
       if (upper.empty()) continue;
       const bool hidden = upper[0] == '.';
       const std::string_view dos_name = hidden ? std::string_view(upper).substr(1) : std::string_view(upper);
       if (hidden && !want_hidden) continue;
       if (!valid_dos_name(dos_name) || !pattern_matches(name_pattern, dos_name)) continue;
-      const bool directory = image->is_directory(id);
-      if (directory && !want_dirs) continue;
+      if (e.directory && !want_dirs) continue;
       // A CD-ROM is read-only, as a mounted one shows its files.
       std::uint8_t attrs = attr_read_only;
-      if (directory) attrs |= attr_directory;
+      if (e.directory) attrs |= attr_directory;
       if (hidden) attrs |= attr_hidden;
-      out.push_back({upper, attrs, directory ? 0 : image->size(id), image->identity().device,
-                     directory ? image_inode_mark | id : 0});
+      out.push_back({upper, attrs, e.directory ? 0 : std::int64_t{e.size}, image->identity().device,
+                     e.directory ? image_inode_mark | e.extent : 0});
     }
     return true;
   }
 
   // A file whose contents cannot be had (the image was changed in place or
-  // its pass failed) opens, and its first read fails as a device error: the
+  // its read failed) opens, and its first read fails as a device error: the
   // reader then knows it read nothing whole.
   File open_read(std::string_view path) override {
-    IsoImage* image = nullptr;
-    const IsoImage::Id id = file_at(path, image);
-    if (id == IsoImage::none) return File();
-    std::shared_ptr<const std::string> bytes = image->contents(id);
+    ImageIndex* image = nullptr;
+    Place at;
+    if (!file_at(path, image, at)) return File();
+    std::shared_ptr<const std::string> bytes = image->contents(at.entry, at.path);
     return bytes ? open_bytes(*bytes) : open_unreadable();
   }
 
   std::optional<std::int64_t> file_length(std::string_view path) override {
-    IsoImage* image = nullptr;
-    const IsoImage::Id id = file_at(path, image);
-    if (id == IsoImage::none) return std::nullopt;
-    return image->size(id);
+    ImageIndex* image = nullptr;
+    Place at;
+    if (!file_at(path, image, at)) return std::nullopt;
+    return at.entry.size;
   }
 
   void unopenable_directories(std::string_view dir, std::vector<std::string>& out) override {
-    IsoImage* image = index();
-    IsoImage::Id at = IsoImage::none;
-    if (image == nullptr || !walk(*image, dir, at) || !image->is_directory(at)) return;
+    ImageIndex* image = index();
+    Place at;
+    if (image == nullptr || !walk(*image, dir, at) || !at.entry.directory) return;
+    const std::shared_ptr<const ImageDirectory> listing = image->directory(at.entry);
+    if (!listing) return;
     const std::size_t first = out.size();
-    for (const IsoImage::Id id : image->children(at)) {
-      const std::string_view name = image->name(id);
-      if (image->is_directory(id) && unopenable_name(name)) out.emplace_back(name);
+    for (const ImageEntry& e : listing->entries()) {
+      const std::string_view name = listing->name(e);
+      if (e.directory && unopenable_name(name)) out.emplace_back(name);
     }
     std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
   }
 
   std::optional<DirIdentity> directory_identity(std::string_view path) override {
-    IsoImage* image = index();
-    IsoImage::Id at = IsoImage::none;
-    if (image == nullptr || !walk(*image, path, at) || !image->is_directory(at)) return std::nullopt;
-    return DirIdentity{image->identity().device, image_inode_mark | at};
+    ImageIndex* image = index();
+    Place at;
+    if (image == nullptr || !walk(*image, path, at) || !at.entry.directory) return std::nullopt;
+    return DirIdentity{image->identity().device, image_inode_mark | at.entry.extent};
   }
 
  private:
-  // The index this drive reads, taken from the image cache at first use.
-  IsoImage* index() {
+  // What a path within the drive reaches: the entry, and its path in the
+  // image by the names found ("GAMES/FILES.BBS").
+  struct Place {
+    ImageEntry entry;
+    std::string path;
+  };
+
+  // The image this drive reads, taken from the image cache at first use.
+  ImageIndex* index() {
     if (!asked_) {
       asked_ = true;
-      IsoImage::OpenError error = IsoImage::OpenError::none;
+      ImageError error = ImageError::none;
       int error_number = 0;
       image_ = state().images.get(image_path_, error, error_number);
     }
@@ -141,41 +151,45 @@ class ImageDrive final : public Drive {
   // matched exactly, then ignoring case; "." and ".." as DOS takes them,
   // never above the root; a component no DOS program could name is not
   // there.
-  static bool walk(const IsoImage& image, std::string_view path, IsoImage::Id& out) {
-    IsoImage::Id at = IsoImage::root;
+  static bool walk(ImageIndex& image, std::string_view path, Place& out) {
+    std::vector<Place> trail{Place{image.root(), {}}};
     while (!path.empty()) {
       const std::size_t sep = path.find_first_of("\\/");
       const std::string_view part = path.substr(0, sep);
       path = sep == std::string_view::npos ? std::string_view() : path.substr(sep + 1);
       if (part.empty() || part == ".") continue;
-      if (!image.is_directory(at)) return false;
+      if (!trail.back().entry.directory) return false;
       if (part == "..") {
-        at = image.parent(at);
+        if (trail.size() > 1) trail.pop_back();
         continue;
       }
       if (!valid_dos_name(fold(part))) return false;
-      at = image.find(at, part);
-      if (at == IsoImage::none) return false;
+      const std::shared_ptr<const ImageDirectory> listing = image.directory(trail.back().entry);
+      const ImageEntry* found = listing ? listing->find(part) : nullptr;
+      if (found == nullptr) return false;
+      Place next{*found, trail.back().path};
+      if (!next.path.empty()) next.path += '/';
+      next.path += listing->name(*found);
+      trail.push_back(std::move(next));
     }
-    out = at;
+    out = std::move(trail.back());
     return true;
   }
 
   // The regular file a path names, with the failure reported when there is
   // none.
-  IsoImage::Id file_at(std::string_view path, IsoImage*& image) {
+  bool file_at(std::string_view path, ImageIndex*& image, Place& at) {
     image = index();
-    IsoImage::Id id = IsoImage::none;
-    if (image == nullptr || !walk(*image, path, id) || image->is_directory(id)) {
+    if (image == nullptr || !walk(*image, path, at) || at.entry.directory) {
       fail_with_code(-1);
-      return IsoImage::none;
+      return false;
     }
-    return id;
+    return true;
   }
 
   std::string image_path_;
   bool asked_ = false;
-  std::shared_ptr<IsoImage> image_;
+  std::shared_ptr<ImageIndex> image_;
 };
 
 }  // namespace

@@ -94,9 +94,10 @@ std::string notice_text() {
     if (!root) {
       text = lead + "no drive entry";
     } else {
+      const std::string bad_image = " (" + root->reason + ")";
       std::string_view note = root->kind == dos::DriveRoot::Kind::missing ? " (not found)"
                               : root->kind == dos::DriveRoot::Kind::image ? " (image, like a folder)"
-                              : root->kind == dos::DriveRoot::Kind::bad_image ? " (not an ISO 9660 image)"
+                              : root->kind == dos::DriveRoot::Kind::bad_image ? std::string_view(bad_image)
                               : root->kind == dos::DriveRoot::Kind::other ? " (not a directory)"
                                                                           : "";
       std::string where = displayable(root->host_path);

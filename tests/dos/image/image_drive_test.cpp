@@ -48,7 +48,8 @@ std::string whole(std::string_view dos_path) {
   return f.failed() ? "(read failed)" : all;
 }
 
-std::size_t passes() { return dos::detail::state().images.passes(); }
+std::size_t opens() { return dos::detail::state().images.opens(); }
+std::uint64_t bytes_read() { return dos::detail::state().images.bytes_read(); }
 
 constexpr std::uint8_t ro = dos::attr_read_only;
 constexpr std::uint8_t dir = dos::attr_directory | dos::attr_read_only;
@@ -168,48 +169,51 @@ TEST_F(ImageDrive, FilesReadAsOnAFolder) {
   EXPECT_EQ(dos::directory_identity("D:\\GAMES\\DOOM.ZIP"), std::nullopt);
 }
 
-// Waits for keys drop the drive table; the index stays while the image is
-// the same file, unchanged.
-TEST_F(ImageDrive, OneIndexWhileTheImageIsUnchanged) {
+// Waits for keys drop the drive table; the open image stays while the image
+// is the same file, unchanged.
+TEST_F(ImageDrive, OneOpenImageWhileTheImageIsUnchanged) {
   const fs::path iso = mount(IsoFlavour::plain);
   dos::keep_contents_of("FILES.BBS", {});
-  const std::size_t before = passes();
+  const std::size_t before = opens();
   for (int wait = 0; wait < 3; ++wait) {
     EXPECT_EQ(search("D:\\GAMES\\*.", 0), (std::vector<Found>{{"NOEXT", ro, 1}}));
     EXPECT_EQ(whole("D:\\GAMES\\FILES.BBS"), "DOOM.ZIP  a game\r\nNOEXT  no extension\r\n");
     EXPECT_EQ(whole("D:\\FILES.BBS"), "GAMES  the games\r\n");
     dos::drop_listing_cache();
   }
-  EXPECT_EQ(passes() - before, 1u);
+  EXPECT_EQ(opens() - before, 1u);
 
   // A new modification time is a new image, even with the same bytes.
   const timespec later[2] = {{2000000000, 0}, {2000000000, 1}};
   ASSERT_EQ(::utimensat(AT_FDCWD, iso.c_str(), later, 0), 0);
   EXPECT_EQ(whole("D:\\FILES.BBS"), "GAMES  the games\r\n");
-  EXPECT_EQ(passes() - before, 2u);
+  EXPECT_EQ(opens() - before, 2u);
   // So is one that differs only in its nanoseconds.
   const timespec a_little_later[2] = {{2000000000, 0}, {2000000000, 2}};
   ASSERT_EQ(::utimensat(AT_FDCWD, iso.c_str(), a_little_later, 0), 0);
   dos::drop_listing_cache();
   EXPECT_EQ(whole("D:\\FILES.BBS"), "GAMES  the games\r\n");
-  EXPECT_EQ(passes() - before, 3u);
+  EXPECT_EQ(opens() - before, 3u);
 }
 
 // The description files and the files an alternate directory file names
-// come with the image's tree; any other file takes a pass of its own.
-TEST_F(ImageDrive, KeptFilesNeedNoPassOfTheirOwn) {
+// are read from the image once and kept; any other file is read each time.
+TEST_F(ImageDrive, KeptFilesAreReadOnce) {
   tmp.write("tree/DESCR/XXX1.YYY", "one");
   tmp.write("tree/DESCR/XXX2.YYY", "two");
   mount(IsoFlavour::plain);
   dos::keep_contents_of("files.bbs", {"D:\\DESCR\\xxx1.yyy", "d:/games/../descr/./XXX2.YYY"});
-  const std::size_t before = passes();
-  EXPECT_EQ(whole("D:\\DESCR\\XXX2.YYY"), "two");
-  EXPECT_EQ(whole("D:\\GAMES\\FILES.BBS"), "DOOM.ZIP  a game\r\nNOEXT  no extension\r\n");
-  EXPECT_EQ(whole("D:\\DESCR\\XXX1.YYY"), "one");
-  EXPECT_EQ(whole("D:\\FILES.BBS"), "GAMES  the games\r\n");
-  EXPECT_EQ(passes() - before, 1u);
+  for (const char* path : {"D:\\DESCR\\XXX2.YYY", "D:\\GAMES\\FILES.BBS", "D:\\DESCR\\XXX1.YYY"}) {
+    SCOPED_TRACE(path);
+    const std::string first = whole(path);
+    const std::uint64_t before = bytes_read();
+    EXPECT_EQ(whole(path), first);
+    EXPECT_EQ(bytes_read(), before);
+  }
   EXPECT_EQ(whole("D:\\GAMES\\DOOM.ZIP"), "doom");
-  EXPECT_EQ(passes() - before, 2u);
+  const std::uint64_t before = bytes_read();
+  EXPECT_EQ(whole("D:\\GAMES\\DOOM.ZIP"), "doom");
+  EXPECT_EQ(bytes_read() - before, 2048u);
 }
 
 // An image the user may not read is a drive that cannot be opened, and it

@@ -212,7 +212,7 @@ TEST_F(ShellTest, NoticeShowsWhereTheCdRomDriveFinallyLies) {
       {"image file", "D:", [&](const fs::path& e) { fs::create_symlink(image.path, e); },
        image.path.string() + " (image, like a folder)"},
       {"file that is no image", "D:", [&](const fs::path& e) { fs::create_symlink(text.path, e); },
-       text.path.string() + " (not an ISO 9660 image)"},
+       text.path.string() + " (not a CD image)"},
       {"link to a FIFO", "D:", [&](const fs::path& e) { fs::create_symlink(fifo.path, e); },
        fifo.path.string() + " (not a directory)"},
       {"no entry for the letter", "E:", [&](const fs::path& e) { fs::create_directory_symlink(cd.path, e); },

@@ -1,7 +1,5 @@
-// The image reader: the index of an image's primary tree, kept and fetched
-// contents, and images that are not what they seem or change under it.
-#include "dos/image/iso_image.h"
-
+// The image reader: an image's primary tree read one directory at a time,
+// kept contents, and images that are not what they seem or change under it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -12,9 +10,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "dos/image/image_open.h"
 #include "support/iso_fixture.h"
 #include "support/test_machine.h"
 
@@ -22,7 +22,10 @@ namespace vlm::test {
 namespace {
 
 namespace fs = std::filesystem;
-using dos::IsoImage;
+using dos::ImageDirectory;
+using dos::ImageEntry;
+using dos::ImageError;
+using dos::ImageIndex;
 
 std::string pattern_bytes(std::size_t n, unsigned seed) {
   std::string s(n, '\0');
@@ -35,31 +38,48 @@ bool is_descr(std::string_view path) {
 }
 
 // Every entry below `dir` as "PATH SIZE" lines, directories with a "/", in
-// the index's order.
-void dump(const IsoImage& image, IsoImage::Id dir, const std::string& prefix, std::string& out) {
-  for (IsoImage::Id id : image.children(dir)) {
-    const std::string path = prefix + std::string(image.name(id));
-    if (image.is_directory(id)) {
+// the directories' order; a directory met twice (a loop) is not entered
+// again.
+void dump(ImageIndex& image, const ImageEntry& dir, const std::string& prefix, std::string& out,
+          std::set<std::uint32_t>& seen) {
+  if (!seen.insert(dir.extent).second) return;
+  const auto listing = image.directory(dir);
+  if (!listing) {
+    out += prefix + "(unreadable)\n";
+    return;
+  }
+  for (const ImageEntry& e : listing->entries()) {
+    const std::string path = prefix + std::string(listing->name(e));
+    if (e.directory) {
       out += path + "/\n";
-      dump(image, id, path + "/", out);
+      dump(image, e, path + "/", out, seen);
     } else {
-      out += path + " " + std::to_string(image.size(id)) + "\n";
+      out += path + " " + std::to_string(e.size) + "\n";
     }
   }
 }
+std::string dump(ImageIndex& image) {
+  std::string out;
+  std::set<std::uint32_t> seen;
+  dump(image, image.root(), "", out, seen);
+  return out;
+}
 
-// The entry a "/"-separated path names, `none` when it names nothing.
-IsoImage::Id lookup(const IsoImage& image, std::string_view path) {
-  IsoImage::Id at = IsoImage::root;
-  while (!path.empty() && at != IsoImage::none) {
+// The entry a "/"-separated path names, nothing when it names nothing.
+std::optional<ImageEntry> lookup(ImageIndex& image, std::string_view path) {
+  ImageEntry at = image.root();
+  while (!path.empty()) {
     const std::size_t slash = path.find('/');
-    at = image.find(at, path.substr(0, slash));
+    const auto listing = image.directory(at);
+    const ImageEntry* found = listing ? listing->find(path.substr(0, slash)) : nullptr;
+    if (found == nullptr) return std::nullopt;
+    at = *found;
     path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
   }
   return at;
 }
 
-class IsoImageTest : public ::testing::Test {
+class CdImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     tmp.write("tree/FILES.BBS", "ROOT.TXT  the root\r\n");
@@ -72,15 +92,15 @@ class IsoImageTest : public ::testing::Test {
     tmp.write("tree/Long_directory_name/a_very_long_file_name.text", "long");
   }
 
-  std::unique_ptr<IsoImage> open(const fs::path& image, IsoImage::Options options = {}) {
+  std::unique_ptr<ImageIndex> open(const fs::path& image, dos::ImageOptions options = {}) {
     if (!options.wanted) options.wanted = is_descr;
     int err = 0;
-    return IsoImage::open(image.string(), std::move(options), error, err);
+    return dos::open_image(image.string(), std::move(options), error, err);
   }
-  std::string text(IsoImage& image, std::string_view path) {
-    const IsoImage::Id id = lookup(image, path);
-    if (id == IsoImage::none) return "(none)";
-    auto bytes = image.contents(id);
+  std::string text(ImageIndex& image, std::string_view path) {
+    const std::optional<ImageEntry> e = lookup(image, path);
+    if (!e) return "(none)";
+    auto bytes = image.contents(*e, path);
     return bytes ? *bytes : "(failed)";
   }
   fs::path made(IsoFlavour flavour) {
@@ -91,10 +111,10 @@ class IsoImageTest : public ::testing::Test {
 
   TempDir tmp;
   const std::string game = pattern_bytes(70000, 1);
-  IsoImage::OpenError error = IsoImage::OpenError::none;
+  ImageError error = ImageError::none;
 };
 
-TEST_F(IsoImageTest, IndexHoldsThePrimaryNamesOfEitherFlavour) {
+TEST_F(CdImageTest, TreeHoldsThePrimaryNamesOfEitherFlavour) {
   const std::string plain_tree =
       "FILES.BBS 20\n"
       "GAMES/\n"
@@ -124,31 +144,33 @@ TEST_F(IsoImageTest, IndexHoldsThePrimaryNamesOfEitherFlavour) {
                                    std::pair{IsoFlavour::rock_joliet, rock_joliet_tree}}) {
     auto image = open(made(flavour));
     ASSERT_TRUE(image) << static_cast<int>(error);
-    std::string listing;
-    dump(*image, IsoImage::root, "", listing);
-    EXPECT_EQ(listing, expected);
+    EXPECT_EQ(dump(*image), expected);
     EXPECT_EQ(text(*image, "GAMES/SUB/README.TXT"), "read me\r\n");
+    EXPECT_TRUE(text(*image, "GAMES/GAME.ZIP") == game);
   }
 }
 
-TEST_F(IsoImageTest, FindMatchesExactlyFirstThenIgnoringCase) {
+TEST_F(CdImageTest, FindMatchesExactlyFirstThenIgnoringCase) {
   auto image = open(made(IsoFlavour::plain));
   ASSERT_TRUE(image);
-  const IsoImage::Id games = image->find(IsoImage::root, "GAMES");
-  ASSERT_NE(games, IsoImage::none);
-  EXPECT_EQ(image->find(IsoImage::root, "games"), games);
-  EXPECT_EQ(image->find(IsoImage::root, "GaMeS"), games);
-  EXPECT_EQ(image->name(image->find(games, "game.zip")), "GAME.ZIP");
-  EXPECT_EQ(image->parent(image->find(games, "game.zip")), games);
-  EXPECT_EQ(image->find(games, "GAME.ZI"), IsoImage::none);
-  EXPECT_EQ(image->find(games, "GAME.ZIPX"), IsoImage::none);
-  EXPECT_EQ(image->find(image->find(games, "GAME.ZIP"), "X"), IsoImage::none);
-  EXPECT_TRUE(image->children(image->find(games, "GAME.ZIP")).empty());
+  const auto root = image->directory(image->root());
+  ASSERT_TRUE(root);
+  const ImageEntry* games = root->find("GAMES");
+  ASSERT_NE(games, nullptr);
+  EXPECT_EQ(root->find("games"), games);
+  EXPECT_EQ(root->find("GaMeS"), games);
+  const auto in_games = image->directory(*games);
+  ASSERT_TRUE(in_games);
+  ASSERT_NE(in_games->find("game.zip"), nullptr);
+  EXPECT_EQ(in_games->name(*in_games->find("game.zip")), "GAME.ZIP");
+  EXPECT_EQ(in_games->find("GAME.ZI"), nullptr);
+  EXPECT_EQ(in_games->find("GAME.ZIPX"), nullptr);
+  EXPECT_EQ(image->directory(*in_games->find("GAME.ZIP")), nullptr);
 }
 
-// Other mastering tools leave versions other than ";1", which libarchive
-// keeps, and a point before them.
-TEST_F(IsoImageTest, VersionSuffixAndTrailingPointAreRemoved) {
+// Other mastering tools leave versions other than ";1", and a point before
+// them.
+TEST_F(CdImageTest, VersionSuffixAndTrailingPointAreRemoved) {
   const fs::path path = made(IsoFlavour::plain);
   std::string bytes = read_file(path);
   for (auto [from, to] : {std::pair{std::string("NOEXT.;1"), std::string("NOEXT.;3")},
@@ -164,27 +186,39 @@ TEST_F(IsoImageTest, VersionSuffixAndTrailingPointAreRemoved) {
   EXPECT_EQ(text(*image, "GAMES/SUB/README.TXT"), "read me\r\n");
 }
 
-TEST_F(IsoImageTest, WantedContentsComeWithTheIndexOthersByAFurtherPass) {
-  auto image = open(made(IsoFlavour::plain));
+// A wanted file is read from the image once and then kept, within the cap;
+// any other file is read each time it is asked for.
+TEST_F(CdImageTest, WantedContentsAreKeptOthersReadAgain) {
+  dos::ImageOptions options;
+  options.content_cap = 30;
+  auto image = open(made(IsoFlavour::plain), options);
   ASSERT_TRUE(image);
-  EXPECT_EQ(image->stats().passes, 1u);
-  EXPECT_EQ(image->stats().kept_bytes, 38u);
-  EXPECT_EQ(text(*image, "GAMES/FILES.BBS"), "GAME.ZIP  a game\r\n");
-  EXPECT_EQ(text(*image, "FILES.BBS"), "ROOT.TXT  the root\r\n");
-  EXPECT_EQ(image->stats().passes, 1u);
+  dump(*image);  // the directories held, so that only contents are read below
+  auto read_cost = [&](std::string_view path, std::string_view expected) {
+    const std::uint64_t before = image->stats().bytes_read;
+    EXPECT_EQ(text(*image, path), expected) << path;
+    return image->stats().bytes_read - before;
+  };
+  EXPECT_EQ(read_cost("GAMES/FILES.BBS", "GAME.ZIP  a game\r\n"), 2048u);
+  EXPECT_EQ(read_cost("GAMES/FILES.BBS", "GAME.ZIP  a game\r\n"), 0u);
+  EXPECT_EQ(image->stats().kept_bytes, 18u);
+  EXPECT_EQ(read_cost("GAMES/GAME.ZIP", game), 35u * 2048);
+  EXPECT_EQ(read_cost("GAMES/GAME.ZIP", game), 35u * 2048);
+  // The root's takes the room of the one kept before: the cap holds.
+  EXPECT_EQ(read_cost("FILES.BBS", "ROOT.TXT  the root\r\n"), 2048u);
+  EXPECT_EQ(image->stats().kept_bytes, 20u);
+  EXPECT_EQ(read_cost("FILES.BBS", "ROOT.TXT  the root\r\n"), 0u);
+  EXPECT_EQ(read_cost("GAMES/FILES.BBS", "GAME.ZIP  a game\r\n"), 2048u);
 
-  EXPECT_TRUE(text(*image, "GAMES/GAME.ZIP") == game);
-  EXPECT_EQ(text(*image, "GAMES/EMPTY.TXT"), "");
-  EXPECT_EQ(image->stats().passes, 3u);
-  // A file that is not wanted is not kept, and wanted ones stay.
-  EXPECT_EQ(image->stats().kept_bytes, 38u);
-  EXPECT_EQ(text(*image, "GAMES/FILES.BBS"), "GAME.ZIP  a game\r\n");
-  EXPECT_EQ(image->stats().passes, 3u);
-  EXPECT_EQ(image->contents(image->find(IsoImage::root, "GAMES")), nullptr);
+  // A choice made later is followed from then on.
+  image->set_wanted([](std::string_view path) { return path.ends_with(".TXT"); });
+  EXPECT_EQ(read_cost("ROOT.TXT", "root"), 2048u);
+  EXPECT_EQ(read_cost("ROOT.TXT", "root"), 0u);
+  EXPECT_EQ(read_cost("GAMES/EMPTY.TXT", ""), 0u);
 }
 
-TEST_F(IsoImageTest, FileLargerThanTheLimitIsNotRead) {
-  IsoImage::Options options;
+TEST_F(CdImageTest, FileLargerThanTheLimitIsNotRead) {
+  dos::ImageOptions options;
   options.file_limit = 69999;
   auto image = open(made(IsoFlavour::plain), options);
   ASSERT_TRUE(image);
@@ -192,54 +226,13 @@ TEST_F(IsoImageTest, FileLargerThanTheLimitIsNotRead) {
   EXPECT_EQ(text(*image, "ROOT.TXT"), "root");
 }
 
-// Many description files and a small cap: reading them in walk order, as a
-// conversion does, needs about one pass per cap's worth of them, whatever
-// order their data has on the disc.
-TEST_F(IsoImageTest, ManyWantedFilesTakeABoundedNumberOfPasses) {
-  fs::remove_all(tmp.path / "tree");
-  std::vector<std::string> order;  // walk order: names sort as written
-  for (int d = 0; d < 40; ++d) {
-    const std::string dir = "D" + std::to_string(100 + d);
-    tmp.write("tree/" + dir + "/FILES.BBS", pattern_bytes(1000, static_cast<unsigned>(d)));
-    tmp.write("tree/" + dir + "/DATA.BIN", pattern_bytes(3000, static_cast<unsigned>(d)));
-    order.push_back(dir + "/FILES.BBS");
-  }
-  IsoImage::Options options;
-  options.content_cap = 8000;
-  auto image = open(made(IsoFlavour::plain), options);
-  ASSERT_TRUE(image);
-  EXPECT_LE(image->stats().kept_bytes, 8000u);
-  for (int round = 0; round < 2; ++round) {
-    const std::size_t before = image->stats().passes;
-    for (std::size_t d = 0; d < order.size(); ++d) {
-      ASSERT_EQ(text(*image, order[d]), pattern_bytes(1000, static_cast<unsigned>(d))) << order[d];
-    }
-    // 40,000 bytes in windows of 8,000: five passes, one more when the
-    // first pass kept a part that does not lead the walk.
-    EXPECT_LE(image->stats().passes - before, 6u) << "round " << round;
-    EXPECT_LE(image->stats().kept_bytes, 8000u);
-  }
-}
-
-TEST_F(IsoImageTest, WantedFilesCanBeChosenAfterIndexing) {
-  auto image = open(made(IsoFlavour::plain));
-  ASSERT_TRUE(image);
-  image->set_wanted([](std::string_view path) { return path.ends_with(".TXT"); });
-  // In walk order: the root's files, then GAMES, then GAMES/SUB.
-  EXPECT_EQ(text(*image, "ROOT.TXT"), "root");
-  const std::size_t passes = image->stats().passes;
-  EXPECT_EQ(text(*image, "GAMES/EMPTY.TXT"), "");
-  EXPECT_EQ(text(*image, "GAMES/SUB/README.TXT"), "read me\r\n");
-  EXPECT_EQ(image->stats().passes, passes);
-  EXPECT_EQ(image->stats().kept_bytes, 13u);
-}
-
-TEST_F(IsoImageTest, WhatIsNoSoundImageFailsToOpen) {
+TEST_F(CdImageTest, WhatIsNoSoundImageFailsToOpenWithItsReason) {
   const std::string good = read_file(made(IsoFlavour::plain));
   struct Case {
     const char* what;
     std::string bytes;
-    IsoImage::OpenError error;
+    ImageError error;
+    const char* reason;
   };
   std::string bad_tree = good;
   // The root directory's extent, then the sector after it, made noise.
@@ -247,28 +240,32 @@ TEST_F(IsoImageTest, WhatIsNoSoundImageFailsToOpen) {
   std::string no_descriptor = good;
   no_descriptor.replace(32769, 5, "CD002");
   const std::vector<Case> cases = {
-      {"empty file", "", IsoImage::OpenError::not_iso},
-      {"text file", "This is a text file, not a CD.\r\n", IsoImage::OpenError::not_iso},
-      {"other signature", no_descriptor, IsoImage::OpenError::not_iso},
-      {"cut after the descriptors", good.substr(0, 40000), IsoImage::OpenError::damaged},
-      {"cut in the data", good.substr(0, good.size() - 4096), IsoImage::OpenError::damaged},
-      {"noise for a tree", bad_tree, IsoImage::OpenError::damaged},
+      {"empty file", "", ImageError::not_cd_image, "not a CD image"},
+      {"text file", "This is a text file, not a CD.\r\n", ImageError::not_cd_image, "not a CD image"},
+      {"other signature", no_descriptor, ImageError::not_cd_image, "not a CD image"},
+      {"cut after the descriptors", good.substr(0, 40000), ImageError::cut_short, "image cut short"},
+      {"cut in the data", good.substr(0, good.size() - 4096), ImageError::cut_short, "image cut short"},
+      {"noise for a tree", bad_tree, ImageError::damaged, "damaged image"},
   };
   for (const Case& c : cases) {
     const fs::path path = tmp.path / "bad.iso";
     std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
     EXPECT_EQ(open(path), nullptr) << c.what;
     EXPECT_EQ(error, c.error) << c.what;
+    EXPECT_EQ(dos::image_reason(error, 0), c.reason) << c.what;
   }
-  EXPECT_EQ(open(tmp.path / "missing.iso"), nullptr);
-  EXPECT_EQ(error, IsoImage::OpenError::unreadable);
-  EXPECT_EQ(open(tmp.path / "tree"), nullptr);
-  EXPECT_EQ(error, IsoImage::OpenError::unreadable);
+  int err = 0;
+  EXPECT_EQ(dos::open_image((tmp.path / "missing.iso").string(), {}, error, err), nullptr);
+  EXPECT_EQ(error, ImageError::unreadable);
+  EXPECT_EQ(dos::image_reason(error, err), "no such file or directory");
+  EXPECT_EQ(dos::open_image((tmp.path / "tree").string(), {}, error, err), nullptr);
+  EXPECT_EQ(error, ImageError::unreadable);
+  EXPECT_EQ(dos::image_reason(error, err), "is a directory");
 }
 
 // Noise anywhere in the tree: the image opens or not, but never a crash, and
 // every file it then gives is whole.
-TEST_F(IsoImageTest, DamagedTreesNeverGiveAPartialFile) {
+TEST_F(CdImageTest, DamagedTreesNeverGiveAPartialFile) {
   const std::string good = read_file(made(IsoFlavour::rock_joliet));
   const fs::path path = tmp.path / "noisy.iso";
   for (std::size_t at = 16 * 2048; at < 40 * 2048 && at < good.size(); at += 173) {
@@ -277,11 +274,23 @@ TEST_F(IsoImageTest, DamagedTreesNeverGiveAPartialFile) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     auto image = open(path);
     if (!image) continue;
-    for (IsoImage::Id id = 0; id < image->entry_count(); ++id) {
-      if (image->is_directory(id)) continue;
-      auto contents = image->contents(id);
-      if (contents) {
-        EXPECT_EQ(static_cast<std::int64_t>(contents->size()), image->size(id)) << at;
+    std::set<std::uint32_t> seen;
+    std::vector<ImageEntry> dirs{image->root()};
+    while (!dirs.empty()) {
+      const ImageEntry dir = dirs.back();
+      dirs.pop_back();
+      if (!seen.insert(dir.extent).second) continue;
+      const auto listing = image->directory(dir);
+      if (!listing) continue;
+      for (const ImageEntry& e : listing->entries()) {
+        if (e.directory) {
+          dirs.push_back(e);
+          continue;
+        }
+        auto contents = image->contents(e, listing->name(e));
+        if (contents) {
+          EXPECT_EQ(contents->size(), e.size) << at;
+        }
       }
     }
   }
@@ -291,11 +300,11 @@ TEST_F(IsoImageTest, DamagedTreesNeverGiveAPartialFile) {
 // peak resident size grew meanwhile.
 struct ChildOpen {
   bool opened = true;
-  IsoImage::OpenError error = IsoImage::OpenError::none;
+  ImageError error = ImageError::none;
   long grown_kib = -1;
 };
 
-ChildOpen open_in_child(const fs::path& image, IsoImage::Options options = {}) {
+ChildOpen open_in_child(const fs::path& image, dos::ImageOptions options = {}) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return {};
   const pid_t pid = ::fork();
@@ -305,7 +314,7 @@ ChildOpen open_in_child(const fs::path& image, IsoImage::Options options = {}) {
     ::getrusage(RUSAGE_SELF, &before);
     ChildOpen out;
     int err = 0;
-    out.opened = IsoImage::open(image.string(), std::move(options), out.error, err) != nullptr;
+    out.opened = dos::open_image(image.string(), std::move(options), out.error, err) != nullptr;
     ::getrusage(RUSAGE_SELF, &after);
     out.grown_kib = after.ru_maxrss - before.ru_maxrss;
     const bool sent = ::write(pipe_fds[1], &out, sizeof out) == static_cast<ssize_t>(sizeof out);
@@ -336,11 +345,11 @@ std::string damaged(std::string image, const std::string& input) {
 }
 
 // The root directory's length in the primary descriptor made larger than
-// the volume: libarchive would read that much of the file into memory (or
-// ask for gigabytes at once) before it saw anything wrong, and a length that
-// stays within the file would even open, with a tree of padding. Each image
-// is refused as damaged, within little memory, whatever lies after the volume.
-TEST_F(IsoImageTest, DirectoryLengthsPastTheVolumeFailWithoutReadingThem) {
+// the volume: read at its word, it would take that much of the file into
+// memory, and a length that stays within the file would even open, with a
+// tree of padding. Each image is refused as damaged, within little memory,
+// whatever lies after the volume.
+TEST_F(CdImageTest, DirectoryLengthsPastTheVolumeFailWithoutReadingThem) {
   const std::string good = read_file(made(IsoFlavour::rock_joliet));
   const std::size_t length_at = 16 * 2048 + 156 + 10;  // the root record's length, little endian
   auto with_root_length = [&](std::uint32_t length) {
@@ -378,32 +387,34 @@ TEST_F(IsoImageTest, DirectoryLengthsPastTheVolumeFailWithoutReadingThem) {
     if (c.file_size > c.bytes.size()) fs::resize_file(path, c.file_size);
     const ChildOpen got = open_in_child(path);
     EXPECT_FALSE(got.opened) << c.what;
-    EXPECT_EQ(got.error, IsoImage::OpenError::damaged) << c.what;
+    EXPECT_EQ(got.error, ImageError::damaged) << c.what;
     EXPECT_GE(got.grown_kib, 0) << c.what;
     EXPECT_LT(got.grown_kib, 16 * 1024) << c.what;
   }
 }
 
-// A directory is read whole while its header is read: one larger than the
-// limit (here about 300 KB of records against 64 KiB) is a damaged length,
-// and the image does not open.
-TEST_F(IsoImageTest, DirectoryLargerThanTheLimitIsDamaged) {
+// A directory whose records take more than the limit (here about 300 KB
+// against 64 KiB) has a damaged length: it is not read, and the rest of the
+// tree still is.
+TEST_F(CdImageTest, DirectoryLargerThanTheLimitIsNotRead) {
   for (int i = 0; i < 6000; ++i) tmp.write("tree/BIG/F" + std::to_string(10000 + i) + ".TXT", "");
   const fs::path image = made(IsoFlavour::plain);
-  IsoImage::Options options;
+  dos::ImageOptions options;
   options.directory_limit = 64 * 1024;
-  EXPECT_EQ(open(image, options), nullptr);
-  EXPECT_EQ(error, IsoImage::OpenError::damaged);
+  auto limited = open(image, options);
+  ASSERT_TRUE(limited);
+  EXPECT_EQ(limited->directory(*lookup(*limited, "BIG")), nullptr);
+  EXPECT_EQ(text(*limited, "GAMES/FILES.BBS"), "GAME.ZIP  a game\r\n");
   options.directory_limit = 1 << 20;
   auto whole = open(image, options);
   ASSERT_TRUE(whole);
-  EXPECT_EQ(whole->children(lookup(*whole, "BIG")).size(), 6000u);
+  EXPECT_EQ(whole->directory(*lookup(*whole, "BIG"))->entries().size(), 6000u);
 }
 
-class ChangedImage : public IsoImageTest {
+class ChangedImage : public CdImageTest {
  protected:
   void SetUp() override {
-    IsoImageTest::SetUp();
+    CdImageTest::SetUp();
     path = made(IsoFlavour::plain);
     // An old time, so that writing it now is seen even on a coarse clock.
     const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
@@ -412,7 +423,7 @@ class ChangedImage : public IsoImageTest {
     ASSERT_TRUE(image);
   }
   fs::path path;
-  std::unique_ptr<IsoImage> image;
+  std::unique_ptr<ImageIndex> image;
 };
 
 TEST_F(ChangedImage, TruncatedInPlaceReadsFail) {
