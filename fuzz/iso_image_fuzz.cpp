@@ -1,8 +1,11 @@
-// The image reader on damaged images: a sound image of a small tree, made
-// once with xorriso (with Rock Ridge and Joliet records for libarchive to
-// pass over), and the input's damage laid over it. Whatever the damage, the
-// image either fails to open or gives an index that holds together, whose
-// every file reads whole (exactly its length) or not at all.
+// The image reader on damaged images, in every form it reads: a sound image
+// of a small tree, made once with xorriso (with Rock Ridge and Joliet
+// records to pass over), and the input's damage laid over it; the damaged
+// image is then read as a plain image, as raw MODE1/2352 sectors, and as
+// raw MODE2/2352 sectors through a CUE sheet that the same damage is laid
+// over. Whatever the damage, an image either fails to open with a reason
+// or gives a tree whose every file reads whole (exactly its length) or not
+// at all.
 //
 // Input: groups of four bytes, an offset into the image (three bytes, little
 // endian, taken modulo its size) and the byte to put there; one byte left
@@ -16,14 +19,22 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
+#include <vector>
 
-#include "dos/image/iso_image.h"
+#include "dos/image/image_open.h"
 #include "fuzz_check.h"
+#include "support/disc_forms.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 std::string make_base() {
   char pattern[] = "/tmp/velmora-iso-fuzz-XXXXXX";
@@ -42,8 +53,7 @@ std::string make_base() {
   const std::string command = "xorriso -as mkisofs -R -J -iso-level 2 -o '" + (dir / "base.iso").string() + "' '" +
                               (dir / "tree").string() + "' >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) std::abort();
-  std::ifstream in(dir / "base.iso", std::ios::binary);
-  std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string image = read_all(dir / "base.iso");
   fs::remove_all(dir);
   if (image.size() < 40000) std::abort();
   return image;
@@ -54,45 +64,80 @@ const std::string& base() {
   return image;
 }
 
+std::string damaged(std::string bytes, const std::uint8_t* data, std::size_t size, bool cut) {
+  if (bytes.empty()) return bytes;
+  std::size_t i = 0;
+  for (; i + 4 <= size; i += 4) {
+    const std::size_t at = (data[i] | (data[i + 1] << 8) | (data[i + 2] << 16)) % bytes.size();
+    bytes[at] = static_cast<char>(data[i + 3]);
+  }
+  if (cut && i < size) bytes.resize(std::min(bytes.size(), static_cast<std::size_t>(data[i]) * 2048));
+  return bytes;
+}
+
+int memory_file(const std::string& bytes) {
+  const int fd = ::memfd_create("image-fuzz", MFD_CLOEXEC);
+  FUZZ_CHECK(fd >= 0);
+  FUZZ_CHECK(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
+  return fd;
+}
+
+std::string fd_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Reads every directory once and every file, checking what it gives.
+void read_whole(const std::string& path) {
+  vlm::dos::ImageOptions options;
+  options.wanted = [](std::string_view p) { return p.size() % 2 == 0; };
+  options.content_cap = 4000;
+  vlm::dos::ImageError error = vlm::dos::ImageError::none;
+  int error_number = 0;
+  auto image = vlm::dos::open_image(path, options, error, error_number);
+  if (!image) {
+    FUZZ_CHECK(error != vlm::dos::ImageError::none);
+    FUZZ_CHECK(!vlm::dos::image_reason(error, error_number).empty());
+    return;
+  }
+  std::set<std::uint32_t> seen;
+  std::vector<vlm::dos::ImageEntry> dirs{image->root()};
+  while (!dirs.empty()) {
+    const vlm::dos::ImageEntry dir = dirs.back();
+    dirs.pop_back();
+    if (!seen.insert(dir.extent).second) continue;
+    const auto listing = image->directory(dir);
+    if (!listing) continue;
+    for (const vlm::dos::ImageEntry& e : listing->entries()) {
+      FUZZ_CHECK(listing->find(listing->name(e)) != nullptr);
+      if (e.directory) {
+        dirs.push_back(e);
+        FUZZ_CHECK(image->contents(e, listing->name(e)) == nullptr);
+        continue;
+      }
+      const auto bytes = image->contents(e, listing->name(e));
+      if (bytes) FUZZ_CHECK(bytes->size() == e.size);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string image = base();
-  std::size_t i = 0;
-  for (; i + 4 <= size; i += 4) {
-    const std::size_t at = (data[i] | (data[i + 1] << 8) | (data[i + 2] << 16)) % image.size();
-    image[at] = static_cast<char>(data[i + 3]);
-  }
-  if (i < size) image.resize(std::min(image.size(), static_cast<std::size_t>(data[i]) * 2048));
+  const std::string image = damaged(base(), data, size, true);
 
-  const int fd = ::memfd_create("iso-fuzz", MFD_CLOEXEC);
-  FUZZ_CHECK(fd >= 0);
-  FUZZ_CHECK(::write(fd, image.data(), image.size()) == static_cast<ssize_t>(image.size()));
-  vlm::dos::IsoImage::Options options;
-  options.wanted = [](std::string_view path) { return path.size() % 2 == 0; };
-  options.content_cap = 4000;
-  vlm::dos::IsoImage::OpenError error = vlm::dos::IsoImage::OpenError::none;
-  int error_number = 0;
-  auto iso = vlm::dos::IsoImage::open("/proc/self/fd/" + std::to_string(fd), options, error, error_number);
-  ::close(fd);
-  if (!iso) {
-    FUZZ_CHECK(error != vlm::dos::IsoImage::OpenError::none);
-    return 0;
-  }
-  using Id = vlm::dos::IsoImage::Id;
-  for (Id id = 0; id < iso->entry_count(); ++id) {
-    FUZZ_CHECK(iso->is_directory(iso->parent(id)));
-    if (iso->is_directory(id)) {
-      for (Id child : iso->children(id)) {
-        FUZZ_CHECK(iso->parent(child) == id);
-        FUZZ_CHECK(iso->find(id, iso->name(child)) != vlm::dos::IsoImage::none);
-      }
-      FUZZ_CHECK(iso->contents(id) == nullptr);
-      continue;
-    }
-    FUZZ_CHECK(iso->children(id).empty());
-    const auto bytes = iso->contents(id);
-    if (bytes) FUZZ_CHECK(static_cast<std::int64_t>(bytes->size()) == iso->size(id));
-  }
+  const int iso = memory_file(image);
+  read_whole(fd_path(iso));
+  ::close(iso);
+
+  // The raw forms, written from the damaged image through a file.
+  char pattern[] = "/tmp/velmora-iso-fuzz-XXXXXX";
+  FUZZ_CHECK(::mkdtemp(pattern) != nullptr);
+  const fs::path dir = pattern;
+  std::ofstream(dir / "disc.iso", std::ios::binary) << image;
+  FUZZ_CHECK(vlm::test::write_raw_sectors(dir / "disc.iso", dir / "mode1.bin", vlm::test::RawMode::mode1));
+  read_whole((dir / "mode1.bin").string());
+  FUZZ_CHECK(vlm::test::write_raw_sectors(dir / "disc.iso", dir / "mode2.bin", vlm::test::RawMode::mode2_form1));
+  std::ofstream(dir / "sheet", std::ios::binary)
+      << damaged(vlm::test::cue_sheet("mode2.bin", vlm::test::RawMode::mode2_form1), data, size, false);
+  read_whole((dir / "sheet").string());
+  fs::remove_all(dir);
   return 0;
 }
