@@ -163,9 +163,9 @@ std::unique_ptr<ImageIndex> open_image(const std::string& host_path, ImageOption
       if (view->link("disc.bin", bin.fd).empty()) opened.clear();
       break;
     case DiscSheet::Kind::toc:
-      // A TOC file's data files are named from its own folder: it is
-      // opened where it lies, by a name ending in .toc.
-      opened = !ec && real.extension() == ".toc" ? real.string() : view->link("disc.toc", file.fd);
+      // libcdio finds a TOC file's data files by their names as written
+      // (a relative name from the working folder), so they are not linked.
+      opened = view->link("disc.toc", file.fd);
       break;
     case DiscSheet::Kind::nrg:
       opened = view->link("disc.nrg", file.fd);

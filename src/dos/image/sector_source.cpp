@@ -21,9 +21,14 @@ class IsoFileSource final : public SectorSource {
   IsoFileSource(const IsoFileSource&) = delete;
   IsoFileSource& operator=(const IsoFileSource&) = delete;
 
+  // Block by block: for a raw layout, iso9660_iso_seek_read reads its
+  // blocks' worth of bytes in a row, frames and all.
   bool read(std::uint32_t lsn, std::uint32_t count, void* out) const override {
-    const long want = static_cast<long>(count) * ISO_BLOCKSIZE;
-    return iso9660_iso_seek_read(iso_, out, static_cast<lsn_t>(lsn), static_cast<long>(count)) == want;
+    auto* at = static_cast<unsigned char*>(out);
+    for (std::uint32_t k = 0; k < count; ++k, at += ISO_BLOCKSIZE) {
+      if (iso9660_iso_seek_read(iso_, at, static_cast<lsn_t>(lsn + k), 1) != ISO_BLOCKSIZE) return false;
+    }
+    return true;
   }
 
  private:
