@@ -1,11 +1,13 @@
 #include "platform/host_services.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 namespace vlm::host {
@@ -43,6 +45,21 @@ std::string current_directory() {
     if (errno != ERANGE) return ".";  // removed or unreadable: "." still names it
     buf.resize(buf.size() * 2);
   }
+}
+
+unsigned usable_cpus() {
+  // The mask may be wider than cpu_set_t on machines of many CPUs: the
+  // kernel says EINVAL while the set is too small for it.
+  for (std::size_t cpus = CPU_SETSIZE; cpus <= (std::size_t{1} << 20); cpus *= 2) {
+    std::vector<cpu_set_t> set((CPU_ALLOC_SIZE(cpus) + sizeof(cpu_set_t) - 1) / sizeof(cpu_set_t));
+    const std::size_t bytes = set.size() * sizeof(cpu_set_t);
+    if (::sched_getaffinity(0, bytes, set.data()) == 0) {
+      const int n = CPU_COUNT_S(bytes, set.data());
+      return n > 0 ? static_cast<unsigned>(n) : 1u;
+    }
+    if (errno != EINVAL) break;
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 }  // namespace vlm::host

@@ -12,5 +12,8 @@ std::int64_t monotonic_ms();
 CalendarTime local_time();
 std::optional<std::string> get_env(const std::string& name);
 std::string current_directory();
+// The CPUs this process may run on (its affinity mask, as taskset or a
+// container's cpuset leaves it), at least 1.
+unsigned usable_cpus();
 
 }  // namespace vlm::host

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <thread>
 
 #include "convert/option_guess.h"
 #include "dos/drive_binding.h"
 #include "dos/files.h"
+#include "platform/host_services.h"
 #include "settings/dir_settings.h"
 #include "settings/directory_file.h"
 #include "settings/settings_files.h"
@@ -197,7 +197,7 @@ int run_shelf_command(Host& host, const ShelfRequest& request) {
   }
   shelf::ShelfPlan plan;
   plan.discs = request.discs;
-  plan.width = request.jobs != 0 ? request.jobs : std::max(1u, std::thread::hardware_concurrency());
+  plan.width = request.jobs != 0 ? request.jobs : host::usable_cpus();
   plan.quiet = request.quiet;
   plan.report_path = join_dos_path(slot_text(dir_settings.log_dir), shelf::report_file_name);
   int status = shelf::run_shelf(
