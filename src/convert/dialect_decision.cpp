@@ -1,0 +1,167 @@
+#include "convert/dialect_decision.h"
+
+#include <algorithm>
+
+#include "convert/entry_line.h"
+#include "convert/conversion.h"
+#include "dos/names.h"
+#include "screen/text.h"
+#include "settings/directory_file.h"
+
+namespace vlm {
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The value of a run of digits; nothing when it is empty, holds anything
+// else or is too large to be a length.
+std::optional<std::int64_t> digits_value(std::string_view text) {
+  if (text.empty() || text.size() > 15) return std::nullopt;
+  std::int64_t value = 0;
+  for (char c : text) {
+    if (!is_digit(c)) return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// "3,712", "1.234.567", "1'024": one to three digits, then groups of a
+// separator and three digits; the same separator throughout.
+std::optional<std::int64_t> grouped_value(std::string_view text) {
+  std::size_t lead = 0;
+  while (lead < text.size() && is_digit(text[lead])) ++lead;
+  if (lead == 0 || lead > 3 || lead == text.size()) return std::nullopt;
+  const char separator = text[lead];
+  if (separator != ',' && separator != '.' && separator != '\'') return std::nullopt;
+  std::string digits(text.substr(0, lead));
+  for (std::string_view rest = text.substr(lead); !rest.empty(); rest.remove_prefix(4)) {
+    if (rest.size() < 4 || rest[0] != separator) return std::nullopt;
+    digits += rest.substr(1, 3);
+  }
+  return digits_value(digits);
+}
+
+// "27K", "1.2M", "340kb": the number (in tenths of the unit when it has a
+// decimal) and the unit.
+struct Scaled {
+  std::int64_t value;
+  bool tenths;
+  std::int64_t unit;
+};
+
+std::optional<Scaled> scaled_value(std::string_view text) {
+  if (!text.empty() && (text.back() == 'B' || text.back() == 'b')) text.remove_suffix(1);
+  if (text.empty()) return std::nullopt;
+  std::int64_t unit = 0;
+  switch (text.back()) {
+    case 'K': case 'k': unit = 1024; break;
+    case 'M': case 'm': unit = 1024 * 1024; break;
+    default: return std::nullopt;
+  }
+  text.remove_suffix(1);
+  const std::size_t point = text.find_first_of(".,");
+  if (point == std::string_view::npos) {
+    const std::optional<std::int64_t> whole = digits_value(text);
+    if (!whole) return std::nullopt;
+    return Scaled{*whole, false, unit};
+  }
+  if (point + 2 != text.size()) return std::nullopt;  // one decimal at most
+  const std::optional<std::int64_t> whole = digits_value(text.substr(0, point));
+  const std::optional<std::int64_t> tenth = digits_value(text.substr(point + 1));
+  if (!whole || !tenth) return std::nullopt;
+  return Scaled{*whole * 10 + *tenth, true, unit};
+}
+
+// Blank-delimited tokens of a piece, line end cut off.
+std::string_view second_token(std::string_view piece) {
+  const std::string_view line = cut_line_end(piece);
+  std::size_t pos = line.find(' ');
+  if (pos == std::string_view::npos) return {};
+  pos = line.find_first_not_of(' ', pos);
+  if (pos == std::string_view::npos) return {};
+  const std::size_t end = line.find(' ', pos);
+  return line.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+}
+
+bool more_than_half(std::size_t hits, std::size_t of) { return hits * 2 > of; }
+
+}  // namespace
+
+bool states_length(std::string_view token, std::int64_t length) {
+  if (length < 0) return false;
+  if (const std::optional<std::int64_t> exact = digits_value(token)) return *exact == length;
+  if (const std::optional<std::int64_t> grouped = grouped_value(token)) return *grouped == length;
+  const std::optional<Scaled> scaled = scaled_value(token);
+  if (!scaled || length > std::int64_t{1} << 50) return false;
+  // Rounded down or up; to the nearest is one of the two.
+  const std::int64_t measure = scaled->tenths ? length * 10 : length;
+  const std::int64_t down = measure / scaled->unit;
+  const std::int64_t up = down + (measure % scaled->unit != 0 ? 1 : 0);
+  return scaled->value == down || scaled->value == up;
+}
+
+bool is_download_counter(std::string_view token) {
+  return token.size() >= 3 && token.front() == '[' && token.back() == ']' &&
+         digits_value(token.substr(1, token.size() - 2)).has_value();
+}
+
+std::optional<std::string_view> judged_file_name(std::string_view piece) {
+  const std::optional<EntryView> entry = split_entry_view(piece, 0, 0);
+  if (!entry) return std::nullopt;
+  // A name glued to its length carries no column to judge.
+  const std::size_t token_end = piece.find(' ');
+  if (cut_line_end(piece.substr(0, token_end)).size() > file_name_max) return std::nullopt;
+  if (!dos::valid_dos_name(upper_cased(entry->file_name))) return std::nullopt;
+  return entry->file_name;
+}
+
+void DialectVotes::add(std::string_view piece, std::optional<std::int64_t> true_length) {
+  if (!true_length || !judged_file_name(piece)) return;
+  ++judged_;
+  const std::string_view token = second_token(piece);
+  if (states_length(token, *true_length) || is_download_counter(token)) ++length_hits_;
+  const std::optional<EntryView> after = split_entry_view(piece, 0, 1);
+  const std::optional<EntryView> without = split_entry_view(piece, 0, 0);
+  if (after && is_date_stamp(after->description)) ++dated_after_length_;
+  if (without && is_date_stamp(without->description)) ++dated_without_length_;
+}
+
+std::optional<DialectChoice> DialectVotes::choice() const {
+  if (judged_ < judged_lines_needed) return std::nullopt;
+  DialectChoice choice;
+  choice.length_column = more_than_half(length_hits_, judged_);
+  choice.strip_dates =
+      more_than_half(choice.length_column ? dated_after_length_ : dated_without_length_, judged_);
+  return choice;
+}
+
+void DiscDialects::decided(const DialectChoice& choice) {
+  ++files_;
+  if (choice.length_column) ++length_column_;
+  if (choice.strip_dates) ++strip_dates_;
+}
+
+DialectChoice DiscDialects::majority() const {
+  return {more_than_half(length_column_, files_), more_than_half(strip_dates_, files_)};
+}
+
+DialectVotes judge_description(std::string_view bytes, const TrueLength& true_length) {
+  DialectVotes votes;
+  std::string buffer;
+  while (!bytes.empty()) {
+    // The pieces read_line gives with the conversion's limit.
+    std::size_t size = std::min(bytes.size(), descr_piece_limit);
+    if (const std::size_t lf = bytes.substr(0, size).find('\n'); lf != std::string_view::npos) size = lf + 1;
+    const std::string_view piece = clip_piece(bytes.substr(0, size), buffer);
+    bytes.remove_prefix(size);
+    if (const std::optional<std::string_view> name = judged_file_name(piece)) votes.add(piece, true_length(*name));
+  }
+  return votes;
+}
+
+std::optional<DialectChoice> decide_dialect(std::string_view bytes, const TrueLength& true_length) {
+  return judge_description(bytes, true_length).choice();
+}
+
+}  // namespace vlm
