@@ -132,7 +132,9 @@ TEST_F(Confinement, LinksRepointedAfterListingAreCheckedAsTheyAreEntered) {
 }
 
 // A name the listing did not hold (made after it was read) is a link nobody
-// checked: it is followed only once it is known to stay inside.
+// checked. A held directory answers from the listing it read; a path is
+// asked of the host and followed only while it stays inside. Each name is
+// asked for as the host spells it, so that only the confinement keeps it out.
 TEST_F(Confinement, NamesMadeAfterListingAreCheckedToo) {
   dos::Directory games = dos::Directory::open("D:\\GAMES");
   ASSERT_TRUE(games);
@@ -142,19 +144,29 @@ TEST_F(Confinement, NamesMadeAfterListingAreCheckedToo) {
   fs::create_symlink("game.zip", on_d("games/NEAR.ZIP"));
   EXPECT_FALSE(games.file_length("LATE.ZIP"));
   EXPECT_FALSE(games.open_read("LATE.ZIP"));
+  EXPECT_FALSE(games.file_length("NEAR.ZIP")) << "the listing read in this operation does not hold it";
   EXPECT_FALSE(dos::regular_file_length("D:\\GAMES\\LATE.ZIP"));
   EXPECT_FALSE(dos::open("D:\\GAMES\\LATE.ZIP", dos::Mode::read));
-  EXPECT_EQ(games.file_length("NEAR.ZIP"), 4);
   EXPECT_EQ(dos::regular_file_length("D:\\GAMES\\NEAR.ZIP"), 4);
+  EXPECT_TRUE(dos::open("D:\\GAMES\\NEAR.ZIP", dos::Mode::read));
+  dos::Directory again = dos::Directory::open("D:\\GAMES");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again.file_length("NEAR.ZIP"), 4);
+  EXPECT_FALSE(again.file_length("LATE.ZIP"));
+  EXPECT_FALSE(again.open_read("LATE.ZIP"));
   // A path without a directory part, and one through a directory made since.
   ASSERT_FALSE(dos::regular_file_length("D:LATE.ZIP"));
-  ASSERT_FALSE(dos::regular_file_length("D:\\NEWDIR\\SECRET.TXT"));
+  ASSERT_FALSE(dos::regular_file_length("D:\\NEWDIR\\FILES.BBS"));
+  ASSERT_FALSE(dos::regular_file_length("D:\\NEWIN\\game.zip"));
   fs::create_symlink(host("outside/secret.txt"), on_d("LATE.ZIP"));
-  fs::create_directory_symlink(host("outside"), on_d("NEWDIR"));
+  fs::create_directory_symlink(host("outside/inner"), on_d("NEWDIR"));
+  fs::create_directory_symlink("games", on_d("NEWIN"));
   EXPECT_FALSE(dos::regular_file_length("D:LATE.ZIP"));
   EXPECT_FALSE(dos::open("D:LATE.ZIP", dos::Mode::read));
-  EXPECT_FALSE(dos::regular_file_length("D:\\NEWDIR\\SECRET.TXT"));
-  EXPECT_FALSE(dos::open("D:\\NEWDIR\\SECRET.TXT", dos::Mode::read));
+  EXPECT_FALSE(dos::regular_file_length("D:\\NEWDIR\\FILES.BBS"));
+  EXPECT_FALSE(dos::open("D:\\NEWDIR\\FILES.BBS", dos::Mode::read));
+  EXPECT_EQ(dos::regular_file_length("D:\\NEWIN\\game.zip"), 4);
+  EXPECT_TRUE(dos::open("D:\\NEWIN\\game.zip", dos::Mode::read));
 }
 
 // A directory that may be entered but not listed gives its names as

@@ -523,7 +523,8 @@ TEST_F(ScannerTest, FailingDescriptionOpenCountsAsMissing) {
 
 TEST_F(ScannerTest, DriveGoneMidScanLeavesAWholeFile) {
   sample_disc();
-  // The drive disappears once GAMES\ARCADE has been listed.
+  // The drive entry goes once GAMES\ARCADE has been listed: the walk holds
+  // the drive's root, so it reads the rest of the tree it began.
   const fs::path drive = home.path / "drives" / "D";
   m.on_poll = [&](int) {
     if (at(11, 3, 15) == "GAMES\\ARCADE  2" && fs::exists(drive)) fs::rename(drive, home.path / "gone");
@@ -532,7 +533,7 @@ TEST_F(ScannerTest, DriveGoneMidScanLeavesAWholeFile) {
   m.push_key(keys::enter);
   run_until_idle();
   const std::string file = dat();
-  EXPECT_EQ(file, "MYCD.BBS\r\nGAMES  1\r\nGAMES\\ARCADE  2\r\n");
+  EXPECT_EQ(file, "MYCD.BBS\r\nGAMES  1\r\nGAMES\\ARCADE  2\r\nMISC  3\r\nTEXTS\\MANUALS  4\r\nUTILS  5\r\n");
 }
 
 TEST_F(ScannerTest, FileNotWrittenWholeIsReportedInsteadOfSuccess) {

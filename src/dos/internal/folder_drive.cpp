@@ -1,7 +1,8 @@
 // A host folder as a drive: its paths are matched component by component
-// against the listing cache, its files are host files, and a directory held
-// open is a descriptor that names are looked up and opened relative to.
-// Links are followed only while they stay inside the folder.
+// against the listing cache, and a directory held open is a descriptor that
+// names are looked up and opened relative to. Every open goes beneath the
+// drive root held open (beneath.h), so links are followed only while they
+// stay inside the folder, whatever renames happen meanwhile.
 #include "dos/internal/folder_drive.h"
 
 #include <dirent.h>
@@ -13,8 +14,11 @@
 #include <cerrno>
 #include <utility>
 
+#include "dos/internal/beneath.h"
+#include "dos/internal/beneath_files.h"
 #include "dos/internal/confinement.h"
 #include "dos/internal/directory_node.h"
+#include "dos/internal/directory_reader.h"
 #include "dos/internal/failure.h"
 #include "dos/internal/host_files.h"
 #include "dos/internal/host_names.h"
@@ -24,81 +28,24 @@
 namespace vlm::dos::detail {
 namespace {
 
-// Opens a directory for reading its names; one that refuses that is still
-// opened to reach what lies in it, as a path through it would.
-// With `not_a_link`, what was listed as no link is not followed should it
-// have become one since (it was not checked against the drive's root).
-int open_directory_fd(int at, const char* path, int& list_error, bool not_a_link = false) {
-  list_error = 0;
-  const int nofollow = not_a_link ? O_NOFOLLOW : 0;
-  const int fd = ::openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | nofollow);
-  if (fd >= 0 || errno != EACCES) return fd;
-  list_error = EACCES;
-#ifdef O_PATH
-  return ::openat(at, path, O_PATH | O_DIRECTORY | O_CLOEXEC | nofollow);
-#else
-  return -1;
-#endif
+std::string below(std::string_view rel, std::string_view name) {
+  if (rel.empty()) return std::string(name);
+  std::string out(rel);
+  out += '/';
+  out += name;
+  return out;
 }
-
-// Entries of a walk listing that were links, checked inside the drive.
-constexpr std::uint8_t checked_link = 1;
-
-// What the directories held open on one drive share: the confinement, and
-// a way to tell that the drive is still there. A held directory outlives a
-// rename of the drive entry or a lazy unmount, which a walk by paths would
-// notice at its next directory; a walk by handles asks for the root under
-// its entry name before it enters a directory.
-struct HeldDrive {
-  explicit HeldDrive(const std::string& root) : confine(root) {
-    std::string named = root;
-    while (named.size() > 1 && named.back() == '/') named.pop_back();
-    HostSplit where = split_last(named);
-    if (where.name.empty()) where = HostSplit{named, "."};
-    entry = where.name;
-#ifdef O_PATH
-    parent = HeldDescriptor(::open(where.parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-#else
-    parent = HeldDescriptor(::open(where.parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-#endif
-    struct stat st {};
-    if (parent.get() >= 0 && ::fstatat(parent.get(), entry.c_str(), &st, 0) == 0) {
-      root_id = DirIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-    }
-  }
-  bool present() const {
-    struct stat st {};
-    return parent.get() >= 0 && ::fstatat(parent.get(), entry.c_str(), &st, 0) == 0 &&
-           DirIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)} == root_id;
-  }
-
-  Confinement confine;
-  HeldDescriptor parent;
-  std::string entry;
-  DirIdentity root_id;
-};
 
 class FolderNode final : public DirectoryNode {
  public:
-  FolderNode(HeldDescriptor fd, int list_error, std::string host, std::shared_ptr<const HeldDrive> drive)
+  FolderNode(HeldDescriptor fd, int list_error, std::string rel, std::string host,
+             std::shared_ptr<const DriveRoot> root)
       : fd_(std::move(fd)),
+        reader_(fd_.get()),
         list_error_(list_error),
+        rel_(std::move(rel)),
         host_(std::move(host)),
-        drive_(std::move(drive)),
-        confine_(&drive_->confine) {
-    // A readable directory is read through a stream that owns its descriptor.
-    if (list_error_ == 0) {
-      if (DIR* d = ::fdopendir(fd_.get())) {
-        stream_ = d;
-        fd_.release();
-      } else {
-        list_error_ = errno;
-      }
-    }
-  }
-  ~FolderNode() override {
-    if (stream_ != nullptr) ::closedir(stream_);
-  }
+        root_(std::move(root)) {}
 
   bool list_for_walk(WalkListing& out, std::string_view also_find) override {
     noted_ = Noted{};
@@ -106,39 +53,40 @@ class FolderNode final : public DirectoryNode {
       fail_with_errno(list_error_);
       return false;
     }
-    DIR* d = stream_;
-    ::rewinddir(d);
+    if (!reader_.rewind()) {
+      fail_with_errno(errno);
+      return false;
+    }
     // Only names the search could return are kept: without extension, 8.3.
-    // They go straight into the listing, with readdir's type beside them.
+    // They go straight into the listing, with the listed type beside them.
     const std::size_t first = out.entries.size();
     std::string dos_name;
     Noted noted;
     noted.asked.assign(also_find);
-    errno = 0;
-    while (const dirent* e = ::readdir(d)) {
-      if (walk_name(e->d_name, dos_name)) {
-        out.entries.push_back({dos_name, false, e->d_type, e->d_name});
-      } else if (out.want_unopenable && unopenable_name(e->d_name) && is_directory(e->d_name, e->d_type)) {
-        out.unopenable.emplace_back(e->d_name);
+    std::string_view name;
+    std::uint8_t listed = DT_UNKNOWN;
+    while (reader_.next(name, listed)) {
+      if (name == "." || name == "..") continue;
+      if (walk_name(name, dos_name)) {
+        out.entries.push_back({dos_name, false, listed, std::string(name)});
+      } else if (out.want_unopenable && unopenable_name(name) && is_directory(std::string(name), listed)) {
+        out.unopenable.emplace_back(name);
       }
       // The exact name wins, else the first in byte order, as a path finds it.
-      const std::string_view name(e->d_name);
       if (!also_find.empty() && compare_folded(name, also_find) == 0 && noted.host != also_find &&
           (!noted.found || name == also_find || name < noted.host)) {
         noted.found = true;
         noted.host.assign(name);
-        noted.type = e->d_type;
+        noted.type = listed;
       }
-      errno = 0;
     }
-    const int err = errno;
-    if (err != 0) {
-      fail_with_errno(err);
+    if (reader_.error() != 0) {
+      fail_with_errno(reader_.error());
       return false;
     }
     if (!also_find.empty()) noted_ = std::move(noted);
     std::sort(out.unopenable.begin(), out.unopenable.end());
-    // Sorted in place, readdir's type going along with each name; the
+    // Sorted in place, the listed type going along with each name; the
     // names then stand once each, moved forward over the ones left out.
     std::sort(out.entries.begin() + static_cast<std::ptrdiff_t>(first), out.entries.end(),
               [](const WalkEntry& a, const WalkEntry& b) { return a.name != b.name ? a.name < b.name : a.host < b.host; });
@@ -153,20 +101,21 @@ class FolderNode final : public DirectoryNode {
       }
       i = j;
       WalkEntry& c = all[pick];
-      const std::uint8_t listed = known_type(c.host, c.drive_note);
-      std::uint8_t type = listed;
+      std::uint8_t type = known_type(c.host, c.drive_note);
       if (type == DT_LNK) {
-        // A dangling link is not there, as the search leaves it out.
+        // Where it leads is asked beneath the root: a link out of the drive
+        // is named as one, a dangling link is not there.
         struct stat st {};
-        if (::fstatat(fd(), c.host.c_str(), &st, 0) != 0) continue;
-        if (!confine_->holds(join(host_, c.host))) {
-          out.outside.push_back(c.name);
+        const HeldDescriptor target(root_->open(fd(), rel_, c.host, O_PATH));
+        if (target.get() < 0) {
+          if (errno == EXDEV) out.outside.push_back(c.name);
           continue;
         }
+        if (::fstat(target.get(), &st) != 0) continue;
         type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
       }
       c.directory = type == DT_DIR;
-      c.drive_note = listed == DT_LNK ? checked_link : 0;
+      c.drive_note = 0;
       if (&all[kept] != &c) all[kept] = std::move(c);
       ++kept;
     }
@@ -174,30 +123,15 @@ class FolderNode final : public DirectoryNode {
     return true;
   }
 
-  std::unique_ptr<DirectoryNode> enter(const WalkEntry& entry) override {
-    if (!drive_->present()) return nullptr;
-    // A link checked when listed may have been pointed elsewhere since.
-    if (entry.drive_note == checked_link && !confine_->holds(join(host_, entry.host))) return nullptr;
-    int list_error = 0;
-    const int fd = open_directory_fd(this->fd(), entry.host.c_str(), list_error, entry.drive_note != checked_link);
-    if (fd < 0) return nullptr;
-    return std::make_unique<FolderNode>(HeldDescriptor(fd), list_error, join(host_, entry.host), drive_);
-  }
+  std::unique_ptr<DirectoryNode> enter(const WalkEntry& entry) override { return open_at(entry.host); }
 
   std::unique_ptr<DirectoryNode> open_sub(std::string_view component) override {
     const char* host = nullptr;
     std::uint8_t type = DT_UNKNOWN;
-    if (!drive_->present() || !look_up(component, host, type)) {
-      fail_with_code(-1);
-      return nullptr;
-    }
-    int list_error = 0;
-    const int fd = open_directory_fd(this->fd(), host, list_error, type != DT_LNK && type != DT_UNKNOWN);
-    if (fd < 0) {
-      fail_with_errno(errno);
-      return nullptr;
-    }
-    return std::make_unique<FolderNode>(HeldDescriptor(fd), list_error, join(host_, host), drive_);
+    if (!look_up(component, host, type)) return nullptr;
+    std::unique_ptr<DirectoryNode> sub = open_at(host);
+    if (!sub) fail_with_errno(errno);
+    return sub;
   }
 
   std::optional<DirIdentity> identity() override {
@@ -210,126 +144,80 @@ class FolderNode final : public DirectoryNode {
     const char* host = nullptr;
     std::uint8_t type = DT_UNKNOWN;
     if (!look_up(name, host, type)) return std::nullopt;
-    struct stat st {};
-    // A name listed as no link is not followed should it have become one.
-    const int follow = type == DT_LNK || type == DT_UNKNOWN ? 0 : AT_SYMLINK_NOFOLLOW;
-    if (::fstatat(fd(), host, &st, follow) != 0) {
-      fail_with_errno(errno);
-      return std::nullopt;
-    }
-    if (!S_ISREG(st.st_mode)) {
-      fail_with_code(-1);
-      return std::nullopt;
-    }
-    // Bits that refuse may still be overruled by an access list or a
-    // capability; the kernel decides those few cases.
-    if (!mode_allows_read(st) && ::faccessat(fd(), host, R_OK, AT_EACCESS) != 0) {
-      fail_with_errno(errno);
-      return std::nullopt;
-    }
-    return static_cast<std::int64_t>(st.st_size);
+    return length_beneath(*root_, fd(), rel_, written_);
   }
 
   File open_read(std::string_view name) override {
     const char* host = nullptr;
     std::uint8_t type = DT_UNKNOWN;
     if (!look_up(name, host, type)) return File();
-    // What is known not to be a regular file is never opened, not even
-    // briefly (a FIFO or device could be changed by it).
-    if (type != DT_REG && type != DT_UNKNOWN && type != DT_LNK) {
-      fail_with_code(-1);
-      return File();
-    }
-    if (type != DT_REG) {
-      struct stat st {};
-      if (::fstatat(fd(), host, &st, 0) == 0 && !S_ISREG(st.st_mode)) {
-        fail_with_code(-1);
-        return File();
-      }
-    }
-    // Without blocking, in case something else took the name meanwhile;
-    // a regular file reads the same either way.
-    const int nofollow = type == DT_LNK || type == DT_UNKNOWN ? 0 : O_NOFOLLOW;
-    const int fd = ::openat(this->fd(), host, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | nofollow);
-    if (fd < 0) {
-      fail_with_errno(errno);
-      return File();
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      const int err = S_ISREG(st.st_mode) ? errno : 0;
-      ::close(fd);
-      fail_with_errno(err);
-      return File();
-    }
-    std::FILE* s = ::fdopen(fd, "rb");
-    if (s == nullptr) {
-      const int err = errno;
-      ::close(fd);
-      fail_with_errno(err);
-      return File();
-    }
-    return adopt_read_stream(s, join(host_, host));
+    return read_beneath(*root_, fd(), rel_, written_, type, join(host_, written_));
   }
 
  private:
+  std::unique_ptr<DirectoryNode> open_at(const std::string& host) {
+    int list_error = 0;
+    const int fd = directory_beneath(*root_, this->fd(), rel_, host, list_error);
+    if (fd < 0) return nullptr;
+    return std::make_unique<FolderNode>(HeldDescriptor(fd), list_error, below(rel_, host), join(host_, host), root_);
+  }
+
   // The host name a DOS name stands for, matched in the directory's listing
-  // (read once), or the name as written; false (reported) for a link that
-  // leads out of the drive.
-  // A name the listing did not hold (one made since, or any name of a
-  // directory that cannot be listed) is asked of the host, so that a link
-  // is never followed unchecked.
+  // (read once), or the name as written where the directory cannot be
+  // listed. A name the listing made in this operation does not hold is not
+  // there (reported), without asking the host again.
   bool look_up(std::string_view name, const char*& host, std::uint8_t& type) {
-    std::uint8_t listed = DT_UNKNOWN;
+    type = DT_UNKNOWN;
     if (noted_.asked.size() > 0 && name == noted_.asked) {
-      written_.assign(noted_.found ? std::string_view(noted_.host) : name);
-      if (noted_.found) listed = noted_.type;
+      if (!noted_.found) return absent();
+      written_.assign(noted_.host);
+      type = noted_.type;
+    } else if (list_error_ != 0) {
+      written_.assign(name);
     } else {
       if (!names_) names_ = read_names();
-      const NameIndex::Name* found = names_->match(name);
-      if (found != nullptr) {
-        written_.assign(names_->name(*found));
-        listed = found->type;
-      } else {
+      if (!names_) {
         written_.assign(name);
+      } else {
+        const NameIndex::Name* found = names_->match(name);
+        if (found == nullptr) return absent();
+        written_.assign(names_->name(*found));
+        type = found->type;
       }
     }
     host = written_.c_str();
-    type = known_type(written_, listed);
-    if (type == DT_LNK && !confine_->holds(join(host_, written_))) {
-      fail_with_code(-1);
-      return false;
-    }
     return true;
   }
 
-  // The names of the directory, indexed for lookups; an unreadable
-  // directory gives none (names are then used as written).
-  std::unique_ptr<NameIndex> read_names() const {
+  static bool absent() {
+    fail_with_errno(ENOENT);
+    return false;
+  }
+
+  // The names of the directory, indexed for lookups; nothing when it cannot
+  // be read (names are then used as written).
+  std::unique_ptr<NameIndex> read_names() {
+    if (!reader_.rewind()) return nullptr;
     auto index = std::make_unique<NameIndex>();
-    if (list_error_ != 0) return index;
-    DIR* d = stream_;
-    ::rewinddir(d);
-    errno = 0;
-    while (const dirent* e = ::readdir(d)) {
-      const std::string_view n(e->d_name);
-      if (n != "." && n != ".." && n.size() <= 0xFFFF) index->add(n, e->d_type);
-      errno = 0;
+    std::string_view n;
+    std::uint8_t type = DT_UNKNOWN;
+    while (reader_.next(n, type)) {
+      if (n != "." && n != ".." && n.size() <= 0xFFFF) index->add(n, type);
     }
-    if (errno != 0) index = std::make_unique<NameIndex>();
+    if (reader_.error() != 0) return nullptr;
     index->build();
     return index;
   }
 
-  // A directory, or a link to one.
-  bool is_directory(const char* host, std::uint8_t type) const {
+  // A directory, or a link to one (beneath the root).
+  bool is_directory(const std::string& host, std::uint8_t type) const {
     if (type == DT_DIR) return true;
     if (type != DT_LNK && type != DT_UNKNOWN) return false;
-    struct stat st {};
-    return ::fstatat(fd(), host, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    const HeldDescriptor target(root_->open(fd(), rel_, host, O_PATH | O_DIRECTORY));
+    return target.get() >= 0;
   }
 
-  // What readdir did not tell is asked without following a link.
+  // What the listing did not tell is asked without following a link.
   std::uint8_t known_type(const std::string& host, std::uint8_t type) const {
     if (type != DT_UNKNOWN) return type;
     struct stat st {};
@@ -348,16 +236,15 @@ class FolderNode final : public DirectoryNode {
     std::uint8_t type = DT_UNKNOWN;
   };
 
-  // The descriptor: the stream's when the directory is readable.
-  int fd() const { return stream_ != nullptr ? ::dirfd(stream_) : fd_.get(); }
+  int fd() const { return fd_.get(); }
 
   HeldDescriptor fd_;
-  DIR* stream_ = nullptr;
+  DirectoryReader reader_;
   int list_error_;
   Noted noted_;
-  std::string host_;
-  std::shared_ptr<const HeldDrive> drive_;
-  const Confinement* confine_;
+  std::string rel_;   // below the drive root
+  std::string host_;  // the whole host path, as files opened here are known
+  std::shared_ptr<const DriveRoot> root_;
   std::unique_ptr<NameIndex> names_;
   std::string written_;
 };
@@ -384,50 +271,73 @@ class FolderDrive final : public Drive {
   }
 
   File open_read(std::string_view path) override {
-    HostSplit where;
-    if (!host_location(path, where)) {
-      fail_with_code(-1);
-      return File();
-    }
-    return open_host_file(whole(where), Mode::read);
+    std::string rel;
+    if (!below_root(path, rel)) return File();
+    return read_beneath(held(), held().fd(), "", rel, DT_UNKNOWN, rel.empty() ? root_ : join(root_, rel));
   }
 
   std::optional<std::int64_t> file_length(std::string_view path) override {
-    HostSplit& where = length_split();
-    if (!host_location(path, where)) {
+    std::string rel;
+    if (!below_root(path, rel)) return std::nullopt;
+    // A path that is the root itself is no file.
+    if (rel.empty()) {
       fail_with_code(-1);
       return std::nullopt;
     }
-    return host_file_length(where);
+    return length_beneath(held(), held().fd(), "", rel);
   }
 
   std::optional<DirIdentity> directory_identity(std::string_view path) override {
-    HostSplit where;
-    if (!host_location(path, where)) return std::nullopt;
-    return host_directory_identity(whole(where));
+    std::string rel;
+    if (!below_root(path, rel, false)) return std::nullopt;
+    return identity_beneath(held(), rel);
   }
 
   std::unique_ptr<DirectoryNode> open_directory(char, std::string_view path) override {
-    HostSplit where;
-    if (!host_location(path, where)) {
-      fail_with_code(-1);
-      return nullptr;
-    }
-    std::string host = whole(where);
+    std::string rel;
+    if (!below_root(path, rel)) return nullptr;
     int list_error = 0;
-    const int fd = open_directory_fd(AT_FDCWD, host.c_str(), list_error);
+    const int fd = directory_beneath(held(), held().fd(), "", rel, list_error);
     if (fd < 0) {
       fail_with_errno(errno);
       return nullptr;
     }
-    if (!held_) held_ = std::make_shared<const HeldDrive>(root_);
-    return std::make_unique<FolderNode>(HeldDescriptor(fd), list_error, std::move(host), held_);
+    std::string host = rel.empty() ? root_ : join(root_, rel);
+    return std::make_unique<FolderNode>(HeldDescriptor(fd), list_error, std::move(rel), std::move(host), root_held_);
   }
 
  private:
+  // The root, opened when first needed and held for as long as the drive is.
+  const DriveRoot& held() {
+    if (!root_held_) root_held_ = std::make_shared<const DriveRoot>(root_);
+    return *root_held_;
+  }
+
+  // A path's host names below the root, matched against the listings;
+  // false (reported when `report`) where it names nothing on the drive.
+  bool below_root(std::string_view path, std::string& rel, bool report = true) {
+    HostSplit where;
+    if (!host_location(path, where)) {
+      if (report) fail_with_code(-1);
+      return false;
+    }
+    const std::string host = whole(where);
+    std::string_view base = root_;
+    while (base.size() > 1 && base.back() == '/') base.remove_suffix(1);
+    if (host.compare(0, base.size(), base) != 0 || (host.size() > base.size() && host[base.size()] != '/')) {
+      if (report) fail_with_code(-1);
+      return false;
+    }
+    std::string_view rest = std::string_view(host).substr(base.size());
+    while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+    rel.assign(rest);
+    held();
+    return true;
+  }
+
   std::string root_;
   Confinement confine_;
-  std::shared_ptr<const HeldDrive> held_;
+  std::shared_ptr<const DriveRoot> root_held_;
 };
 
 }  // namespace

@@ -1,0 +1,119 @@
+#include "dos/internal/beneath_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+#include "dos/internal/failure.h"
+#include "dos/internal/host_files.h"
+#include "dos/internal/listing_cache.h"
+
+namespace vlm::dos::detail {
+
+namespace {
+
+// What `name` below `at` is, its links followed beneath the root.
+bool stat_beneath(const DriveRoot& root, int at, std::string_view at_rel, const std::string& name,
+                  struct stat& st) {
+  const HeldDescriptor fd(root.open(at, at_rel, name, O_PATH));
+  return fd.get() >= 0 && ::fstat(fd.get(), &st) == 0;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> length_beneath(const DriveRoot& root, int at, std::string_view at_rel,
+                                           const std::string& name) {
+  struct stat st {};
+  // A plain name that is no link needs one stat; a link, or a path, is
+  // followed beneath the root.
+  const bool plain = name.find('/') == std::string::npos;
+  if (plain && ::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    fail_with_errno(errno);
+    return std::nullopt;
+  }
+  if ((!plain || S_ISLNK(st.st_mode)) && !stat_beneath(root, at, at_rel, name, st)) {
+    fail_with_errno(errno);
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    fail_with_code(-1);
+    return std::nullopt;
+  }
+  // Bits that refuse may still be overruled by an access list or a
+  // capability; the kernel decides those few cases, by an open.
+  if (!mode_allows_read(st)) {
+    const HeldDescriptor fd(root.open(at, at_rel, name, O_RDONLY | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0) {
+      fail_with_errno(errno);
+      return std::nullopt;
+    }
+  }
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+File read_beneath(const DriveRoot& root, int at, std::string_view at_rel, const std::string& name,
+                  std::uint8_t listed, std::string host_path) {
+  // What is known not to be a regular file is never opened, not even
+  // briefly (a FIFO or device could be changed by it); what the listing
+  // could not tell is looked at first.
+  if (listed != DT_REG && listed != DT_UNKNOWN && listed != DT_LNK) {
+    fail_with_code(-1);
+    return File();
+  }
+  if (listed != DT_REG) {
+    struct stat st {};
+    if (!stat_beneath(root, at, at_rel, name, st)) {
+      fail_with_errno(errno);
+      return File();
+    }
+    if (!S_ISREG(st.st_mode)) {
+      fail_with_code(-1);
+      return File();
+    }
+  }
+  // Without blocking, in case something else took the name meanwhile; a
+  // regular file reads the same either way.
+  const int fd = root.open(at, at_rel, name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    fail_with_errno(errno);
+    return File();
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = S_ISREG(st.st_mode) ? errno : 0;
+    ::close(fd);
+    fail_with_errno(err);
+    return File();
+  }
+  std::FILE* s = ::fdopen(fd, "rb");
+  if (s == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    fail_with_errno(err);
+    return File();
+  }
+  return adopt_read_stream(s, std::move(host_path));
+}
+
+int directory_beneath(const DriveRoot& root, int at, std::string_view at_rel, std::string_view name,
+                      int& list_error) {
+  list_error = 0;
+  const int fd = root.open(at, at_rel, name, O_RDONLY | O_DIRECTORY);
+  if (fd >= 0 || errno != EACCES) return fd;
+  list_error = EACCES;
+  return root.open(at, at_rel, name, O_PATH | O_DIRECTORY);
+}
+
+std::optional<DirIdentity> identity_beneath(const DriveRoot& root, std::string_view rel) {
+  const HeldDescriptor fd(root.open(root.fd(), "", rel, O_PATH | O_DIRECTORY));
+  struct stat st {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return std::nullopt;
+  return DirIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+}  // namespace vlm::dos::detail

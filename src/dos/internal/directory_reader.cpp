@@ -1,0 +1,54 @@
+#include "dos/internal/directory_reader.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+
+namespace vlm::dos::detail {
+
+namespace {
+
+// Large enough for a directory of a few hundred names in one read.
+constexpr std::size_t buffer_size = 64 * 1024;
+
+}  // namespace
+
+bool DirectoryReader::next(std::string_view& name, std::uint8_t& type) {
+  if (!buffer_) buffer_ = std::make_unique<char[]>(buffer_size);
+  started_ = true;
+  if (at_ >= end_) {
+    if (error_ != 0) return false;
+    ssize_t n;
+    do {
+      n = ::getdents64(fd_, buffer_.get(), buffer_size);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+      error_ = n < 0 ? errno : 0;
+      at_ = end_ = 0;
+      return false;
+    }
+    at_ = 0;
+    end_ = static_cast<std::size_t>(n);
+  }
+  const char* record = buffer_.get() + at_;
+  unsigned short length = 0;
+  std::memcpy(&length, record + offsetof(struct dirent64, d_reclen), sizeof length);
+  const char* text = record + offsetof(struct dirent64, d_name);
+  name = std::string_view(text, ::strnlen(text, length - offsetof(struct dirent64, d_name)));
+  type = static_cast<std::uint8_t>(record[offsetof(struct dirent64, d_type)]);
+  at_ += length;
+  return true;
+}
+
+bool DirectoryReader::rewind() {
+  at_ = end_ = 0;
+  error_ = 0;
+  if (!started_) return true;
+  started_ = false;
+  return ::lseek(fd_, 0, SEEK_SET) == 0;
+}
+
+}  // namespace vlm::dos::detail
