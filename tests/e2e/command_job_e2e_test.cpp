@@ -12,6 +12,7 @@
 
 #include "e2e/job_program.h"
 #include "support/command_run.h"
+#include "support/disc_forms.h"
 #include "support/iso_fixture.h"
 #include "support/test_machine.h"
 #include "support/tmux_session.h"
@@ -320,33 +321,107 @@ TEST(CommandJobEndToEnd, DiscIsTheDriveForThisRunOnly) {
   EXPECT_FALSE(home.exists("CD3.BBS"));
 }
 
-// The fixture disc as an image with Rock Ridge and Joliet names, and the
-// image's primary view extracted to a folder: a job on either writes the
-// same bytes, the disc's lower-case name as its primary name.
-TEST(CommandJobEndToEnd, ImageDiscWritesTheBytesOfItsPrimaryViewAsAFolder) {
+// The fixture disc as an image with Rock Ridge and Joliet names, in every
+// form a sysop has it (a plain image, MODE1/2352 and MODE2/2352 sectors
+// given as the CUE sheet, as the BIN beside it and as a lone BIN), and the
+// image's primary view extracted to a folder: a job on any of them writes
+// the same bytes, the disc's lower-case name as its primary name.
+TEST(CommandJobEndToEnd, ImageDiscInEveryFormWritesTheBytesOfItsPrimaryViewAsAFolder) {
   TempDir discs;
-  TempDir from_image;
   TempDir from_folder;
-  write_fixture(from_image);
   write_fixture(from_folder);
   const std::filesystem::path iso = discs.path / "disc.iso";
   const std::filesystem::path view = discs.path / "view";
-  ASSERT_TRUE(make_iso(from_image.path / "drives/D", iso, IsoFlavour::rock_joliet));
+  ASSERT_TRUE(make_iso(from_folder.path / "drives/D", iso, IsoFlavour::rock_joliet));
   ASSERT_TRUE(extract_primary(iso, view));
-  std::vector<CommandRun> runs;
-  for (auto [home, disc] : {std::pair{&from_image, iso}, std::pair{&from_folder, view}}) {
-    std::filesystem::remove_all(home->path / "drives/D");
-    runs.push_back(velmora(*home, {"job", "mycd", "--disc", disc.string(), "--quiet"}));
-    EXPECT_EQ(runs.back().status, 1) << runs.back().err;  // MISSING.ZIP is skipped
-    EXPECT_EQ(runs.back().sanitizer_reports, "");
+  std::filesystem::create_directories(discs.path / "lone");
+  ASSERT_TRUE(write_raw_sectors(iso, discs.path / "mode1.bin", RawMode::mode1));
+  ASSERT_TRUE(write_raw_sectors(iso, discs.path / "mode2.bin", RawMode::mode2_form1));
+  ASSERT_TRUE(write_raw_sectors(iso, discs.path / "lone/disc.bin", RawMode::mode2_form1));
+  discs.write("mode1.cue", cue_sheet("mode1.bin", RawMode::mode1));
+  discs.write("mode2.cue", cue_sheet("mode2.bin", RawMode::mode2_form1));
+
+  std::filesystem::remove_all(from_folder.path / "drives/D");
+  const CommandRun folder = velmora(from_folder, {"job", "mycd", "--disc", view.string(), "--quiet"});
+  EXPECT_EQ(folder.status, 1) << folder.err;  // MISSING.ZIP is skipped
+  EXPECT_NE(from_folder.read("MYCD.BBS").find("PACMAN.ZIP  3  Maze game\r\n"), std::string::npos);
+  for (const char* form : {"disc.iso", "mode1.cue", "mode2.cue", "mode1.bin", "mode2.bin", "lone/disc.bin"}) {
+    SCOPED_TRACE(form);
+    TempDir home;
+    write_fixture(home);
+    std::filesystem::remove_all(home.path / "drives/D");
+    const CommandRun run = velmora(home, {"job", "mycd", "--disc", (discs.path / form).string(), "--quiet"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.sanitizer_reports, "");
+    EXPECT_EQ(run.out, "MYCD\t3\t5\t1\t" + home.path.string() + "/MYCD.BBS\tskipped\n");
+    EXPECT_EQ(run.err, folder.err);
+    for (const char* file : {"MYCD.DAT", "MYCD.BBS", "MYCD.ALL"}) {
+      EXPECT_EQ(home.read(file), from_folder.read(file)) << file;
+    }
+    EXPECT_EQ(mask_log(home.read("MYCD.LOG")), mask_log(from_folder.read("MYCD.LOG")));
   }
-  EXPECT_EQ(runs[0].out, "MYCD\t3\t5\t1\t" + from_image.path.string() + "/MYCD.BBS\tskipped\n");
-  EXPECT_EQ(runs[0].err, runs[1].err);
+}
+
+// Through the screens, the CD-ROM drive's entry a link to a CUE sheet of
+// MODE2/2352 sectors: the same bytes as a job on the primary view.
+TEST(CommandJobEndToEnd, CueSheetThroughTheScreensWritesTheBytesOfItsPrimaryView) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux not installed";
+  TempDir discs;
+  TempDir from_folder;
+  write_fixture(from_folder);
+  const std::filesystem::path iso = discs.path / "disc.iso";
+  const std::filesystem::path view = discs.path / "view";
+  ASSERT_TRUE(make_iso(from_folder.path / "drives/D", iso, IsoFlavour::rock_joliet));
+  ASSERT_TRUE(extract_primary(iso, view));
+  ASSERT_TRUE(write_raw_sectors(iso, discs.path / "mode2.bin", RawMode::mode2_form1));
+  discs.write("mode2.cue", cue_sheet("mode2.bin", RawMode::mode2_form1));
+  std::filesystem::remove_all(from_folder.path / "drives/D");
+  const CommandRun folder = velmora(from_folder, {"job", "mycd", "--disc", view.string(), "--quiet"});
+  EXPECT_EQ(folder.status, 1) << folder.err;
+
+  TempDir screens;
+  write_fixture(screens);
+  std::filesystem::remove_all(screens.path / "drives/D");
+  std::filesystem::create_symlink(discs.path / "mode2.cue", screens.path / "drives/D");
+  {
+    Program p(screens);
+    ASSERT_TRUE(p.main_screen()) << p.t.capture();
+    ASSERT_TRUE(p.scan("mycd")) << p.t.capture();
+    ASSERT_TRUE(p.open_conversion(3, "C O N V E R T E R")) << p.t.capture();
+    ASSERT_TRUE(p.t.wait_for("Start Conversion")) << p.t.capture();
+    p.t.send_keys({"Enter"});
+    ASSERT_TRUE(p.t.wait_for("Conversion successful finished")) << p.t.capture();
+    ASSERT_TRUE(p.quit(4)) << p.t.capture();
+    EXPECT_EQ(p.return_to_dos(), 0) << p.t.capture();
+    EXPECT_EQ(p.t.sanitizer_reports(), "");
+  }
   for (const char* file : {"MYCD.DAT", "MYCD.BBS", "MYCD.ALL"}) {
-    EXPECT_EQ(from_image.read(file), from_folder.read(file)) << file;
+    EXPECT_EQ(screens.read(file), from_folder.read(file)) << file;
   }
-  EXPECT_EQ(mask_log(from_image.read("MYCD.LOG")), mask_log(from_folder.read("MYCD.LOG")));
-  EXPECT_NE(from_image.read("MYCD.BBS").find("PACMAN.ZIP  3  Maze game\r\n"), std::string::npos);
+  EXPECT_EQ(mask_log(screens.read("MYCD.LOG")), mask_log(from_folder.read("MYCD.LOG")));
+}
+
+// A disc that cannot be used ends the job with exit 2 and says why.
+TEST(CommandJobEndToEnd, ADiscThatCannotBeUsedSaysWhy) {
+  TempDir discs;
+  discs.write("notes.iso", "not an image at all\n");
+  discs.write("audio.bin", std::string(2352 * 20, '\0'));
+  discs.write("audio.cue", "FILE \"audio.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n");
+  discs.write("lost.cue", cue_sheet("lost.bin", RawMode::mode1));
+  struct Case {
+    std::string disc;
+    std::string why;
+  };
+  for (const Case& c : {Case{"notes.iso", "not a CD image"}, Case{"audio.cue", "audio-only disc"},
+                        Case{"lost.cue", "CUE sheet names a missing BIN"},
+                        Case{"gone.iso", "no such file or directory"}}) {
+    SCOPED_TRACE(c.disc);
+    TempDir home;
+    write_fixture(home);
+    const CommandRun r = velmora(home, {"job", "mycd", "--disc", (discs.path / c.disc).string(), "--quiet"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("velmora: MYCD: could not open file D: (" + c.why + ")\n"), std::string::npos) << r.err;
+  }
 }
 
 TEST(CommandJobEndToEnd, ProgressIsPlainLinesWithoutATerminal) {

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "e2e/job_program.h"
@@ -254,11 +255,15 @@ TEST_F(ShelfEndToEnd, ADamagedImageFailsAloneAndTheReportSaysWhy) {
   EXPECT_EQ(job.status, 0) << job.err;
   expect_same_files(alone, home, "GOOD");
   const std::string report = home.read("SHELF.RPT");
-  EXPECT_NE(report.find("BAD       " + path("bad.iso").string() + "\r\n  not converted: could not open file D:\r\n"),
-            std::string::npos)
-      << report;
+  for (auto [cd, disc, why] : {std::tuple{"BAD       ", "bad.iso", "image cut short"},
+                               std::tuple{"NOTES     ", "notes.iso", "not a CD image"},
+                               std::tuple{"HALF      ", "half.iso", "image cut short"}}) {
+    EXPECT_NE(report.find(cd + path(disc).string() + "\r\n  not converted: could not open file D: (" + why + ")\r\n"),
+              std::string::npos)
+        << report;
+  }
   EXPECT_NE(report.find("Total: 4 discs, 3 not converted\r\n"), std::string::npos) << report;
-  EXPECT_NE(r.err.find("velmora: BAD: could not open file D:"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("velmora: BAD: could not open file D: (image cut short)\n"), std::string::npos) << r.err;
 }
 
 TEST_F(ShelfEndToEnd, ADuplicateCdNameIsRefusedWithNothingWritten) {

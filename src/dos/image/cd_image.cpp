@@ -44,7 +44,13 @@ std::unique_ptr<CdImage> CdImage::open(std::unique_ptr<SectorSource> source, std
                                          std::move(options));
   iso9660_pvd_t pvd{};
   static_assert(sizeof pvd == block);
-  if (!image->read_blocks(ISO_PVD_SECTOR, 1, &pvd) || iso9660_get_pvd_type(&pvd) != ISO_VD_PRIMARY ||
+  // The volume descriptor was seen where the form puts it, or libiso9660
+  // would not have opened the file: one that cannot be read whole was cut.
+  if (!image->read_blocks(ISO_PVD_SECTOR, 1, &pvd)) {
+    error = ImageError::cut_short;
+    return nullptr;
+  }
+  if (iso9660_get_pvd_type(&pvd) != ISO_VD_PRIMARY ||
       std::memcmp(pvd.id, ISO_STANDARD_ID, sizeof pvd.id) != 0 || iso9660_get_pvd_block_size(&pvd) != block) {
     error = ImageError::not_cd_image;
     return nullptr;

@@ -89,7 +89,7 @@ std::string ImageCache::problem(const std::string& host_path) {
   ImageError error = ImageError::none;
   int error_number = 0;
   if (get(host_path, error, error_number)) return {};
-  return error == ImageError::unreadable ? std::string() : image_reason(error, error_number);
+  return image_reason(error, error_number);
 }
 
 void ImageCache::keep_contents_of(std::string_view file_name, const std::vector<std::string>& dos_paths) {

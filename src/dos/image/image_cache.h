@@ -21,8 +21,8 @@ class ImageCache {
   // image; `error` and `error_number` say why.
   std::shared_ptr<ImageIndex> get(const std::string& host_path, ImageError& error, int& error_number);
   // Why the file at a host path is no usable image ("" when it is one, or
-  // when it cannot be looked at now): an image held answers at once; any
-  // other file is opened to tell.
+  // when nothing is there): an image held answers at once; any other file
+  // is opened to tell.
   std::string problem(const std::string& host_path);
 
   // See keep_contents_of().

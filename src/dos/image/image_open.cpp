@@ -126,7 +126,12 @@ std::unique_ptr<ImageIndex> open_image(const std::string& host_path, ImageOption
   if (sheet.kind == DiscSheet::Kind::none) {
     std::unique_ptr<SectorSource> source = open_iso_file(fd_path(file.fd));
     if (!source) {
-      error = ImageError::not_cd_image;
+      // A plain image's signature with no whole descriptor after it: the
+      // file ends inside the descriptors.
+      char id[5] = {};
+      const bool signature = ::pread(file.fd, id, sizeof id, 16 * 2048 + 1) == static_cast<ssize_t>(sizeof id) &&
+                             std::memcmp(id, "CD001", sizeof id) == 0;
+      error = signature ? ImageError::cut_short : ImageError::not_cd_image;
       return nullptr;
     }
     file.release();

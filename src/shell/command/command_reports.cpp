@@ -1,5 +1,6 @@
 #include "shell/command/command_reports.h"
 
+#include "dos/drive_info.h"
 #include "platform/platform.h"
 #include "settings/directory_file.h"
 
@@ -20,6 +21,21 @@ std::string rewrite_message(const RewriteFailure& f) {
     case RewriteFailure::Kind::not_renamed: return "could not rename file " + f.path;
   }
   return "failed";
+}
+
+// Why a drive cannot be searched, when its entry or disc says: an image
+// that is no usable image, or nothing at the place it names.
+std::string drive_reason(const std::string& drive) {
+  const std::optional<dos::DriveRoot> root = dos::drive_root_target(drive);
+  if (!root) return {};
+  switch (root->kind) {
+    case dos::DriveRoot::Kind::bad_image: return root->reason;
+    case dos::DriveRoot::Kind::missing: return "no such file or directory";
+    case dos::DriveRoot::Kind::other: return "not a directory";
+    case dos::DriveRoot::Kind::directory:
+    case dos::DriveRoot::Kind::image: break;
+  }
+  return {};
 }
 
 }  // namespace
@@ -44,7 +60,11 @@ void CommandScanReport::skipped(ScanSkip why, const std::string& path) {
 void CommandScanReport::failed(ScanFailure why, const std::string& path) {
   switch (why) {
     case ScanFailure::no_cd_name: progress_.note("directory filename not defined", true); break;
-    case ScanFailure::drive_unreadable:
+    case ScanFailure::drive_unreadable: {
+      const std::string reason = drive_reason(path);
+      progress_.note("could not open file " + path + (reason.empty() ? "" : " (" + reason + ")"), true);
+      break;
+    }
     case ScanFailure::not_opened: progress_.note("could not open file " + path, true); break;
     case ScanFailure::not_written: progress_.note("could not write file " + path, true); break;
   }
