@@ -255,6 +255,20 @@ bool File::settle() {
   return !write_failed_;
 }
 
+bool File::sync() {
+  if (stream_ == nullptr || !writable_) return !write_failed_;
+  if (!settle()) return false;
+  int rc;
+  do {
+    rc = ::fsync(::fileno(stream_));
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    fail_with_errno(errno);
+    failed_ = write_failed_ = true;
+  }
+  return !write_failed_;
+}
+
 bool File::close() {
   if (stream_ == nullptr) return true;
   settle();
@@ -516,16 +530,44 @@ std::optional<std::int64_t> host_file_length(const HostSplit& host) {
 
 }  // namespace detail
 
+namespace {
+
+// Whether `f` still has the name `host_path`: a sweep for leftovers may
+// have removed the name between its creation and its lock.
+bool still_named(const File& f, const std::string& host_path) {
+  struct stat st {};
+  return ::stat(host_path.c_str(), &st) == 0 &&
+         f.identity() == HostFileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+bool all_digits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
 File create_beside(std::string_view dos_path, std::string& temp_path) {
   static unsigned sequence = 0;
   const std::string stem = std::string(dos_path) + "." + std::to_string(::getpid()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_path = stem + std::to_string(++sequence) + ".tmp";
     File f = open(temp_path, Mode::create_new);
-    // Only a name that is taken is worth another try.
-    if (f || !file_identity(temp_path)) return f;
+    if (f && f.try_lock() && still_named(f, f.host_path())) return f;
+    // Only a name that is taken, or taken away, is worth another try.
+    if (!f && !file_identity(temp_path)) return f;
   }
   return File();
+}
+
+bool is_temporary_name(std::string_view name) {
+  // <name>.<pid>-<sequence>.tmp
+  if (!name.ends_with(".tmp")) return false;
+  name.remove_suffix(4);
+  const std::size_t dash = name.rfind('-');
+  if (dash == std::string_view::npos || !all_digits(name.substr(dash + 1))) return false;
+  name = name.substr(0, dash);
+  const std::size_t point = name.rfind('.');
+  return point != std::string_view::npos && point > 0 && all_digits(name.substr(point + 1));
 }
 
 std::optional<HostFileId> file_identity(std::string_view dos_path) {

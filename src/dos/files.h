@@ -80,10 +80,16 @@ class File {
   // name (its folder removed under it) keeps nothing. False when anything
   // written did not reach the file; an injected close failure strikes here.
   bool settle();
+  // Settles the file and asks the host to put it on the disk itself (fsync),
+  // so that neither a crash nor a power cut can lose what was written.
+  bool sync();
   // Settles and closes; false when anything written did not reach the file
   // (this or an earlier write failed). Closing a closed file returns true.
   bool close();
   std::optional<HostFileId> identity() const;
+  // The host file it was opened as; empty for a file of a drive that is not
+  // a host folder.
+  const std::string& host_path() const { return host_path_; }
   // Any read or write error so far.
   bool failed() const { return failed_; }
 
@@ -127,8 +133,12 @@ File open(std::string_view dos_path, Mode mode);
 std::optional<std::int64_t> regular_file_length(std::string_view dos_path);
 // A new file beside `dos_path`, with a name of its own that no other file,
 // process or call has (created exclusively); `temp_path` gets its path. The
-// name is no 8.3 name, so directory searches do not show it.
+// name is no 8.3 name, so directory searches do not show it. It is locked
+// for as long as it is open, so one whose lock is free was left by a
+// writer that is gone (see remove_leftover_temporaries).
 File create_beside(std::string_view dos_path, std::string& temp_path);
+// Whether a host file name has the form create_beside gives its files.
+bool is_temporary_name(std::string_view name);
 // The host file a DOS path names, links followed; nothing when it names none.
 std::optional<HostFileId> file_identity(std::string_view dos_path);
 bool remove(std::string_view dos_path);

@@ -52,13 +52,21 @@ ReplacingFile::~ReplacingFile() {
 }
 
 ReplacingFile::Commit ReplacingFile::commit() {
-  if (!file_.close()) {
+  // Renamed while still open and locked, so no sweep for leftovers takes
+  // it for one.
+  if (!file_.settle()) {
     if (pending_) discard();
+    file_.close();
     return Commit::write_failed;
   }
-  if (in_place_) return Commit::done;
-  if (!dos::rename(temp_path_, path_)) return Commit::rename_failed;
+  if (!in_place_ && !dos::rename(temp_path_, path_)) {
+    file_.close();
+    return Commit::rename_failed;
+  }
   pending_ = false;
+  // Everything written has reached the file already; what close could
+  // still report changes nothing of the file now in place.
+  file_.close();
   return Commit::done;
 }
 

@@ -29,6 +29,8 @@ class ReplacingFile {
 
   bool is_open() const { return file_.is_open(); }
   const std::string& temp_path() const { return temp_path_; }
+  // The file it takes the place of, its links followed.
+  const std::string& target_path() const { return path_; }
   bool in_place() const { return in_place_; }
   dos::File& file() { return file_; }
 
