@@ -11,6 +11,7 @@
 #include "convert/conversion_outputs.h"
 #include "convert/entry_line.h"
 #include "convert/script_format.h"
+#include "dos/append_journal.h"
 #include "dos/directory.h"
 #include "dos/files.h"
 #include "dos/paths.h"
@@ -79,6 +80,8 @@ class Run {
   void log(std::string_view bytes) { outputs_.put_log(bytes); }
   void read_failed(const std::string& path) { outputs_.read_failed(path); }
   void write_log_tail();
+  // Tells the report and the log what was repaired, one line each.
+  void log_repairs(std::vector<std::string>& lines);
   // The run was left by an exception (a termination signal): nothing of it
   // stays appended, and the log says so.
   void unwind();
@@ -129,6 +132,7 @@ void Run::unwind() {
   if (!converting_) return;
   converting_ = false;
   outputs_.roll_back();
+  outputs_.end_journal();
   write_log_tail();
 }
 
@@ -144,7 +148,7 @@ JobOutcome Run::execute() {
 bool Run::open_script(const std::string& name) {
   // A name from the header must not lead out of the script directory.
   if (!is_plain_file_name(name)) return false;
-  if (!open_locked(outputs_.script, dos::Mode::append)) return false;
+  if (!open_for_append(outputs_.script)) return false;
   // Appending to the directory file being read, its rewrite, the log, the
   // list or a settings file would destroy it, whatever name it goes by.
   if (is_own_file(job_, outputs_.script.file, {outputs_.log.path, outputs_.list.path})) {
@@ -155,7 +159,22 @@ bool Run::open_script(const std::string& name) {
   return outputs_.script.start >= 0;
 }
 
+void Run::log_repairs(std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    report_.repaired(line);
+    log(" " + line + " \r\n");
+  }
+  lines.clear();
+}
+
 JobOutcome Run::run() {
+  // What a run that was killed left in the working folders is put right
+  // first: the appends it did not finish, and its temporary files.
+  std::vector<std::string> repairs = dos::repair_interrupted_appends(job_.script_dir);
+  for (const std::string* dir : {&job_.script_dir, &job_.log_dir, &job_.home_dir}) {
+    dos::remove_leftover_temporaries(*dir);
+  }
+
   outputs_.log.path = working_file_path(job_.log_dir, job_.cd, WorkingFile::log);
   // Emptied only once locked, so a log another run is writing stays whole.
   if (open_locked(outputs_.log, dos::Mode::overwrite) && !outputs_.log.file.truncate(0)) outputs_.log.file = dos::File();
@@ -164,7 +183,7 @@ JobOutcome Run::run() {
   }
 
   outputs_.list.path = working_file_path(job_.script_dir, job_.cd, WorkingFile::list);
-  if (open_locked(outputs_.list, dos::Mode::append)) {
+  if (open_for_append(outputs_.list)) {
     // A list that is one of the run's own files would be replaced with it.
     if (job_.replace_outputs && is_own_file(job_, outputs_.list.file, {outputs_.log.path})) outputs_.list.file = dos::File();
     outputs_.list.start = outputs_.list.file ? outputs_.list.file.length() : -1;
@@ -177,12 +196,13 @@ JobOutcome Run::run() {
 
   log(log_title);
   log(format_log_line(log_date_label, format_log_date(now())));
+  log_repairs(repairs);
 
   dir_file_path_ = working_file_path(job_.home_dir, job_.cd, WorkingFile::directory);
   dir_file_ = dos::open(dir_file_path_, dos::Mode::read);
   if (!dir_file_) {
     if (report_.open_failed(OpenFailure::directory_file, dir_file_path_) == OpenAnswer::abort) {
-      outputs_.list.file.close();
+      outputs_.abandon_list();
       log(format_abort_tail(now(), dir_file_path_));
       outputs_.log.file.close();
       return aborted();
@@ -196,15 +216,27 @@ JobOutcome Run::run() {
   outputs_.script.path = join_dos_path(job_.script_dir, header.script_name);
   report_.script_file(outputs_.script.path, header.script_name);
 
-  if (!open_script(header.script_name)) {
-    if (report_.open_failed(OpenFailure::script_file, outputs_.script.path) == OpenAnswer::abort) {
-      outputs_.list.file.close();
+  // Nothing is appended before the journal is on the disk; a journal that
+  // cannot be made counts as a script file that cannot be created.
+  std::string refused = outputs_.script.path;
+  bool opened = open_script(header.script_name);
+  if (opened && !outputs_.begin_journal(repairs)) {
+    refused = outputs_.journal.path().empty() ? outputs_.script.path + std::string(dos::journal_suffix)
+                                              : outputs_.journal.path();
+    outputs_.remove_created(outputs_.script);
+    outputs_.script.file = dos::File();
+    opened = false;
+  }
+  log_repairs(repairs);
+  if (!opened) {
+    if (report_.open_failed(OpenFailure::script_file, refused) == OpenAnswer::abort) {
+      outputs_.abandon_list();
       dir_file_.close();
-      log(format_abort_tail(now(), outputs_.script.path));
+      log(format_abort_tail(now(), refused));
       outputs_.log.file.close();
       return aborted();
     }
-    return end_without_conversion(outputs_.script.path, "could not create file");
+    return end_without_conversion(refused, "could not create file");
   }
   converting_ = true;
   report_.script_opened();

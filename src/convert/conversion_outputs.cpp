@@ -1,6 +1,7 @@
 #include "convert/conversion_outputs.h"
 
 #include "convert/conversion.h"
+#include "dos/paths.h"
 #include "settings/directory_file.h"
 
 namespace vlm {
@@ -31,6 +32,11 @@ bool open_locked(Output& out, dos::Mode mode) {
   if (out.file.try_lock()) return true;
   out.file = dos::File();
   return false;
+}
+
+bool open_for_append(Output& out) {
+  out.created = !dos::file_identity(out.path);
+  return open_locked(out, dos::Mode::append);
 }
 
 bool is_own_file(const ConversionJob& job, const dos::File& file, const std::vector<std::string>& also) {
@@ -80,13 +86,48 @@ void OutputSet::close(Output& out) {
   if (!out.file.close() && written) write_failed(out);
 }
 
+bool OutputSet::begin_journal(std::vector<std::string>& repairs) {
+  std::vector<dos::AppendJournal::Tracked> files = {{&script.file, script.created}};
+  if (list.file.is_open()) files.push_back({&list.file, list.created});
+  if (journal.begin(script.path, files, repairs) != dos::AppendJournal::Begin::begun) return false;
+  // A repair may have cut either file back.
+  script.start = script.file.length();
+  if (list.file.is_open()) list.start = list.file.length();
+  return script.start >= 0 && (!list.file.is_open() || list.start >= 0);
+}
+
+void OutputSet::remove_created(Output& out) {
+  if (!out.created || !out.file.is_open() || out.start != 0) return;
+  // Removed while still locked, so no other run appended to it meanwhile.
+  if (dos::remove(out.path)) out.created = false;
+}
+
 void OutputSet::roll_back() {
   for (Output* out : {&script, &list}) {
-    if (out->file.is_open() && out->start >= 0) out->file.truncate(out->start);
+    if (out->file.is_open() && out->start >= 0) {
+      out->file.truncate(out->start);
+      remove_created(*out);
+      out->file.sync();
+    }
     out->replacement.reset();
   }
   if (failure) failure->not_appended = true;
   if (!log_finished) put_log(not_appended_line);
+}
+
+void OutputSet::abandon_list() {
+  remove_created(list);
+  list.file.close();
+}
+
+void OutputSet::sync_outputs() {
+  for (Output* out : {&script, &list}) {
+    if (out->usable() && !out->file.sync()) write_failed(*out);
+  }
+}
+
+void OutputSet::end_journal() {
+  if (journal.is_open() && !journal.end()) fail("could not remove file", journal.path());
 }
 
 void OutputSet::prepare_replacement(Output& out) {
@@ -106,7 +147,7 @@ void OutputSet::prepare_replacement(Output& out) {
     case CopyEnd::done:
       break;
   }
-  if (!next.file().settle()) write_failed(out);
+  if (!next.file().sync()) write_failed(out);
 }
 
 bool OutputSet::commit_replacement(Output& out) {
@@ -117,6 +158,22 @@ bool OutputSet::commit_replacement(Output& out) {
   return done;
 }
 
+bool OutputSet::commit_replacements() {
+  std::vector<std::pair<std::string, std::string>> renames;
+  for (Output* out : {&script, &list}) {
+    if (!out->replacement) continue;
+    const std::optional<std::string> temp = dos::resolve(out->replacement->temp_path());
+    const std::optional<std::string> target = dos::resolve(out->replacement->target_path());
+    if (!temp || !target) return false;
+    renames.emplace_back(*temp, *target);
+  }
+  if (!renames.empty() && !journal.record_replacements(renames)) {
+    fail("could not write file", journal.path());
+    return false;
+  }
+  return commit_replacement(script) && commit_replacement(list);
+}
+
 void OutputSet::finish(bool converting, bool replace, const std::function<void()>& write_tail) {
   // Everything must have been read and written, the log's tail included,
   // before the run counts as whole; otherwise the script file and the list
@@ -125,6 +182,7 @@ void OutputSet::finish(bool converting, bool replace, const std::function<void()
   settle(script);
   settle(list);
   settle(log);
+  if (converting && !failure && !replace) sync_outputs();
   if (converting && !failure && replace) {
     prepare_replacement(script);
     prepare_replacement(list);
@@ -139,11 +197,15 @@ void OutputSet::finish(bool converting, bool replace, const std::function<void()
   if (converting && failure) {
     // Only the log's tail failed: the log cannot say so any more.
     roll_back();
-  } else if (converting && !(commit_replacement(script) && commit_replacement(list))) {
+  } else if (converting && !commit_replacements()) {
     // The replacements go in last, when nothing else can fail; one that
     // cannot leaves the old file (the other, already in place, stays whole).
     roll_back();
   }
+  // Nothing was appended: a list made for the run goes again.
+  if (!converting && failure) remove_created(list);
+  // The files are as they are to stay, on the disk: the journal can go.
+  end_journal();
   close(script);
   close(list);
   close(log);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "convert/conversion_report.h"
+#include "dos/append_journal.h"
 #include "dos/files.h"
 #include "settings/replacing_file.h"
 
@@ -25,6 +26,9 @@ struct Output {
   // Its length once opened and locked, where a run that does not finish
   // cuts it back to (-1: not yet known).
   std::int64_t start = -1;
+  // There was no such file before the run: one that does not finish
+  // removes it again.
+  bool created = false;
   // A run that replaces the file appends after the old bytes like any run,
   // and only once it has finished puts what it appended, from `start` on,
   // in place of the whole file.
@@ -36,6 +40,8 @@ struct Output {
 // Opens a file the run writes and locks it without waiting. A file another
 // run holds is given up untouched, as if it could not be created.
 bool open_locked(Output& out, dos::Mode mode);
+// open_locked for a file the run appends to, telling whether it made it.
+bool open_for_append(Output& out);
 
 // Whether an open file is, by whatever name, the job's directory file, its
 // rewrite or a settings file, or one of `also`; unknown counts as yes.
@@ -47,6 +53,10 @@ class OutputSet {
   std::optional<RunFailure> failure;  // the first one
   bool stop = false;                  // the script file took a write failure
   bool log_finished = false;          // the footer is written: nothing more goes to the log
+  // Held from before the first append to the script file or the list until
+  // they are as they are to stay, so that a killed run is put back by the
+  // next one.
+  dos::AppendJournal journal;
 
   void put(Output& out, std::string_view bytes);
   void put_log(std::string_view bytes) { put(log, bytes); }
@@ -55,9 +65,21 @@ class OutputSet {
   void read_failed(const std::string& path);
   void settle(Output& out);
   void close(Output& out);
-  // Cuts the script file and the list back to their lengths at the start;
-  // a replacement prepared for either is dropped.
+  // Records the script file's and the list's lengths in the journal, after
+  // repairing one a dead run left there (its lines go to `repairs`); false
+  // when it cannot be made, and then nothing may be appended.
+  bool begin_journal(std::vector<std::string>& repairs);
+  // Cuts the script file and the list back to their lengths at the start
+  // (removing them where the run made them); a replacement prepared for
+  // either is dropped.
   void roll_back();
+  // The list of a run aborted before it converted anything: closed, and
+  // removed when the run made it.
+  void abandon_list();
+  // The files are as they are to stay: the journal goes.
+  void end_journal();
+  // Removes a file the run made and left empty, while it is still locked.
+  void remove_created(Output& out);
   // Ends the run's writing: everything settled, the log's tail written by
   // `write_tail`, and the script file and the list either kept whole (in
   // place of the old files when `replace`) or rolled back; then all closed.
@@ -70,6 +92,10 @@ class OutputSet {
   void prepare_replacement(Output& out);
   // False when the prepared file could not take the place of the old one.
   bool commit_replacement(Output& out);
+  // Both prepared replacements, recorded in the journal first.
+  bool commit_replacements();
+  // The script file and the list reach the disk.
+  void sync_outputs();
 };
 
 }  // namespace vlm

@@ -61,6 +61,9 @@ class ConversionReport {
   virtual void skipped(SkipReason why, const std::string& what) = 0;
   // The end of a run that was not aborted, with its first failure if any.
   virtual void finished(const std::optional<RunFailure>& failure) = 0;
+  // Files an earlier run left when it was killed were put back; one line
+  // saying what was done.
+  virtual void repaired(const std::string& /*line*/) {}
 };
 
 }  // namespace vlm

@@ -130,6 +130,9 @@ void ScreenConversionReport::skipped(SkipReason why, const std::string& what) {
   use_window_colours();
 }
 
+// The panel keeps it where the sysop sees it; the log has it whole.
+void ScreenConversionReport::repaired(const std::string& line) { panel_add(11, 3, line); }
+
 void ScreenConversionReport::finished(const std::optional<RunFailure>& failure) {
   blank_message_line(65);
   if (failure) {

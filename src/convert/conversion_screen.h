@@ -28,6 +28,7 @@ class ScreenConversionReport : public ConversionReport {
   void entry(const std::string& line) override;
   void skipped(SkipReason why, const std::string& what) override;
   void finished(const std::optional<RunFailure>& failure) override;
+  void repaired(const std::string& line) override;
 };
 
 }  // namespace vlm

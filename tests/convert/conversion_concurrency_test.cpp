@@ -37,7 +37,9 @@ struct ContinueReport : ConversionReport {
   void finished(const std::optional<RunFailure>&) override {}
 };
 
-// A CD big enough that runs started together overlap: 30 directories of 40 entries.
+// A CD big enough that runs started together overlap: 30 directories of 40
+// entries, whose script file passes the 64 KiB a write takes at once, so
+// runs that were let in together would interleave their writes.
 void make_cd(const test::TempDir& home) {
   std::string dat = "MYCD.BBS\r\n";
   for (int d = 1; d <= 30; ++d) {
@@ -46,7 +48,8 @@ void make_cd(const test::TempDir& home) {
     std::string bbs;
     for (int e = 1; e <= 40; ++e) {
       const std::string name = "F" + std::to_string(e) + ".ZIP";
-      bbs += name + "  1  File " + std::to_string(e) + " of directory " + std::to_string(d) + "\r\n";
+      bbs += name + "  1  File " + std::to_string(e) + " of directory " + std::to_string(d) +
+             ", described at some length\r\n";
       home.write("drives/D/" + dir + "/" + name, std::string(static_cast<std::size_t>(e), 'x'));
     }
     home.write("drives/D/" + dir + "/FILES.BBS", bbs);
@@ -90,7 +93,7 @@ TEST(ConversionConcurrency, ScriptFileHoldsOneWholeConversionPerSuccessfulRun) {
   ASSERT_EQ(convert_here(home.path), 0);
   const std::string one_script = home.read("SCRIPTS/MYCD.BBS");
   const std::string one_list = home.read("SCRIPTS/MYCD.ALL");
-  ASSERT_FALSE(one_script.empty());
+  ASSERT_GT(one_script.size(), 64u * 1024u);
 
   constexpr int runs = 12;
   constexpr int rounds = 6;

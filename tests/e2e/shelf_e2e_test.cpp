@@ -329,7 +329,7 @@ TEST_F(ShelfEndToEnd, ASignalReachesTheJobsAndNothingIsAppended) {
   const std::vector<std::string> summary = lines(r.out);
   ASSERT_EQ(summary.size(), 2u) << r.out;
   EXPECT_EQ(fields(summary[0]).at(5), "interrupted");
-  EXPECT_EQ(fields(summary[0]).back(), "appended to 1 line");
+  EXPECT_EQ(fields(summary[0]).back(), "nothing appended");
   EXPECT_EQ(summary[1], "BIG2\t0\t0\t0\t\tinterrupted\t\t\t");
   EXPECT_EQ(home.read("BIG1.BBS"), "an older conversion\r\n");
   EXPECT_FALSE(home.exists("BIG2.DAT"));

@@ -114,6 +114,8 @@ void CommandConversionReport::skipped(SkipReason why, const std::string& what) {
                                                              : "file " + what + " not on the CD, skipped");
 }
 
+void CommandConversionReport::repaired(const std::string& line) { progress_.note(line, true); }
+
 void CommandConversionReport::finished(const std::optional<RunFailure>& failure) {
   if (failure) progress_.note(failure->what + " " + failure->path, true);
 }

@@ -54,6 +54,7 @@ class CommandConversionReport : public ConversionReport {
   void entry(const std::string& line) override;
   void skipped(SkipReason why, const std::string& what) override;
   void finished(const std::optional<RunFailure>& failure) override;
+  void repaired(const std::string& line) override;
 
   // A failed open counts as a failure even when the run went on past it.
   bool open_failed_once() const { return open_failed_; }

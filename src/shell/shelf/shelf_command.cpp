@@ -58,7 +58,10 @@ class EntryCount : public ConversionReport {
     return inner_.open_failed(what, path);
   }
   void script_file(const std::string& path, const std::string& name) override { inner_.script_file(path, name); }
-  void script_opened() override { inner_.script_opened(); }
+  void script_opened() override {
+    opened_ = true;
+    inner_.script_opened();
+  }
   void directory(const std::string& tag, const std::string& path) override { inner_.directory(tag, path); }
   void entry(const std::string& line) override {
     inner_.entry(line);
@@ -71,8 +74,12 @@ class EntryCount : public ConversionReport {
   void skipped(SkipReason why, const std::string& what) override { inner_.skipped(why, what); }
   void finished(const std::optional<RunFailure>& failure) override {
     channel_.send(shelf::encode_progress(entries_));
+    appended_ = opened_ && (!failure || !failure->not_appended);
     inner_.finished(failure);
   }
+  void repaired(const std::string& line) override { inner_.repaired(line); }
+  // The run finished and kept what it appended.
+  bool appended() const { return appended_; }
 
  private:
   ConversionReport& inner_;
@@ -80,6 +87,8 @@ class EntryCount : public ConversionReport {
   Host& host_;
   long long entries_ = 0;
   std::int64_t last_sent_ms_ = 0;
+  bool opened_ = false;
+  bool appended_ = false;
 };
 
 // What the shelf adds to a disc's job: findings and progress for the
@@ -119,6 +128,8 @@ class DiscExtras : public JobExtras, public shelf::FindingSink {
   }
 
   bool summary(const std::string& line) override {
+    // A conversion that failed or was stopped put everything back.
+    if (!script_field_.empty() && !(count_ && count_->appended())) script_field_ = "nothing appended";
     channel_.send(shelf::encode_summary(line + "\t" + length_field_ + "\t" + stamps_field_ + "\t" + script_field_));
     return true;
   }

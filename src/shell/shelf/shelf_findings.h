@@ -50,6 +50,7 @@ class ConversionFindings : public ConversionReport {
   void entry(const std::string& line) override { inner_.entry(line); }
   void skipped(SkipReason why, const std::string& what) override;
   void finished(const std::optional<RunFailure>& failure) override { inner_.finished(failure); }
+  void repaired(const std::string& line) override { inner_.repaired(line); }
 
  private:
   ConversionReport& inner_;
