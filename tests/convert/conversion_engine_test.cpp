@@ -486,16 +486,33 @@ TEST_F(ConversionEngine, ScriptFileThatIsOneOfTheRunsOwnFilesIsRefused) {
   }
 }
 
-// A failed run tells its report that nothing was appended.
+// A failed run tells its report that nothing was appended; a script file
+// and a list it made are gone again, older ones (empty ones too) stay.
 TEST_F(ConversionEngine, FailedRunReportsThatNothingWasAppended) {
-  Home home(false);
-  home.use();
-  dos::inject_faults(dos::Faults{.fail_close_at = 1});
-  RecordingReport report;
-  EXPECT_EQ(convert_cd(job(), report).end, JobEnd::failed);
-  dos::clear_faults();
-  EXPECT_EQ(report.events.back(), "finished could not write file SCRIPTS\\MYCD.BBS (not appended)");
-  EXPECT_EQ(home.script(), "");
+  for (const bool older : {false, true}) {
+    SCOPED_TRACE(older ? "older files" : "first conversion");
+    Home home(false);
+    home.use();
+    if (older) {
+      home.tmp.write("SCRIPTS/MYCD.BBS", "");
+      home.tmp.write("SCRIPTS/MYCD.ALL", "an older list\r\n");
+    }
+    dos::inject_faults(dos::Faults{.fail_close_at = 1});
+    RecordingReport report;
+    EXPECT_EQ(convert_cd(job(), report).end, JobEnd::failed);
+    dos::clear_faults();
+    EXPECT_EQ(report.events.back(), "finished could not write file SCRIPTS\\MYCD.BBS (not appended)");
+    EXPECT_EQ(home.tmp.exists("SCRIPTS/MYCD.BBS"), older);
+    EXPECT_EQ(home.tmp.exists("SCRIPTS/MYCD.ALL"), older);
+    if (older) {
+      EXPECT_EQ(home.list(), "an older list\r\n");
+    }
+
+    // Nothing converted at all: a directory file that cannot be opened.
+    fs::remove(home.tmp.path / "MYCD.DAT");
+    EXPECT_EQ(convert_cd(job(), report).end, JobEnd::failed);
+    EXPECT_EQ(home.tmp.exists("SCRIPTS/MYCD.ALL"), older);
+  }
 }
 
 // The events of a run that only skip, for the tests of what is not there.

@@ -519,5 +519,42 @@ TEST(CommandJobEndToEnd, ASignalEndsWithItsStatusAndNothingAppended) {
   }
 }
 
+// A killed conversion leaves its journal; the next run on the home puts the
+// files back, says so on standard error and in its log, and leaves nothing
+// of the killed run behind.
+TEST(CommandJobEndToEnd, AKilledConversionIsRepairedByTheNextRun) {
+  TempDir home;
+  write_long_disc(home, 100000);
+  home.write("MYCD.BBS", "an older conversion\r\n");
+  CommandProcess p({"convert", "mycd"}, {{"VELMORA", home.path.string()}}, home.path);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto script_size = [&] {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(home.path / "MYCD.BBS", ec);
+    return ec ? 0 : size;
+  };
+  while (script_size() < 70000 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_GE(script_size(), 70000u) << p.err_so_far();
+  ASSERT_EQ(::kill(p.pid(), SIGKILL), 0);
+  p.wait();
+  ASSERT_TRUE(home.exists("MYCD.BBS.journal"));
+
+  const CommandRun r = velmora(home, {"convert", "mycd"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string line = "repaired what a run that did not finish left: " + home.path.string() +
+                           "/MYCD.BBS cut back to 21 bytes, " + home.path.string() + "/MYCD.ALL removed: the run had made it";
+  EXPECT_NE(r.err.find("velmora: MYCD: " + line + "\n"), std::string::npos) << r.err;
+  EXPECT_NE(home.read("MYCD.LOG").find("\r\n " + line + " \r\n"), std::string::npos);
+  const std::string script = home.read("MYCD.BBS");
+  EXPECT_TRUE(script.starts_with("an older conversion\r\n(TR_CDDIR)  1  D:\\BIG\r\n")) << script.substr(0, 80);
+  EXPECT_EQ(script.find("(TR_CDDIR)", 30), std::string::npos) << "one conversion after the older bytes";
+  for (const auto& e : std::filesystem::directory_iterator(home.path)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_FALSE(name.ends_with(".journal") || name.ends_with(".tmp")) << name;
+  }
+}
+
 }  // namespace
 }  // namespace vlm::test
