@@ -1,9 +1,10 @@
 #!/bin/bash
 # The bash completion, driven as bash drives it: COMP_WORDS split as
 # COMP_WORDBREAKS splits them ("=" a word of its own), then the answers of
-# _velmora compared with what each command takes.
+# _velmora for the program given compared with what each command takes.
 set -eu
-source=${1:?usage: completion_test.sh SOURCE_DIR}
+velmora=${1:?usage: completion_test.sh VELMORA SOURCE_DIR}
+source=${2:?usage: completion_test.sh VELMORA SOURCE_DIR}
 fail() { echo "completion_test: $*" >&2; exit 1; }
 # shellcheck source=/dev/null
 . "$source/completion/velmora"
@@ -13,6 +14,7 @@ complete_line() {
   local line=$1
   line=${line//=/ = }
   read -r -a COMP_WORDS <<<"$line"
+  COMP_WORDS[0]=$velmora
   [[ $1 == *" " ]] && COMP_WORDS+=("")
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
   COMPREPLY=()
@@ -34,6 +36,7 @@ cd "$work/shelf"
 expect "velmora " "--help --version -V -h alternate convert job scan shelf "
 expect "velmora s" "scan shelf "
 expect "velmora scan MYCD --" "--disc --help --letter --quiet --script "
+expect "velmora scan MYCD -" "--disc --help --letter --quiet --script -q "
 expect "velmora alternate MYCD -" "--help --quiet -q "
 expect "velmora convert MYCD --" "--date-stamps --disc --help --length-column --letter --on-failed-open --quiet "
 expect "velmora job MYCD --s" "--script "
