@@ -122,7 +122,7 @@ std::string make_usage() {
     }
     out += "\n";
   }
-  out += "       velmora --help | --version\n";
+  out += "       velmora -h|--help | -V|--version\n";
   return out;
 }
 
@@ -156,6 +156,10 @@ void add_option_help(std::string& out) {
       if (row.help.empty() || ((row.commands & jobs) != 0) != of_jobs) continue;
       std::string head = "  " + std::string(row.name);
       if (!row.value.empty()) head += " " + std::string(row.value);
+      if (!row.alias.empty()) {
+        head += ", " + std::string(row.alias);
+        if (!row.value.empty()) head += " " + std::string(row.value);
+      }
       if (head.size() + 2 > column) {
         out += head + "\n";
         head.clear();
@@ -176,8 +180,8 @@ Arguments parse_arguments(std::span<const std::string> args) {
     if (args.size() > 1) a.error = first + " takes no further arguments";
     return a;
   }
-  if (first == "--version") {
-    if (args.size() > 1) return refused("--version takes no further arguments");
+  if (first == "--version" || first == "-V") {
+    if (args.size() > 1) return refused(first + " takes no further arguments");
     Arguments a;
     a.what = Arguments::What::version;
     return a;

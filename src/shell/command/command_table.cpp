@@ -12,8 +12,7 @@ namespace vlm::cli {
 
 namespace {
 
-// The screens' fields: the script name 12 cells, the alternate path 30.
-constexpr std::size_t script_width = 12;
+// The screen's field of the alternate path: 30 cells.
 constexpr std::size_t alternate_width = 30;
 
 // Printable ASCII only: a host argument in any other encoding would reach
@@ -34,14 +33,14 @@ std::optional<std::string> check_cd_name(std::string_view given, std::string& er
   return name;
 }
 
-// As the scanner's script-name field: at most 12 characters with a point
-// after the first 1 to 8.
+// A name with a point, as the scanner's field asks, that a DOS BBS can
+// open: 8.3 and no device name. The field itself takes any 12 characters
+// with a point after the first 1 to 8 ("A.B.C"), a name the BBS could never
+// open; an unattended job has nobody to notice that before the conversion.
 std::string take_script_name(Arguments& a, std::string_view, std::string_view given) {
   const std::string name = upper_cased(given);
-  const std::size_t point = name.find('.');
-  if (name.size() > script_width || !printable(name) || point == std::string::npos || point < 1 ||
-      point > 8) {
-    return "the script name must be NAME.EXT with 1 to 8 characters before the point and 12 in all, not '" +
+  if (!printable(name) || name.find('.') == std::string::npos || !dos::valid_dos_name(name)) {
+    return "the script name must be an 8.3 file name NAME.EXT that is no device name (CON, NUL, ...), not '" +
            std::string(given) + "'";
   }
   a.job.script_name = name;
@@ -151,7 +150,7 @@ constexpr std::array options = {
                 return value.empty() ? "--disc needs a folder" : "";
               },
               "shelf takes the discs as arguments"},
-    OptionRow{"-j", "--jobs", "N", "shelf: discs converted at once (one per core)", shelf_command, take_job_count},
+    OptionRow{"-j", "--jobs", "N", "shelf: discs converted at once (one per CPU)", shelf_command, take_job_count},
     OptionRow{"--letter", "", "X:", "the CD-ROM drive letter for this run", job_commands | shelf_command,
               take_letter},
     OptionRow{"--length-column", "", "yes|no|auto", "", shelf_command,
@@ -167,7 +166,7 @@ constexpr std::array options = {
                 a.shelf.fresh = true;
                 return std::string();
               }},
-    OptionRow{"--quiet", "", "", "no progress on standard error", job_commands | alternate_command | shelf_command,
+    OptionRow{"--quiet", "-q", "", "no progress on standard error", job_commands | alternate_command | shelf_command,
               [](Arguments& a, std::string_view, std::string_view) {
                 a.job.quiet = a.shelf.quiet = true;
                 return std::string();

@@ -24,7 +24,8 @@ inline constexpr CommandSet shelf_command = 16;
 struct OptionRow {
   // "--name", or "-x", whose value may follow it at once ("-j4").
   std::string_view name;
-  // Another name for it, shown nowhere; may be empty.
+  // Another name for it (the short form of a long option, the long form of
+  // a short one), shown beside it in the help only; may be empty.
   std::string_view alias;
   // Its value as the usage and the help show it ("NAME", "yes|no"); empty
   // when it takes none.

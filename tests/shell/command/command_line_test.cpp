@@ -49,11 +49,47 @@ TEST(CommandLineArguments, JobsTakeTheirOptionsAnywhereAndUpperCaseNames) {
   EXPECT_EQ(dash.job.cd_name, "-CD");
 }
 
+// Values at the edges of what each check takes, and the short forms.
+TEST(CommandLineArguments, EdgesOfTheChecksAndShortFormsAreTaken) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string JobRequest::*field;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{"scan", "CD", "--letter", "a:"}, nullptr, "A:"},
+      {{"scan", "CD", "--letter", "Z"}, nullptr, "Z:"},
+      {{"scan", "CD", "--script", "a.b"}, &JobRequest::script_name, "A.B"},
+      {{"scan", "CD", "--script", "abcdefgh.abc"}, &JobRequest::script_name, "ABCDEFGH.ABC"},
+      {{"scan", "CD", "--script", "CONFIG.BBS"}, &JobRequest::script_name, "CONFIG.BBS"},
+      {{"alternate", "CD", "d:\\" + std::string(27, 'p')}, &JobRequest::alternate_path,
+       "D:\\" + std::string(27, 'P')},
+  };
+  for (const Case& c : cases) {
+    const Arguments a = parse(c.args);
+    ASSERT_EQ(a.what, Arguments::What::job) << c.args.back() << ": " << a.error;
+    EXPECT_EQ(c.field == nullptr ? a.job.letter.value_or("") : a.job.*c.field, c.expected);
+  }
+  for (const std::string command : {"scan", "alternate", "convert", "job"}) {
+    std::vector<std::string> args = {command, "CD", "-q"};
+    if (command == "alternate") args.insert(args.begin() + 2, "P");
+    const Arguments a = parse(args);
+    ASSERT_EQ(a.what, Arguments::What::job) << command << ": " << a.error;
+    EXPECT_TRUE(a.job.quiet) << command;
+  }
+  const Arguments shelf = parse({"shelf", "-q", "/srv/disc"});
+  ASSERT_EQ(shelf.what, Arguments::What::shelf) << shelf.error;
+  EXPECT_TRUE(shelf.shelf.quiet);
+  EXPECT_NE(help_text().find("  --quiet, -q "), std::string::npos) << help_text();
+}
+
 TEST(CommandLineArguments, HelpAndVersion) {
   EXPECT_EQ(parse({"-h"}).what, Arguments::What::help);
   EXPECT_EQ(parse({"--help"}).what, Arguments::What::help);
   EXPECT_EQ(parse({"convert", "--help"}).what, Arguments::What::help);
   EXPECT_EQ(parse({"--version"}).what, Arguments::What::version);
+  EXPECT_EQ(parse({"-V"}).what, Arguments::What::version);
+  EXPECT_EQ(parse({"-V", "x"}).what, Arguments::What::usage_error);
   EXPECT_NE(version_text().find("velmora "), std::string::npos);
   EXPECT_TRUE(help_text().starts_with(usage_text()));
 }
@@ -86,6 +122,15 @@ TEST(CommandLineArguments, RefusalsSayWhat) {
       {{"scan", "CD", "--script", ".BBS"}, "the script name must be"},
       {{"scan", "CD", "--script", "NINECHARS.B"}, "the script name must be"},
       {{"scan", "CD", "--script", "EIGHTCHR.BBSX"}, "the script name must be"},
+      {{"scan", "CD", "--script", "A.B.C"}, "the script name must be an 8.3 file name"},
+      {{"scan", "CD", "--script", "MYCD.BBSX"}, "the script name must be an 8.3 file name"},
+      {{"scan", "CD", "--script", "MYCD."}, "the script name must be an 8.3 file name"},
+      {{"job", "CD", "--script", "CON.BBS"}, "no device name"},
+      {{"job", "CD", "--script", "nul.x"}, "no device name"},
+      {{"job", "CD", "--script", "LPT1.BBS"}, "no device name"},
+      {{"job", "CD", "--script", "MY CD.BBS"}, "the script name must be an 8.3 file name"},
+      {{"job", "CD", "--script", "A/B.BBS"}, "the script name must be an 8.3 file name"},
+      {{"convert", "CD", "-qx"}, "-q takes no value"},
       {{"scan", ""}, "the CD name must be"},
       {{"scan", "NINECHARS"}, "the CD name must be"},
       {{"scan", "MY.CD"}, "the CD name must be"},
