@@ -22,15 +22,17 @@ struct sigaction g_previous_pipe {};
 
 void on_termination(int sig) { g_signal = sig; }
 
-bool write_all(int fd, std::string_view text) {
+// 0, or the errno of the write that failed (EIO for one that wrote nothing).
+int write_all(int fd, std::string_view text) {
   std::size_t off = 0;
   while (off < text.size()) {
     const ssize_t n = ::write(fd, text.data() + off, text.size() - off);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0) return errno != 0 ? errno : EIO;
+    if (n == 0) return EIO;
     off += static_cast<std::size_t>(n);
   }
-  return true;
+  return 0;
 }
 
 // A standard descriptor the caller closed would be taken by the next file
@@ -96,8 +98,8 @@ std::optional<std::string> CommandPlatform::get_env(const std::string& name) { r
 std::string CommandPlatform::current_directory() { return host::current_directory(); }
 
 bool CommandPlatform::write_out(std::string_view text) {
-  if (!write_all(STDOUT_FILENO, text)) stdout_failed_ = true;
-  return !stdout_failed_;
+  if (const int error = write_all(STDOUT_FILENO, text); error != 0 && stdout_errno_ == 0) stdout_errno_ = error;
+  return stdout_errno_ == 0;
 }
 
 void CommandPlatform::write_stdout(const std::string& text) {
@@ -116,7 +118,7 @@ void CommandPlatform::write_stdout(const std::string& text) {
   write_err(lines);
 }
 
-bool CommandPlatform::write_err(std::string_view text) { return write_all(STDERR_FILENO, text); }
+bool CommandPlatform::write_err(std::string_view text) { return write_all(STDERR_FILENO, text) == 0; }
 
 bool CommandPlatform::stderr_is_terminal() const { return ::isatty(STDERR_FILENO) == 1; }
 

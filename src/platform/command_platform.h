@@ -43,13 +43,15 @@ class CommandPlatform : public Platform {
   // false when the text could not be written whole.
   bool write_out(std::string_view text);
   bool write_err(std::string_view text);
-  bool stdout_failed() const { return stdout_failed_; }
+  bool stdout_failed() const { return stdout_errno_ != 0; }
+  // The errno of the first failed write to standard output, or 0.
+  int stdout_errno() const { return stdout_errno_; }
   bool stderr_is_terminal() const;
   // The termination signal taken so far, or 0.
   int pending_signal() const;
 
  private:
-  bool stdout_failed_ = false;
+  int stdout_errno_ = 0;
 };
 
 }  // namespace vlm

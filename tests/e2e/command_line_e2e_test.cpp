@@ -46,13 +46,43 @@ TEST(CommandLineEndToEnd, UsageErrorsSayOneLineThenTheUsageAndCreateNothing) {
   EXPECT_TRUE(empty_dir(dir.path));
 }
 
-TEST(CommandLineEndToEnd, AFailedWriteToStandardOutputIsAFailure) {
+TEST(CommandLineEndToEnd, AHomeUnderTildeWithoutHomeIsAUsageError) {
   TempDir dir;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"job", "MYCD"}, {"scan", "MYCD"}, {"shelf", dir.path.string()}}) {
+    const CommandRun r = run_velmora(args, {{"VELMORA", "~/x"}, {"HOME", ""}}, dir.path);
+    EXPECT_EQ(r.status, 64) << args.front();
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "velmora: VELMORA is ~/x, but HOME is not set to say where ~ is\n");
+    EXPECT_EQ(r.sanitizer_reports, "");
+  }
+  EXPECT_TRUE(empty_dir(dir.path));
+  EXPECT_FALSE(std::filesystem::exists("/x"));
+}
+
+TEST(CommandLineEndToEnd, AFailedWriteToStandardOutputIsAFailureSaidInOneLine) {
   // SIGPIPE is ignored, so the program sees the failed write and says so in
-  // its status instead of dying of the signal.
-  CommandRun r = run_velmora({"--help"}, {}, dir.path, Stdout::closed_pipe);
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.sanitizer_reports, "");
+  // its status and on standard error instead of dying of the signal.
+  struct Case {
+    Stdout out;
+    std::string reason;
+  };
+  TempDir disc;
+  disc.write("GAMES/FILES.BBS", "GAME.ZIP  4  A game\r\n");
+  disc.write("GAMES/GAME.ZIP", "data");
+  for (const Case& c : {Case{Stdout::closed_pipe, "broken pipe"}, Case{Stdout::full, "no space left on device"},
+                        Case{Stdout::closed, "not open for writing"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"-V"}, {"job", "MYCD", "-q", "--disc", disc.path.string()},
+          {"shelf", "-q", "MYCD=" + disc.path.string()}}) {
+      SCOPED_TRACE(c.reason + ", " + args.front());
+      TempDir dir;
+      const CommandRun r = run_velmora(args, {{"VELMORA", dir.path.string()}}, dir.path, c.out);
+      EXPECT_EQ(r.status, 2) << r.err;
+      EXPECT_EQ(r.err, "velmora: standard output could not be written: " + c.reason + "\n");
+      EXPECT_EQ(r.sanitizer_reports, "");
+    }
+  }
 }
 
 }  // namespace

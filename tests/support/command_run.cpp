@@ -64,6 +64,8 @@ CommandProcess::CommandProcess(const std::vector<std::string>& args,
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
   } else if (out == Stdout::closed) {
     posix_spawn_file_actions_addclose(&actions, 1);
+  } else if (out == Stdout::full) {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
   } else {
     posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   }

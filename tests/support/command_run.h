@@ -24,8 +24,9 @@ struct CommandRun {
   std::string sanitizer_reports;
 };
 
-// How standard output is connected: a closed descriptor is not there at all.
-enum class Stdout { file, closed_pipe, closed };
+// How standard output is connected: a closed descriptor is not there at
+// all; /dev/full fails every write with ENOSPC.
+enum class Stdout { file, closed_pipe, closed, full };
 // How standard error is connected.
 enum class Stderr { file, closed };
 

@@ -1,12 +1,16 @@
 #include "shell/command/command_main.h"
 
+#include <cerrno>
+
+#include "dos/host_reason.h"
 #include "shell/command/command_line.h"
 #include "shell/command/command_table.h"
 
 namespace vlm::cli {
 
-int run_command_line(Host& host, std::span<const std::string> args) {
-  const Arguments parsed = parse_arguments(args);
+namespace {
+
+int run_parsed(Host& host, const Arguments& parsed) {
   switch (parsed.what) {
     case Arguments::What::help:
       host.out(help_text());
@@ -22,6 +26,20 @@ int run_command_line(Host& host, std::span<const std::string> args) {
       break;
   }
   return parsed.command->run(host, parsed);
+}
+
+}  // namespace
+
+int run_command_line(Host& host, std::span<const std::string> args) {
+  const int status = run_parsed(host, parse_arguments(args));
+  // Said once, however many lines were lost: the status alone would leave
+  // a script reading the summary lines without a clue.
+  if (host.out_failed()) {
+    const int error = host.out_errno();
+    host.err("velmora: standard output could not be written: " +
+             (error == EBADF ? std::string("not open for writing") : dos::host_reason(error)) + "\n");
+  }
+  return status;
 }
 
 }  // namespace vlm::cli
