@@ -148,7 +148,10 @@ std::string absolute_host_path(const std::string& path) {
 
 
 int run_job_command(Host& host, const JobRequest& job) {
-  set_up_home();
+  if (const std::string refusal = set_up_home(); !refusal.empty()) {
+    host.err("velmora: " + refusal + "\n");
+    return status_usage;
+  }
   // Created with their defaults when missing, exactly as at start-up; a
   // refusal has said why on standard error.
   if (load_settings() != 0) {

@@ -251,7 +251,10 @@ int run_program() {
   }
   set_machine_speed(cls);
 
-  set_up_home();
+  if (const std::string refusal = set_up_home(); !refusal.empty()) {
+    write_refusal(refusal + "\n");
+    return 64;  // as the command line's usage errors
+  }
   if (int status = load_settings(); status != 0) return status;
   set_blink(color_scheme.blink_mode);
   install_critical_error_handler();

@@ -199,7 +199,10 @@ int run_disc(Host& host, const ShelfRequest& request, std::size_t index, ParentC
 }  // namespace
 
 int run_shelf_command(Host& host, const ShelfRequest& request) {
-  set_up_home();
+  if (const std::string refusal = set_up_home(); !refusal.empty()) {
+    host.err("velmora: " + refusal + "\n");
+    return status_usage;
+  }
   // Created once, before any disc's job, so no two jobs create them.
   if (load_settings() != 0) {
     // No disc's job started; each still has its summary line, in order.

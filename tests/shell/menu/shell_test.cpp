@@ -348,6 +348,49 @@ TEST_F(ShellTest, HomePathLongerThanASlotStoresDot) {
   EXPECT_EQ(m.text(1, 12, 56), program_title);
 }
 
+// A slot holds 30 characters: a home of exactly 30 is stored whole, one
+// of 31 as ".".
+TEST_F(ShellTest, HomePathOfThirtyCharactersIsStoredWholeAndOfThirtyOneAsDot) {
+  for (std::size_t length : {30u, 31u}) {
+    SCOPED_TRACE(length);
+    test::reset_process_state();
+    const std::string base = home_dir() + "/";
+    ASSERT_LT(base.size(), length);
+    const std::string path = base + std::string(length - base.size(), 'h');
+    std::filesystem::create_directories(path);
+    m.environment["VELMORA"] = path;
+    run_until_keys_run_out();
+    ASSERT_EQ(home_path, path);
+    const std::string expected = length == 30 ? path : ".";
+    EXPECT_EQ(slot_text(dir_settings.home_dir), expected);
+    EXPECT_EQ(std::string(test::read_file(path + "/vlmdirs.ini").c_str()), expected);
+  }
+}
+
+TEST_F(ShellTest, AHomeUnderTildeWithoutHomeIsRefusedBeforeAnyFile) {
+  for (const char* home_value : std::initializer_list<const char*>{"", nullptr}) {
+    SCOPED_TRACE(home_value == nullptr ? "HOME unset" : "HOME empty");
+    test::reset_process_state();
+    m.stdout_text.clear();
+    m.environment["VELMORA"] = "~/velmora";
+    if (home_value == nullptr) {
+      m.environment.erase("HOME");
+    } else {
+      m.environment["HOME"] = home_value;
+    }
+    EXPECT_EQ(run_program(), 64);
+    EXPECT_EQ(m.stdout_text, "VELMORA is ~/velmora, but HOME is not set to say where ~ is\n");
+    EXPECT_FALSE(home.exists("vlmcolor.ini"));
+    EXPECT_TRUE(m.mode_restored);
+  }
+  // With HOME, "~/" is taken from it.
+  test::reset_process_state();
+  std::filesystem::create_directories(home.path / "velmora");
+  m.environment["HOME"] = home_dir();
+  run_until_keys_run_out();
+  EXPECT_EQ(home_path, home_dir() + "/velmora");
+}
+
 TEST_F(ShellTest, DisplayRefusedBeforeAnythingElse) {
   m.adapter = AdapterInfo{Adapter::cga, 256, "a colour terminal"};
   EXPECT_EQ(run_program(), -1);
