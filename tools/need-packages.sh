@@ -12,11 +12,12 @@ set -eu
 
 run_packages="cmake g++ make pkg-config libncurses-dev libarchive-dev libcdio-dev libiso9660-dev"
 # groff-base and mandoc lint the man page; xorriso masters the CD-ROM images
-# of the tests; dpkg-dev and lintian build and check the Debian package.
-test_packages="$run_packages libgtest-dev tmux groff-base mandoc xorriso dpkg-dev lintian"
+# of the tests; dpkg-dev and lintian build and check the Debian package; zlib
+# gives the check values of the archives the tests lay out by hand.
+test_packages="$run_packages libgtest-dev tmux groff-base mandoc xorriso dpkg-dev lintian zlib1g-dev"
 # libFuzzer and the sanitizer runtimes come with clang's runtime package;
 # xorriso masters the image the image reader's fuzz target damages.
-fuzz_packages="$run_packages clang libclang-rt-dev xorriso"
+fuzz_packages="$run_packages clang libclang-rt-dev xorriso zlib1g-dev"
 # dpkg-shlibdeps (in dpkg-dev) declares the libraries the package needs.
 deb_packages="$run_packages dpkg-dev"
 
