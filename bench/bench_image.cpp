@@ -175,7 +175,7 @@ class NoScanReport : public vlm::ScanReport {
  public:
   void tick() override {}
   void listed(const std::string&) override {}
-  void skipped(vlm::ScanSkip, const std::string&) override {}
+  void skipped(vlm::ScanSkip, const std::string&, const vlm::dos::Failure&) override {}
   void started() override {}
   void failed(vlm::ScanFailure, const std::string&) override {}
   void finished() override {}
@@ -189,7 +189,7 @@ class NoConversionReport : public vlm::ConversionReport {
   void script_opened() override {}
   void directory(const std::string&, const std::string&) override {}
   void entry(const std::string&) override {}
-  void skipped(vlm::SkipReason, const std::string&) override {}
+  void skipped(vlm::SkipReason, const std::string&, const vlm::dos::Failure&) override {}
   void finished(const std::optional<vlm::RunFailure>&) override {}
 };
 

@@ -54,7 +54,7 @@ struct AnswerGoOn : vlm::ConversionReport {
   void script_opened() override {}
   void directory(const std::string&, const std::string&) override {}
   void entry(const std::string&) override {}
-  void skipped(vlm::SkipReason, const std::string&) override {}
+  void skipped(vlm::SkipReason, const std::string&, const vlm::dos::Failure&) override {}
   void finished(const std::optional<vlm::RunFailure>&) override {}
 };
 

@@ -271,7 +271,7 @@ void Run::convert_directory(const DirLine& line) {
   dos::File descr = open_description(dir, descr_path);
   if (!descr) {
     skipped_ = true;
-    report_.skipped(SkipReason::description_file_missing, descr_path);
+    report_.skipped(SkipReason::description_file_missing, descr_path, descr.open_failure());
     log(" ERROR File " + descr_path + " doesn't exist skip directory \r\n");
     return;
   }
@@ -340,7 +340,7 @@ void Run::convert_entries(dos::File& descr, dos::Directory& dir, const std::stri
     const std::optional<EntryView> entry = split_entry_view(clipped, job_.date_stamps_mode, job_.filelength_mode);
     if (!entry) continue;
 
-    std::optional<std::int64_t> length;
+    dos::Result<std::int64_t> length = dos::Failure{};
     if (!is_plain_file_name(entry->file_name) || !cdrom_on_drive_) {
       // Only a file of the directory itself, on a drive, is looked for.
     } else if (dir) {
@@ -352,7 +352,7 @@ void Run::convert_entries(dos::File& descr, dos::Directory& dir, const std::stri
     if (!length) {
       skipped_ = true;
       const std::string name(entry->file_name);
-      report_.skipped(SkipReason::data_file_missing, name);
+      report_.skipped(SkipReason::data_file_missing, name, length.failure());
       log(missing_file_message(name) + "\r\n");
       continue;
     }

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "dos/reasons.h"
+
 namespace vlm {
 
 // A working file the run could not open.
@@ -57,8 +59,9 @@ class ConversionReport {
   // An entry written: "<name>  <length>  <description>".
   virtual void entry(const std::string& line) = 0;
   // Something left out: the description file path of a directory or the file
-  // name of an entry.
-  virtual void skipped(SkipReason why, const std::string& what) = 0;
+  // name of an entry, and why it could not be used (missing, or there but
+  // unreadable).
+  virtual void skipped(SkipReason why, const std::string& what, const dos::Failure& failure) = 0;
   // The end of a run that was not aborted, with its first failure if any.
   virtual void finished(const std::optional<RunFailure>& failure) = 0;
   // Files an earlier run left when it was killed were put back; one line

@@ -116,7 +116,7 @@ void ScreenConversionReport::directory(const std::string& tag, const std::string
 
 void ScreenConversionReport::entry(const std::string& line) { panel_add(11, 3, line); }
 
-void ScreenConversionReport::skipped(SkipReason why, const std::string& what) {
+void ScreenConversionReport::skipped(SkipReason why, const std::string& what, const dos::Failure&) {
   switch (why) {
     case SkipReason::description_file_missing:
       blank_message_line(62);

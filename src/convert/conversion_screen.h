@@ -26,7 +26,7 @@ class ScreenConversionReport : public ConversionReport {
   void script_opened() override;
   void directory(const std::string& tag, const std::string& path) override;
   void entry(const std::string& line) override;
-  void skipped(SkipReason why, const std::string& what) override;
+  void skipped(SkipReason why, const std::string& what, const dos::Failure&) override;
   void finished(const std::optional<RunFailure>& failure) override;
   void repaired(const std::string& line) override;
 };

@@ -137,17 +137,21 @@ Directory::Directory() = default;
 Directory::~Directory() = default;
 Directory::Directory(Directory&& other) noexcept = default;
 Directory& Directory::operator=(Directory&& other) noexcept = default;
-Directory::Directory(std::unique_ptr<DirectoryNode> node) : node_(std::move(node)) {}
+Directory::Directory(std::unique_ptr<DirectoryNode> node) : node_(std::move(node)) {
+  if (!node_) failure_ = last_failure();
+}
+
+Directory Directory::failed() { return Directory(nullptr); }
 
 Directory Directory::open(std::string_view dos_path) {
   if (!names_drive(dos_path) || dos_path.find('\0') != std::string_view::npos) {
     fail_with_code(-1);
-    return Directory();
+    return failed();
   }
   Drive* drive = find_drive(dos_path[0]);
   if (drive == nullptr) {
     fail_with_code(-1);
-    return Directory();
+    return failed();
   }
   return Directory(drive->open_directory(dos_path[0], dos_path.substr(2)));
 }
@@ -160,6 +164,7 @@ bool Directory::list_for_walk(WalkListing& out, std::string_view also_find) {
   out.entries.push_back({".", true, 0, "."});
   out.entries.push_back({"..", true, 0, ".."});
   if (node_->list_for_walk(out, also_find)) return true;
+  failure_ = last_failure();
   out.entries.clear();
   out.unopenable.clear();
   return false;
@@ -179,7 +184,7 @@ Directory Directory::open_below(std::string_view relative) {
     relative.remove_prefix(end == std::string_view::npos ? relative.size() : end + 1);
     if (part.empty() || part == "." || part == "..") {
       fail_with_code(-1);
-      return Directory();
+      return failed();
     }
     at = from->open_sub(part);
     from = at.get();
@@ -191,22 +196,24 @@ std::optional<DirIdentity> Directory::identity() {
   return node_ ? node_->identity() : std::nullopt;
 }
 
-std::optional<std::int64_t> Directory::file_length(std::string_view name) {
-  if (open_fault()) return std::nullopt;
+Result<std::int64_t> Directory::file_length(std::string_view name) {
+  if (open_fault()) return last_failure();
   if (!node_ || !openable_name(name)) {
     fail_with_code(-1);
-    return std::nullopt;
+    return last_failure();
   }
-  return node_->file_length(name);
+  if (std::optional<std::int64_t> length = node_->file_length(name)) return *length;
+  return last_failure();
 }
 
 File Directory::open_read(std::string_view name) {
-  if (open_fault()) return File();
+  if (open_fault()) return failed_open();
   if (!node_ || !openable_name(name)) {
     fail_with_code(-1);
-    return File();
+    return failed_open();
   }
-  return node_->open_read(name);
+  File file = node_->open_read(name);
+  return file ? std::move(file) : failed_open();
 }
 
 }  // namespace vlm::dos

@@ -76,12 +76,18 @@ class Directory {
   // codes, and each counts as an open for injected faults. A name that a
   // DOS program could not open as a file (not 8.3, a device name) is not
   // there.
-  std::optional<std::int64_t> file_length(std::string_view name);
+  Result<std::int64_t> file_length(std::string_view name);
   File open_read(std::string_view name);
+
+  // Why the directory did not open, or why its last list_for_walk() failed.
+  const Failure& failure() const { return failure_; }
 
  private:
   explicit Directory(std::unique_ptr<detail::DirectoryNode> node);
+  // A directory that is not open, for the failure recorded last.
+  static Directory failed();
   std::unique_ptr<detail::DirectoryNode> node_;
+  Failure failure_;
 };
 
 }  // namespace vlm::dos

@@ -1,8 +1,10 @@
 #include "dos/drive_info.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
+#include "dos/directory.h"
 #include "dos/internal/drive_table.h"
 #include "dos/paths.h"
 #include "dos/internal/state.h"
@@ -88,6 +90,21 @@ std::optional<DriveRoot> drive_root_target(std::string_view dos_path) {
                          : fs::is_directory(end, ec) ? DriveRoot::Kind::directory
                                                      : DriveRoot::Kind::other;
   return DriveRoot{kind, end.string(), {}};
+}
+
+bool drive_usable(std::string_view dos_path) { return static_cast<bool>(Directory::open(dos_path.substr(0, 2))); }
+
+std::string drive_reason(std::string_view dos_path) {
+  const std::optional<DriveRoot> root = drive_root_target(dos_path);
+  if (!root) return {};
+  switch (root->kind) {
+    case DriveRoot::Kind::bad_image: return root->reason;
+    case DriveRoot::Kind::missing: return reason_text(Failure{-1, ENOENT});
+    case DriveRoot::Kind::other: return reason_text(Failure{-1, ENOTDIR});
+    case DriveRoot::Kind::directory:
+    case DriveRoot::Kind::image: break;
+  }
+  return {};
 }
 
 }  // namespace vlm::dos

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "dos/reasons.h"
+
 namespace vlm::dos {
 
 struct DriveRoot {
@@ -28,5 +30,13 @@ struct DriveRoot {
 // the drive table for a drive letter, else as resolve() finds it. Nothing
 // when the letter has no entry at all or the path names nothing.
 std::optional<DriveRoot> drive_root_target(std::string_view dos_path);
+
+// Whether the root of the drive of a DOS path ("D:") opens.
+bool drive_usable(std::string_view dos_path);
+// Why the drive of a DOS path cannot be used, in the words of
+// reason_text(): its entry names nothing, or no directory, or an image that
+// is no usable image. Empty when the letter has no entry or none of these is
+// so.
+std::string drive_reason(std::string_view dos_path);
 
 }  // namespace vlm::dos

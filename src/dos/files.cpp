@@ -43,7 +43,8 @@ File::File(File&& other) noexcept
       ahead_(std::move(other.ahead_)),
       ahead_pos_(std::exchange(other.ahead_pos_, 0)),
       ahead_end_(std::exchange(other.ahead_end_, 0)),
-      write_buffer_(std::move(other.write_buffer_)) {}
+      write_buffer_(std::move(other.write_buffer_)),
+      open_failure_(std::exchange(other.open_failure_, Failure{})) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -60,6 +61,7 @@ File& File::operator=(File&& other) noexcept {
     ahead_pos_ = std::exchange(other.ahead_pos_, 0);
     ahead_end_ = std::exchange(other.ahead_end_, 0);
     write_buffer_ = std::move(other.write_buffer_);
+    open_failure_ = std::exchange(other.open_failure_, Failure{});
   }
   return *this;
 }
@@ -417,9 +419,17 @@ File open_unreadable() {
   return f;
 }
 
+File failed_open() {
+  File f;
+  f.open_failure_ = last_failure();
+  return f;
+}
+
 }  // namespace detail
 
-File open(std::string_view dos_path, Mode mode) {
+namespace {
+
+File open_path(std::string_view dos_path, Mode mode) {
   if (open_fault()) return File();
   // Only a drive's own kind reads its files; writes go to host files.
   if (mode == Mode::read && names_drive(dos_path) && dos_path.find('\0') == std::string_view::npos) {
@@ -436,6 +446,13 @@ File open(std::string_view dos_path, Mode mode) {
     return File();
   }
   return open_host_file(std::move(*host), mode);
+}
+
+}  // namespace
+
+File open(std::string_view dos_path, Mode mode) {
+  File file = open_path(dos_path, mode);
+  return file ? std::move(file) : failed_open();
 }
 
 namespace {
@@ -477,7 +494,9 @@ bool detail::mode_allows_read(const struct stat& st) {
   return (st.st_mode & S_IROTH) != 0;
 }
 
-std::optional<std::int64_t> regular_file_length(std::string_view dos_path) {
+namespace {
+
+std::optional<std::int64_t> path_file_length(std::string_view dos_path) {
   if (open_fault()) return std::nullopt;
   if (names_drive(dos_path) && dos_path.find('\0') == std::string_view::npos) {
     Drive* drive = find_drive(dos_path[0]);
@@ -493,6 +512,13 @@ std::optional<std::int64_t> regular_file_length(std::string_view dos_path) {
     return std::nullopt;
   }
   return host_file_length(host);
+}
+
+}  // namespace
+
+Result<std::int64_t> regular_file_length(std::string_view dos_path) {
+  if (std::optional<std::int64_t> length = path_file_length(dos_path)) return *length;
+  return last_failure();
 }
 
 namespace detail {

@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/reasons.h"
+#include "dos/result.h"
+
 namespace vlm::dos {
 
 enum class Mode {
@@ -39,6 +42,8 @@ File open_bytes(std::string_view bytes);
 File open_unreadable();
 // A stream opened for reading on a regular file, as a File.
 File adopt_read_stream(std::FILE* stream, std::string host_path);
+// A file that did not open, with the failure recorded last as its reason.
+File failed_open();
 }  // namespace detail
 
 // An open file; closes itself when destroyed. Move-only.
@@ -92,12 +97,15 @@ class File {
   const std::string& host_path() const { return host_path_; }
   // Any read or write error so far.
   bool failed() const { return failed_; }
+  // Why a file that is not open did not open.
+  const Failure& open_failure() const { return open_failure_; }
 
  private:
   friend File detail::open_host_file(std::string host_path, Mode mode);
   friend File detail::open_bytes(std::string_view bytes);
   friend File detail::open_unreadable();
   friend File detail::adopt_read_stream(std::FILE* stream, std::string host_path);
+  friend File detail::failed_open();
   // Refills the read-ahead: 1 when bytes came, 0 at end of file, -1 on a
   // read error (reported).
   int fill_ahead();
@@ -121,16 +129,18 @@ class File {
   // A file opened for writing keeps its stream's buffer here, as the C
   // library would give it only a few kilobytes of its own.
   std::unique_ptr<char[]> write_buffer_;
+  Failure open_failure_;
 };
 
-// Opens a DOS path; the result is not open on failure (see last_error()).
+// Opens a DOS path; the result is not open on failure, and says why (its
+// code is last_error() too).
 File open(std::string_view dos_path, Mode mode);
 // The length of a file exactly when open(dos_path, Mode::read) would succeed,
 // for callers that would only take the length and close it again: the same
 // resolution, failures, codes and hook, and it counts as an open for injected
 // faults. It looks at the file without opening it, so a device or FIFO is
 // never touched.
-std::optional<std::int64_t> regular_file_length(std::string_view dos_path);
+Result<std::int64_t> regular_file_length(std::string_view dos_path);
 // A new file beside `dos_path`, with a name of its own that no other file,
 // process or call has (created exclusively); `temp_path` gets its path. The
 // name is no 8.3 name, so directory searches do not show it. It is locked

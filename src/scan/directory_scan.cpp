@@ -54,16 +54,16 @@ class Walk {
 
  private:
   // Names a directory the walk leaves out, with everything below it.
-  void skip(ScanSkip why, std::string_view dir, std::string_view name) {
+  void skip(ScanSkip why, std::string_view dir, std::string_view name, const dos::Failure& failure = {}) {
     skipped_ = true;
-    report_.skipped(why, below_drive(join_dos_path(dir, name)));
+    report_.skipped(why, below_drive(join_dos_path(dir, name)), failure);
   }
 
   // Whether the description file is in a directory just listed: whether it
   // would open for reading, asked without opening it.
-  bool has_description(dos::Directory& here, const std::string& test) {
-    if (plain_descr()) return here.file_length(descr_name_).has_value();
-    return dos::regular_file_length(test).has_value();
+  dos::Result<std::int64_t> description(dos::Directory& here, const std::string& test) {
+    if (plain_descr()) return here.file_length(descr_name_);
+    return dos::regular_file_length(test);
   }
 
   bool plain_descr() const {
@@ -108,7 +108,14 @@ class Walk {
       dos::WalkListing sub_listing;
       sub_listing.want_unopenable = listing.want_unopenable;
       const bool readable = sub && sub.list_for_walk(sub_listing, plain_descr() ? descr_name_ : std::string_view{});
-      if (sub && has_description(sub, *test)) {
+      const dos::Result<std::int64_t> descr = sub ? description(sub, *test) : dos::Result<std::int64_t>(sub.failure());
+      if (!descr && readable && id && !dos::is_missing(descr.failure())) {
+        // There but unreadable: a DOS program could not read it either, so
+        // the directory stays out of the file; it is named, and the walk
+        // goes on below it.
+        skip(ScanSkip::description_unreadable, dir, name, descr.failure());
+      }
+      if (descr) {
         if (dir_number_ > last_dir_number) {
           // A number the counter cannot hold would come out negative; the
           // rest of the disc is left out instead, named once.
@@ -122,7 +129,7 @@ class Walk {
       }
       if (!readable || !id) {
         // Left out with everything below it, as the other skips are.
-        skip(ScanSkip::unreadable, dir, name);
+        skip(ScanSkip::unreadable, dir, name, sub.failure());
         continue;
       }
       inside_.push_back(*id);
@@ -149,6 +156,7 @@ std::string_view skip_reason(ScanSkip why) {
     case ScanSkip::loop: return "loop";
     case ScanSkip::link_out: return "link out of drive";
     case ScanSkip::unreadable: return "unreadable";
+    case ScanSkip::description_unreadable: return "description file unreadable";
     case ScanSkip::counter_full: return "more than 32767 directories";
   }
   return "path too long";

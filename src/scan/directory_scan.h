@@ -29,6 +29,9 @@ enum class ScanSkip {
   loop,           // a link back to a directory the walk is inside
   link_out,       // a link that leads out of the drive: not there for the walk
   unreadable,     // a directory the walk cannot read (permissions, a device error)
+  // A directory whose description file is there but cannot be read: it is
+  // not listed, but the walk goes on below it.
+  description_unreadable,
   // The directory that would take a number past the counter's last; it and
   // every directory after it are left out, and the walk ends there.
   counter_full,
@@ -50,8 +53,10 @@ class ScanReport {
   virtual void tick() = 0;
   // A directory line written, without its line end.
   virtual void listed(const std::string& line) = 0;
-  // A directory left out with everything below it; `path` below the drive.
-  virtual void skipped(ScanSkip why, const std::string& path) = 0;
+  // A directory left out with everything below it (but see
+  // ScanSkip::description_unreadable); `path` below the drive. `failure`
+  // says why a directory or description file could not be read.
+  virtual void skipped(ScanSkip why, const std::string& path, const dos::Failure& failure) = 0;
   // Whether unopenable() is wanted; finding those takes a look at every name
   // of every directory, so only a report that keeps them asks.
   virtual bool wants_unopenable() const { return false; }

@@ -64,7 +64,10 @@ void ScreenScanReport::tick() {
 
 void ScreenScanReport::listed(const std::string& line) { panel_add(11, 3, line); }
 
-void ScreenScanReport::skipped(ScanSkip why, const std::string& path) {
+void ScreenScanReport::skipped(ScanSkip why, const std::string& path, const dos::Failure&) {
+  // The panel lists what the walk itself left out; a description file that
+  // cannot be read leaves its directory out as a missing one always has.
+  if (why == ScanSkip::description_unreadable) return;
   panel_add(11, 3, "SKIP " + std::string(skip_reason(why)) + " " + path);
 }
 

@@ -20,7 +20,7 @@ class ScreenScanReport : public ScanReport {
  public:
   void tick() override;
   void listed(const std::string& line) override;
-  void skipped(ScanSkip why, const std::string& path) override;
+  void skipped(ScanSkip why, const std::string& path, const dos::Failure&) override;
   void started() override;
   void failed(ScanFailure why, const std::string& path) override;
   void finished() override;

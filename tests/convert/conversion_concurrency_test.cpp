@@ -33,7 +33,7 @@ struct ContinueReport : ConversionReport {
   void script_opened() override {}
   void directory(const std::string&, const std::string&) override {}
   void entry(const std::string&) override {}
-  void skipped(SkipReason, const std::string&) override {}
+  void skipped(SkipReason, const std::string&, const dos::Failure&) override {}
   void finished(const std::optional<RunFailure>&) override {}
 };
 

@@ -49,7 +49,7 @@ class RecordingReport : public ConversionReport {
     events.push_back("directory " + tag + " " + path);
   }
   void entry(const std::string& line) override { events.push_back("entry " + line); }
-  void skipped(SkipReason why, const std::string& what) override {
+  void skipped(SkipReason why, const std::string& what, const dos::Failure&) override {
     events.push_back(std::string(why == SkipReason::data_file_missing ? "skip file " : "skip dir ") + what);
   }
   void finished(const std::optional<RunFailure>& failure) override {

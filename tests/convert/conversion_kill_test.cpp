@@ -31,7 +31,7 @@ struct QuietReport : ConversionReport {
   void script_opened() override {}
   void directory(const std::string&, const std::string&) override {}
   void entry(const std::string&) override {}
-  void skipped(SkipReason, const std::string&) override {}
+  void skipped(SkipReason, const std::string&, const dos::Failure&) override {}
   void finished(const std::optional<RunFailure>&) override {}
   void repaired(const std::string& line) override { repairs.push_back(line); }
   std::vector<std::string> repairs;

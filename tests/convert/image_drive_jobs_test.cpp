@@ -29,7 +29,7 @@ class QuietScan : public ScanReport {
   std::vector<std::string> failures;
   void tick() override {}
   void listed(const std::string&) override {}
-  void skipped(ScanSkip, const std::string&) override {}
+  void skipped(ScanSkip, const std::string&, const dos::Failure&) override {}
   void started() override {}
   void failed(ScanFailure why, const std::string& path) override {
     failures.push_back(std::to_string(static_cast<int>(why)) + " " + path);
@@ -57,7 +57,7 @@ class Recording : public ConversionReport {
   void script_opened() override {}
   void directory(const std::string&, const std::string&) override {}
   void entry(const std::string&) override {}
-  void skipped(SkipReason why, const std::string& what) override {
+  void skipped(SkipReason why, const std::string& what, const dos::Failure&) override {
     events.push_back(std::string(why == SkipReason::data_file_missing ? "skip file " : "skip dir ") + what);
   }
   void finished(const std::optional<RunFailure>& failure) override {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "support/iso_fixture.h"
 #include "support/test_machine.h"
 #include "support/tmux_session.h"
+#include "support/unprivileged.h"
 
 namespace vlm::test {
 namespace {
@@ -422,6 +425,44 @@ TEST(CommandJobEndToEnd, ADiscThatCannotBeUsedSaysWhy) {
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_NE(r.err.find("velmora: MYCD: could not open file D: (" + c.why + ")\n"), std::string::npos) << r.err;
   }
+}
+
+// A data file and a description file that are there but cannot be read are
+// named with their reason and count as skipped; the files written are those
+// of a disc on which they were missing.
+TEST(CommandJobEndToEnd, UnreadableFilesAreNamedWithTheirReason) {
+  TempDir unreadable;
+  TempDir missing;
+  write_fixture(unreadable);
+  write_fixture(missing);
+  ASSERT_EQ(::chmod((unreadable.path / "drives/D/GAMES/CHESS.ZIP").c_str(), 0), 0);
+  ASSERT_EQ(::chmod((unreadable.path / "drives/D/TEXTS/MANUALS/FILES.BBS").c_str(), 0), 0);
+  std::filesystem::remove(missing.path / "drives/D/GAMES/CHESS.ZIP");
+  std::filesystem::remove(missing.path / "drives/D/TEXTS/MANUALS/FILES.BBS");
+
+  // Root reads whatever the mode bits say, so the job runs as a user they stop.
+  const std::optional<bool> as_expected = as_unprivileged_user(unreadable.path, [&] {
+    const CommandRun r = velmora(unreadable, {"job", "mycd"});
+    const std::string home = unreadable.path.string();
+    const bool ok = r.status == 1 && r.out == "MYCD\t2\t3\t3\t" + home + "/MYCD.BBS\tskipped\n" &&
+                    r.err.find("velmora: MYCD: SKIP description file unreadable (permission denied) "
+                               "TEXTS\\MANUALS\n") != std::string::npos &&
+                    r.err.find("velmora: MYCD: file CHESS.ZIP unreadable (permission denied), skipped\n") !=
+                        std::string::npos &&
+                    r.err.find("velmora: MYCD: file MISSING.ZIP not on the CD, skipped\n") != std::string::npos &&
+                    r.sanitizer_reports.empty();
+    if (!ok) std::fprintf(stderr, "status %d\nout: %s\nerr: %s\n", r.status, r.out.c_str(), r.err.c_str());
+    return ok;
+  });
+  if (!as_expected) GTEST_SKIP() << "cannot drop privileges here";
+  EXPECT_TRUE(*as_expected);
+
+  const CommandRun m = velmora(missing, {"job", "mycd"});
+  EXPECT_EQ(m.status, 1) << m.err;
+  for (const char* file : {"MYCD.DAT", "MYCD.BBS", "MYCD.ALL"}) {
+    EXPECT_EQ(unreadable.read(file), missing.read(file)) << file;
+  }
+  EXPECT_EQ(mask_log(unreadable.read("MYCD.LOG")), mask_log(missing.read("MYCD.LOG")));
 }
 
 TEST(CommandJobEndToEnd, ProgressIsPlainLinesWithoutATerminal) {

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 struct QuietScan : ScanReport {
   void tick() override {}
   void listed(const std::string&) override {}
-  void skipped(ScanSkip, const std::string&) override {}
+  void skipped(ScanSkip, const std::string&, const dos::Failure&) override {}
   void started() override {}
   void failed(ScanFailure, const std::string&) override {}
   void finished() override {}

@@ -30,7 +30,7 @@ class RecordingScan : public ScanReport {
 
   void tick() override { ++ticks; }
   void listed(const std::string& line) override { events.push_back("listed " + line); }
-  void skipped(ScanSkip why, const std::string& path) override {
+  void skipped(ScanSkip why, const std::string& path, const dos::Failure&) override {
     events.push_back("skip " + std::string(skip_reason(why)) + " " + path);
   }
   void started() override { events.push_back("started"); }

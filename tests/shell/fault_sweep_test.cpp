@@ -41,7 +41,7 @@ std::size_t open_descriptors() {
 struct QuietScan : ScanReport {
   void tick() override {}
   void listed(const std::string&) override {}
-  void skipped(ScanSkip, const std::string&) override {}
+  void skipped(ScanSkip, const std::string&, const dos::Failure&) override {}
   void started() override {}
   void failed(ScanFailure, const std::string&) override {}
   void finished() override {}
@@ -59,7 +59,7 @@ struct GoOnConversion : ConversionReport {
   void script_opened() override {}
   void directory(const std::string&, const std::string&) override {}
   void entry(const std::string&) override {}
-  void skipped(SkipReason, const std::string&) override {}
+  void skipped(SkipReason, const std::string&, const dos::Failure&) override {}
   void finished(const std::optional<RunFailure>&) override {}
 };
 

@@ -84,28 +84,8 @@ int open_regular(const std::string& path, struct stat& st) {
 }  // namespace
 
 std::string image_reason(ImageError error, int error_number) {
-  switch (error) {
-    case ImageError::none:
-      return {};
-    case ImageError::unreadable: {
-      std::string text = std::strerror(error_number != 0 ? error_number : EIO);
-      if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
-      return text;
-    }
-    case ImageError::not_cd_image:
-      return "not a CD image";
-    case ImageError::cut_short:
-      return "image cut short";
-    case ImageError::damaged:
-      return "damaged image";
-    case ImageError::bin_missing:
-      return "CUE sheet names a missing BIN";
-    case ImageError::bin_unreadable:
-      return "CUE sheet names an unreadable BIN";
-    case ImageError::audio_only:
-      return "audio-only disc";
-  }
-  return {};
+  if (error == ImageError::none) return {};
+  return reason_text(Failure{-1, error_number, error});
 }
 
 std::unique_ptr<ImageIndex> open_image(const std::string& host_path, ImageOptions options, ImageError& error,

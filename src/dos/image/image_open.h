@@ -10,23 +10,13 @@
 #include <string_view>
 
 #include "dos/image/image_index.h"
+#include "dos/reasons.h"
 
 namespace vlm::dos {
 
-enum class ImageError {
-  none,
-  unreadable,      // the host file could not be opened or is not a regular file (errno says why)
-  not_cd_image,    // no ISO 9660 volume found in any form tried
-  cut_short,       // the volume's stated size passes the file's end
-  damaged,         // a volume whose root directory cannot be read
-  bin_missing,     // a CUE sheet naming a BIN that does not exist
-  bin_unreadable,  // a CUE sheet naming a BIN that cannot be read
-  audio_only,      // a disc without a data track
-};
-
 // The reason an image cannot be used, as the command line, the shelf report
-// and the status line say it; `error_number` is the host's errno for
-// `unreadable`.
+// and the status line say it (reason_text()); `error_number` is the host's
+// errno for `unreadable`.
 std::string image_reason(ImageError error, int error_number);
 
 struct ImageOptions {

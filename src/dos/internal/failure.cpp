@@ -26,13 +26,24 @@ int code_of_errno(int err) {
   }
 }
 
-void fail_with_code(int code) {
+namespace {
+
+void record(const Failure& failure) {
   ErrorState& e = state().errors;
-  e.last = code;
-  if (code >= 0 && e.hook) e.hook(code);
+  e.last = failure.code;
+  e.failure = failure;
+  if (failure.code >= 0 && e.hook) e.hook(failure.code);
 }
 
-void fail_with_errno(int err) { fail_with_code(code_of_errno(err)); }
+}  // namespace
+
+void fail_with_code(int code) { record(Failure{code, 0}); }
+
+void fail_with_errno(int err) { record(Failure{code_of_errno(err), err}); }
+
+void fail_with_image(ImageError error, int error_number) { record(Failure{-1, error_number, error}); }
+
+const Failure& last_failure() { return state().errors.failure; }
 
 namespace {
 

@@ -5,11 +5,14 @@
 #include <functional>
 
 #include "dos/faults.h"
+#include "dos/reasons.h"
 
 namespace vlm::dos::detail {
 
 struct ErrorState {
   int last = -1;
+  // The whole of the last failure, its code the same as `last`.
+  Failure failure;
   std::function<void(int)> hook;
 };
 
@@ -31,6 +34,10 @@ int code_of_errno(int err);
 // (0 or more) goes to the critical-error hook.
 void fail_with_code(int code);
 void fail_with_errno(int err);
+// Records why an image cannot be used; it is no device error.
+void fail_with_image(ImageError error, int error_number);
+// The failure recorded last, for the result that reports it.
+const Failure& last_failure();
 
 // Each returns true when an injected fault makes this operation fail (and has
 // reported it already).

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "dos/drive_binding.h"
+#include "dos/drive_info.h"
 #include "dos/paths.h"
 #include "platform/platform.h"
 #include "scan/alternate_rewrite.h"
@@ -114,9 +115,16 @@ class JobRun {
     job.cdrom_drive = cdrom_drive(job_);
     extras_.converting(job);
     if (!job_.quiet) progress_.counts().directories_total = count_directory_lines(job).value_or(0);
+    // A CD-ROM drive that cannot be used fails the job, though the run
+    // goes through as the screens' does, every directory skipped.
+    const bool unusable = !dos::drive_usable(job.cdrom_drive);
+    if (unusable) {
+      const std::string reason = dos::drive_reason(job.cdrom_drive);
+      progress_.note("could not open file " + job.cdrom_drive + (reason.empty() ? "" : " (" + reason + ")"), true);
+    }
     CommandConversionReport report(progress_, job_.continue_on_failed_open, script_dos_path_);
     const JobOutcome outcome = convert_cd(job, extras_.conversion_report(report));
-    if (report.open_failed_once()) return Outcome::failed;
+    if (report.open_failed_once() || unusable) return Outcome::failed;
     return outcome_of(outcome);
   }
 

@@ -23,21 +23,6 @@ std::string rewrite_message(const RewriteFailure& f) {
   return "failed";
 }
 
-// Why a drive cannot be searched, when its entry or disc says: an image
-// that is no usable image, or nothing at the place it names.
-std::string drive_reason(const std::string& drive) {
-  const std::optional<dos::DriveRoot> root = dos::drive_root_target(drive);
-  if (!root) return {};
-  switch (root->kind) {
-    case dos::DriveRoot::Kind::bad_image: return root->reason;
-    case dos::DriveRoot::Kind::missing: return "no such file or directory";
-    case dos::DriveRoot::Kind::other: return "not a directory";
-    case dos::DriveRoot::Kind::directory:
-    case dos::DriveRoot::Kind::image: break;
-  }
-  return {};
-}
-
 }  // namespace
 
 void CommandScanReport::tick() {
@@ -50,18 +35,22 @@ void CommandScanReport::listed(const std::string&) {
   progress_.tick();
 }
 
-void CommandScanReport::skipped(ScanSkip why, const std::string& path) {
+void CommandScanReport::skipped(ScanSkip why, const std::string& path, const dos::Failure& failure) {
   ++progress_.counts().skipped;
+  std::string reason(skip_reason(why));
+  if (why == ScanSkip::unreadable || why == ScanSkip::description_unreadable) {
+    reason += " (" + dos::reason_text(failure) + ")";
+  }
   // Every directory from there on is left out, so it is said even when the
   // other skips go unsaid.
-  progress_.note("SKIP " + std::string(skip_reason(why)) + " " + path, why == ScanSkip::counter_full);
+  progress_.note("SKIP " + reason + " " + path, why == ScanSkip::counter_full);
 }
 
 void CommandScanReport::failed(ScanFailure why, const std::string& path) {
   switch (why) {
     case ScanFailure::no_cd_name: progress_.note("directory filename not defined", true); break;
     case ScanFailure::drive_unreadable: {
-      const std::string reason = drive_reason(path);
+      const std::string reason = dos::drive_reason(path);
       progress_.note("could not open file " + path + (reason.empty() ? "" : " (" + reason + ")"), true);
       break;
     }
@@ -108,10 +97,15 @@ void CommandConversionReport::entry(const std::string&) {
   progress_.tick();
 }
 
-void CommandConversionReport::skipped(SkipReason why, const std::string& what) {
+void CommandConversionReport::skipped(SkipReason why, const std::string& what, const dos::Failure& failure) {
   ++progress_.counts().skipped;
-  progress_.note(why == SkipReason::description_file_missing ? "description file " + what + " missing, directory skipped"
-                                                             : "file " + what + " not on the CD, skipped");
+  const bool missing = dos::is_missing(failure);
+  if (why == SkipReason::description_file_missing) {
+    progress_.note("description file " + what + " " + (missing ? "missing" : dos::unreadable_text(failure)) +
+                   ", directory skipped");
+  } else {
+    progress_.note("file " + what + " " + (missing ? "not on the CD" : dos::unreadable_text(failure)) + ", skipped");
+  }
 }
 
 void CommandConversionReport::repaired(const std::string& line) { progress_.note(line, true); }

@@ -17,7 +17,7 @@ class CommandScanReport : public ScanReport {
   explicit CommandScanReport(Progress& progress) : progress_(progress) {}
   void tick() override;
   void listed(const std::string& line) override;
-  void skipped(ScanSkip why, const std::string& path) override;
+  void skipped(ScanSkip why, const std::string& path, const dos::Failure& failure) override;
   void started() override {}
   void failed(ScanFailure why, const std::string& path) override;
   void finished() override {}
@@ -52,7 +52,7 @@ class CommandConversionReport : public ConversionReport {
   void script_opened() override {}
   void directory(const std::string& tag, const std::string& path) override;
   void entry(const std::string& line) override;
-  void skipped(SkipReason why, const std::string& what) override;
+  void skipped(SkipReason why, const std::string& what, const dos::Failure& failure) override;
   void finished(const std::optional<RunFailure>& failure) override;
   void repaired(const std::string& line) override;
 

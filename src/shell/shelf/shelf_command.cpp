@@ -71,7 +71,9 @@ class EntryCount : public ConversionReport {
     last_sent_ms_ = now;
     channel_.send(shelf::encode_progress(entries_));
   }
-  void skipped(SkipReason why, const std::string& what) override { inner_.skipped(why, what); }
+  void skipped(SkipReason why, const std::string& what, const dos::Failure& failure) override {
+    inner_.skipped(why, what, failure);
+  }
   void finished(const std::optional<RunFailure>& failure) override {
     channel_.send(shelf::encode_progress(entries_));
     appended_ = opened_ && (!failure || !failure->not_appended);

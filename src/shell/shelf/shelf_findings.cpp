@@ -4,9 +4,20 @@
 
 namespace vlm::shelf {
 
-void ScanFindings::skipped(ScanSkip why, const std::string& path) {
-  sink_.found(finding_of(why), join_dos_path(drive_, path));
-  inner_.skipped(why, path);
+namespace {
+
+// A path of the report, with why it could not be read when it is there.
+std::string with_reason(std::string path, bool reasoned, const dos::Failure& failure) {
+  if (reasoned) path += " " + dos::unreadable_text(failure);
+  return path;
+}
+
+}  // namespace
+
+void ScanFindings::skipped(ScanSkip why, const std::string& path, const dos::Failure& failure) {
+  const bool reasoned = why == ScanSkip::description_unreadable;
+  sink_.found(finding_of(why), with_reason(join_dos_path(drive_, path), reasoned, failure));
+  inner_.skipped(why, path, failure);
 }
 
 void ScanFindings::unopenable(const std::string& path) {
@@ -19,12 +30,13 @@ void ConversionFindings::directory(const std::string& tag, const std::string& pa
   inner_.directory(tag, path);
 }
 
-void ConversionFindings::skipped(SkipReason why, const std::string& what) {
+void ConversionFindings::skipped(SkipReason why, const std::string& what, const dos::Failure& failure) {
   // A missing file is named by the entry alone; its directory is the last
   // one told.
   const bool file = why == SkipReason::data_file_missing;
-  sink_.found(finding_of(why), file ? join_dos_path(directory_, what) : what);
-  inner_.skipped(why, what);
+  sink_.found(finding_of(why), with_reason(file ? join_dos_path(directory_, what) : what,
+                                           !dos::is_missing(failure), failure));
+  inner_.skipped(why, what, failure);
 }
 
 }  // namespace vlm::shelf

@@ -24,7 +24,7 @@ class ScanFindings : public ScanReport {
       : inner_(inner), sink_(sink), drive_(std::move(drive)) {}
   void tick() override { inner_.tick(); }
   void listed(const std::string& line) override { inner_.listed(line); }
-  void skipped(ScanSkip why, const std::string& path) override;
+  void skipped(ScanSkip why, const std::string& path, const dos::Failure& failure) override;
   bool wants_unopenable() const override { return true; }
   void unopenable(const std::string& path) override;
   void started() override { inner_.started(); }
@@ -48,7 +48,7 @@ class ConversionFindings : public ConversionReport {
   void script_opened() override { inner_.script_opened(); }
   void directory(const std::string& tag, const std::string& path) override;
   void entry(const std::string& line) override { inner_.entry(line); }
-  void skipped(SkipReason why, const std::string& what) override;
+  void skipped(SkipReason why, const std::string& what, const dos::Failure& failure) override;
   void finished(const std::optional<RunFailure>& failure) override { inner_.finished(failure); }
   void repaired(const std::string& line) override { inner_.repaired(line); }
 

@@ -55,6 +55,7 @@ Finding finding_of(ScanSkip why) {
     case ScanSkip::loop: return Finding::link_back;
     case ScanSkip::link_out: return Finding::link_out;
     case ScanSkip::unreadable: return Finding::unreadable;
+    case ScanSkip::description_unreadable: return Finding::description_missing;
     case ScanSkip::counter_full: return Finding::past_counter;
   }
   return Finding::path_too_long;

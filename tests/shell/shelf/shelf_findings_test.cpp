@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -27,7 +28,7 @@ struct CountingScan : ScanReport {
   bool done = false;
   void tick() override {}
   void listed(const std::string&) override {}
-  void skipped(ScanSkip, const std::string&) override { ++skips; }
+  void skipped(ScanSkip, const std::string&, const dos::Failure&) override { ++skips; }
   void started() override {}
   void failed(ScanFailure, const std::string&) override {}
   void finished() override { done = true; }
@@ -43,7 +44,7 @@ struct CountingConversion : ConversionReport {
   void script_opened() override {}
   void directory(const std::string&, const std::string&) override {}
   void entry(const std::string&) override { ++entries; }
-  void skipped(SkipReason, const std::string& what) override { skips.push_back(what); }
+  void skipped(SkipReason, const std::string& what, const dos::Failure&) override { skips.push_back(what); }
   void finished(const std::optional<RunFailure>&) override { done = true; }
 };
 
@@ -110,6 +111,30 @@ TEST_F(Findings, MissingFilesCarryTheirDirectory) {
                                   {Finding::description_missing, "D:\\UTILS\\FILES.BBS"},
                                   {Finding::file_missing, "D:\\TOOLS\\LOST.ARJ"},
                               }));
+}
+
+// What is there but cannot be read is kept with its reason, for the report;
+// the report wrapped is told the same failure.
+TEST(FindingsReasons, UnreadableOnesSayWhy) {
+  CountingConversion inner;
+  Kept kept;
+  ConversionFindings conversion(inner, kept);
+  conversion.directory("(TR_CDDIR)  1", "D:\\GAMES");
+  conversion.skipped(SkipReason::data_file_missing, "GAME.ZIP", dos::Failure{-1, EACCES});
+  conversion.skipped(SkipReason::data_file_missing, "GONE.ZIP", dos::Failure{-1, ENOENT});
+  conversion.skipped(SkipReason::description_file_missing, "D:\\TOOLS\\FILES.BBS", dos::Failure{12, EIO});
+  CountingScan scan_inner;
+  ScanFindings scan(scan_inner, kept, "D:");
+  scan.skipped(ScanSkip::description_unreadable, "TEXTS", dos::Failure{-1, EACCES});
+  EXPECT_EQ(kept.found_paths, (std::vector<std::pair<Finding, std::string>>{
+                                  {Finding::file_missing, "D:\\GAMES\\GAME.ZIP unreadable (permission denied)"},
+                                  {Finding::file_missing, "D:\\GAMES\\GONE.ZIP"},
+                                  {Finding::description_missing,
+                                   "D:\\TOOLS\\FILES.BBS unreadable (input/output error)"},
+                                  {Finding::description_missing, "D:\\TEXTS unreadable (permission denied)"},
+                              }));
+  EXPECT_EQ(inner.skips.size(), 3u);
+  EXPECT_EQ(scan_inner.skips, 1);
 }
 
 }  // namespace
