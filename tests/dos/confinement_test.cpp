@@ -1,6 +1,9 @@
 // Links on a drive lead nowhere outside it: whatever way a path is reached
 // (resolution, open, length, search, a directory held open), a link whose
-// target leaves the real path of the drive's root is not there.
+// target leaves the real path of the drive's root is not there, and one
+// that stays inside (relative, absolute, through "..") is followed. Each
+// case runs with the kernel's confinement and with the walk that stands in
+// where the kernel lacks it.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -15,16 +18,19 @@
 #include "dos/search.h"
 #include "dos_tree.h"
 #include "support/unprivileged.h"
+#include "testkit/dos_confinement.h"
 
 namespace vlm::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-class Confinement : public DosTree {
+class Confinement : public DosTree, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     DosTree::SetUp();
+    if (!GetParam() && !dos::kernel_confines()) GTEST_SKIP() << "openat2 is not available here";
+    mode_.emplace(GetParam());
     tmp.write("outside/secret.txt", "secret");
     tmp.write("outside/inner/FILES.BBS", "x");
     tmp.write("drives/E/e.txt", "other disc");
@@ -36,49 +42,86 @@ class Confinement : public DosTree {
     fs::create_directory_symlink("games", on_d("inside"));
     fs::create_directory_symlink("../D/games", on_d("back"));  // out of the root's name and in again
     fs::create_symlink("game.zip", on_d("games/alias.zip"));
+    // Absolute links to the drive's own real path stay inside it; a sibling
+    // folder whose path begins with the drive's does not.
+    tmp.write("drives/DX/x.txt", "sibling");
+    fs::create_directory_symlink(fs::canonical(on_d("games")), on_d("absin"));
+    fs::create_symlink(fs::canonical(on_d("games/game.zip")), on_d("games/absgame.zip"));
+    fs::create_directory_symlink(fs::canonical(host("drives/DX")), on_d("near"));
+    fs::create_directory_symlink("../DX", on_d("nearrel"));
   }
+
+  // Every way to a file agrees on whether it is there.
+  void expect_paths() {
+    struct Case {
+      std::string path;
+      bool there;
+    };
+    const std::vector<Case> cases = {
+        {"D:\\GAMES\\PASSWD.TXT", false},   {"D:\\ESCAPE\\SECRET.TXT", false},
+        {"D:\\SIBLING\\E.TXT", false},      {"D:\\ROOTLNK\\ETC\\PASSWD", false},
+        {"D:\\ESCAPE\\INNER\\FILES.BBS", false},
+        {"D:\\NEAR\\X.TXT", false},         {"D:\\NEARREL\\X.TXT", false},
+        {"D:\\INSIDE\\GAME.ZIP", true},     {"D:\\BACK\\GAME.ZIP", true},
+        {"D:\\GAMES\\ALIAS.ZIP", true},     {"D:\\GAMES\\GAME.ZIP", true},
+        {"D:\\ABSIN\\GAME.ZIP", true},      {"D:\\GAMES\\ABSGAME.ZIP", true},
+        {"D:\\BACK\\ABSGAME.ZIP", true},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.path);
+      EXPECT_EQ(dos::regular_file_length(c.path).has_value(), c.there);
+      EXPECT_EQ(dos::open(c.path, dos::Mode::read).is_open(), c.there);
+      EXPECT_EQ(dos::resolve(c.path).has_value(), c.there);
+      dos::drop_listing_cache();  // the same again, each directory walked afresh
+      EXPECT_EQ(dos::regular_file_length(c.path).has_value(), c.there);
+      // And through directories held open, as the jobs look files up.
+      const std::size_t cut = c.path.rfind('\\');
+      dos::Directory dir = dos::Directory::open(c.path.substr(0, cut));
+      EXPECT_EQ(dir && dir.file_length(c.path.substr(cut + 1)).has_value(), c.there);
+      EXPECT_EQ(dir && dir.open_read(c.path.substr(cut + 1)).is_open(), c.there);
+    }
+  }
+
+  // What a walk of the root sees, and what it is told leads out.
+  void expect_root_walk() {
+    dos::Directory root = dos::Directory::open("D:");
+    ASSERT_TRUE(root);
+    dos::WalkListing listing;
+    ASSERT_TRUE(root.list_for_walk(listing));
+    std::vector<std::string> walked;
+    for (const dos::WalkEntry& w : listing.entries) walked.push_back(w.name + (w.directory ? "\\" : ""));
+    EXPECT_EQ(walked, (std::vector<std::string>{".\\", "..\\", "ABSIN\\", "BACK\\", "GAMES\\", "INSIDE\\"}));
+    EXPECT_EQ(listing.outside, (std::vector<std::string>{"ESCAPE", "NEAR", "NEARREL", "ROOTLNK", "SIBLING"}));
+    for (const dos::WalkEntry& w : listing.entries) {
+      if (w.name == "." || w.name == "..") continue;
+      SCOPED_TRACE(w.name);
+      dos::Directory sub = root.enter(w);
+      ASSERT_TRUE(sub);
+      EXPECT_EQ(sub.identity(), dos::directory_identity("D:\\GAMES"));
+      EXPECT_EQ(sub.file_length("GAME.ZIP"), 4);
+    }
+  }
+
+  std::optional<dos::ConfinementMode> mode_;
 };
 
-TEST_F(Confinement, PathsThroughLinksOutOfTheDriveNameNothing) {
-  struct Case {
-    std::string path;
-    bool there;
-  };
-  const std::vector<Case> cases = {
-      {"D:\\GAMES\\PASSWD.TXT", false},   {"D:\\ESCAPE\\SECRET.TXT", false},
-      {"D:\\SIBLING\\E.TXT", false},      {"D:\\ROOTLNK\\ETC\\PASSWD", false},
-      {"D:\\ESCAPE\\INNER\\FILES.BBS", false},
-      {"D:\\INSIDE\\GAME.ZIP", true},     {"D:\\BACK\\GAME.ZIP", true},
-      {"D:\\GAMES\\ALIAS.ZIP", true},     {"D:\\GAMES\\GAME.ZIP", true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(dos::regular_file_length(c.path).has_value(), c.there);
-    EXPECT_EQ(dos::open(c.path, dos::Mode::read).is_open(), c.there);
-    EXPECT_EQ(dos::resolve(c.path).has_value(), c.there);
-    dos::drop_listing_cache();  // the same again, each directory walked afresh
-    EXPECT_EQ(dos::regular_file_length(c.path).has_value(), c.there);
-  }
+INSTANTIATE_TEST_SUITE_P(Modes, Confinement, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& mode) { return mode.param ? "Walk" : "Kernel"; });
+
+TEST_P(Confinement, PathsThroughLinksOutOfTheDriveNameNothing) {
+  expect_paths();
   // Nothing is created through a link out of the drive either.
   EXPECT_FALSE(dos::open("D:\\ESCAPE\\NEW.TXT", dos::Mode::write).is_open());
   EXPECT_FALSE(fs::exists(host("outside/NEW.TXT")));
 }
 
-TEST_F(Confinement, SearchesAndHeldDirectoriesLeaveThemOut) {
+TEST_P(Confinement, SearchesAndHeldDirectoriesLeaveThemOut) {
   std::vector<std::string> found;
   dos::Search s;
   dos::FindEntry e;
   for (bool more = s.first("D:\\*.*", dos::attr_directory, e); more; more = s.next(e)) found.push_back(e.name);
-  EXPECT_EQ(found, (std::vector<std::string>{".", "..", "BACK", "GAMES", "INSIDE"}));
-
-  dos::Directory root = dos::Directory::open("D:");
-  ASSERT_TRUE(root);
-  dos::WalkListing listing;
-  ASSERT_TRUE(root.list_for_walk(listing));
-  std::vector<std::string> walked;
-  for (const dos::WalkEntry& w : listing.entries) walked.push_back(w.name);
-  EXPECT_EQ(walked, (std::vector<std::string>{".", "..", "BACK", "GAMES", "INSIDE"}));
-  EXPECT_EQ(listing.outside, (std::vector<std::string>{"ESCAPE", "ROOTLNK", "SIBLING"}));
+  EXPECT_EQ(found, (std::vector<std::string>{".", "..", "ABSIN", "BACK", "GAMES", "INSIDE"}));
+  expect_root_walk();
 
   EXPECT_FALSE(dos::Directory::open("D:\\ESCAPE"));
   dos::Directory games = dos::Directory::open("D:\\INSIDE");
@@ -91,7 +134,7 @@ TEST_F(Confinement, SearchesAndHeldDirectoriesLeaveThemOut) {
 
 // What was listed as no link is not followed should it become one later:
 // it was never checked against the drive's root.
-TEST_F(Confinement, EntriesThatBecomeLinksAfterListingAreNotFollowed) {
+TEST_P(Confinement, EntriesThatBecomeLinksAfterListingAreNotFollowed) {
   put("later/FILES.BBS", "x");
   mkdir_d("swapped");
   dos::Directory root = dos::Directory::open("D:");
@@ -114,7 +157,7 @@ TEST_F(Confinement, EntriesThatBecomeLinksAfterListingAreNotFollowed) {
 // A link checked when its directory was listed may point elsewhere by the
 // time the walk enters it (the walk goes through everything listed before
 // it first): it is checked again then.
-TEST_F(Confinement, LinksRepointedAfterListingAreCheckedAsTheyAreEntered) {
+TEST_P(Confinement, LinksRepointedAfterListingAreCheckedAsTheyAreEntered) {
   dos::Directory root = dos::Directory::open("D:");
   dos::WalkListing listing;
   ASSERT_TRUE(root.list_for_walk(listing));
@@ -135,7 +178,7 @@ TEST_F(Confinement, LinksRepointedAfterListingAreCheckedAsTheyAreEntered) {
 // checked. A held directory answers from the listing it read; a path is
 // asked of the host and followed only while it stays inside. Each name is
 // asked for as the host spells it, so that only the confinement keeps it out.
-TEST_F(Confinement, NamesMadeAfterListingAreCheckedToo) {
+TEST_P(Confinement, NamesMadeAfterListingAreCheckedToo) {
   dos::Directory games = dos::Directory::open("D:\\GAMES");
   ASSERT_TRUE(games);
   ASSERT_EQ(games.file_length("GAME.ZIP"), 4);
@@ -171,7 +214,7 @@ TEST_F(Confinement, NamesMadeAfterListingAreCheckedToo) {
 
 // A directory that may be entered but not listed gives its names as
 // written; a link among them is still checked before it is followed.
-TEST_F(Confinement, LinksInADirectoryThatCannotBeListedAreChecked) {
+TEST_P(Confinement, LinksInADirectoryThatCannotBeListedAreChecked) {
   put("noread/GAME.ZIP", "game");
   fs::create_symlink(host("outside/secret.txt"), on_d("noread/PASSWD.TXT"));
   fs::create_symlink("GAME.ZIP", on_d("noread/ALIAS.ZIP"));
@@ -193,12 +236,44 @@ TEST_F(Confinement, LinksInADirectoryThatCannotBeListedAreChecked) {
 }
 
 // The drive entry itself may point anywhere: its target is the root.
-TEST_F(Confinement, TheDriveEntryMayLeadAnywhere) {
+TEST_P(Confinement, TheDriveEntryMayLeadAnywhere) {
   fs::create_directory_symlink(host("outside"), host("drives/F"));
   EXPECT_EQ(dos::regular_file_length("F:\\SECRET.TXT"), 6);
   dos::Directory inner = dos::Directory::open("F:\\INNER");
   ASSERT_TRUE(inner);
   EXPECT_EQ(inner.file_length("FILES.BBS"), 1);
+}
+
+// A file system that gives no entry types in its listings: every name may
+// then be a link, and each is checked as one.
+TEST_P(Confinement, ListingsWithoutEntryTypesStillCheckLinks) {
+  const dos::UnknownEntryTypes unknown;
+  expect_paths();
+  expect_root_walk();
+}
+
+// A description file of an alternate directory on the drive, read once
+// (its directory is then in the listing cache), and replaced by a link
+// afterwards: the listing does not vouch for the next open.
+TEST_P(Confinement, AFileReplacedByALinkAfterListingIsNotFollowed) {
+  put("descr/xxx1.yyy", "GAME.ZIP  1  Alternate\r\n");
+  put("descr/xxx2.yyy", "GAME.ZIP  1  Alternate\r\n");
+  const std::string first = "D:\\DESCR\\xxx1.yyy";
+  const std::string second = "D:\\DESCR\\xxx2.yyy";
+  ASSERT_TRUE(dos::open(first, dos::Mode::read));
+  ASSERT_EQ(dos::regular_file_length(second), 24);
+  fs::remove(on_d("descr/xxx1.yyy"));
+  fs::create_symlink(host("outside/secret.txt"), on_d("descr/xxx1.yyy"));
+  fs::remove(on_d("descr/xxx2.yyy"));
+  fs::create_symlink("../games/game.zip", on_d("descr/xxx2.yyy"));
+  EXPECT_FALSE(dos::open(first, dos::Mode::read));
+  EXPECT_FALSE(dos::regular_file_length(first));
+  // One that now leads elsewhere inside is followed there.
+  EXPECT_EQ(dos::regular_file_length(second), 4);
+  dos::File f = dos::open(second, dos::Mode::read);
+  std::string line;
+  ASSERT_TRUE(f.read_line(line, 100));
+  EXPECT_EQ(line, "game");
 }
 
 }  // namespace

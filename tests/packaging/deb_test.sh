@@ -29,7 +29,7 @@ root=$out/root
 dpkg-deb -x "$package" "$root"
 dpkg-deb -e "$package" "$root/DEBIAN"
 (cd "$root" && md5sum --quiet -c DEBIAN/md5sums) || fail "md5sums do not match the files"
-[ "$(dpkg-deb -f "$package" Version)" = "$("$build/velmora" --version | sed 's/^velmora //')" ] ||
+[ "$(dpkg-deb -f "$package" Version)" = "$("$build/velmora" --version | sed -n '1s/^velmora //p')" ] ||
   fail "the package's version is not the program's"
 
 # --allow-root: CI runs as root, which lintian otherwise refuses.

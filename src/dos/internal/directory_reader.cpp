@@ -38,7 +38,7 @@ bool DirectoryReader::next(std::string_view& name, std::uint8_t& type) {
   std::memcpy(&length, record + offsetof(struct dirent64, d_reclen), sizeof length);
   const char* text = record + offsetof(struct dirent64, d_name);
   name = std::string_view(text, ::strnlen(text, length - offsetof(struct dirent64, d_name)));
-  type = static_cast<std::uint8_t>(record[offsetof(struct dirent64, d_type)]);
+  type = listed_types_hidden ? std::uint8_t{DT_UNKNOWN} : static_cast<std::uint8_t>(record[offsetof(struct dirent64, d_type)]);
   at_ += length;
   return true;
 }

@@ -9,6 +9,10 @@
 
 namespace vlm::dos::detail {
 
+// For tests: every listing (this reader's and the listing cache's) gives
+// DT_UNKNOWN, as some file systems do.
+inline bool listed_types_hidden = false;
+
 class DirectoryReader {
  public:
   // Reads through `fd`, which stays the caller's.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "dos/internal/directory_reader.h"
 #include "dos/internal/host_names.h"
 #include "dos/internal/state.h"
 
@@ -34,7 +35,7 @@ Listing read_listing(const std::string& dir) {
   errno = 0;
   while (dirent* e = ::readdir(d)) {
     std::string_view name(e->d_name);
-    if (name != "." && name != ".." && name.size() <= 0xFFFF) l.add(name, e->d_type);
+    if (name != "." && name != ".." && name.size() <= 0xFFFF) l.add(name, listed_types_hidden ? std::uint8_t{DT_UNKNOWN} : std::uint8_t{e->d_type});
     errno = 0;
   }
   if (errno != 0) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "dos/confinement_mode.h"
 #include "shell/command/command_table.h"
 
 #ifndef VELMORA_VERSION
@@ -240,6 +241,11 @@ std::string help_text() {
   return out;
 }
 
-std::string version_text() { return "velmora " VELMORA_VERSION "\n"; }
+std::string version_text() {
+  std::string text = "velmora " VELMORA_VERSION "\n";
+  text += dos::confinement_mode();
+  text += '\n';
+  return text;
+}
 
 }  // namespace vlm::cli

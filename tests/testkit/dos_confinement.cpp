@@ -1,0 +1,22 @@
+#include "testkit/dos_confinement.h"
+
+#include "dos/internal/beneath.h"
+#include "dos/internal/directory_reader.h"
+
+namespace vlm::dos {
+
+bool kernel_confines() {
+  detail::force_beneath_mode(detail::BeneathMode::kernel);
+  return detail::beneath_mode() == detail::BeneathMode::kernel;
+}
+
+ConfinementMode::ConfinementMode(bool walk) {
+  detail::force_beneath_mode(walk ? detail::BeneathMode::walk : detail::BeneathMode::kernel);
+}
+
+ConfinementMode::~ConfinementMode() { detail::force_beneath_mode(detail::BeneathMode::kernel); }
+
+UnknownEntryTypes::UnknownEntryTypes() { detail::listed_types_hidden = true; }
+UnknownEntryTypes::~UnknownEntryTypes() { detail::listed_types_hidden = false; }
+
+}  // namespace vlm::dos
