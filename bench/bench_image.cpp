@@ -1,17 +1,18 @@
 // A CD-ROM image as the CD-ROM drive against the same disc's primary view as
-// a folder drive: the real program's unattended job (a scan, then a
-// conversion) on each, in paired rounds of the same run, by CPU and wall
-// time and peak resident size; the passes the image reader makes; and the
-// program's resident size at its main menu with the image as drive D:.
+// a folder: the real program's unattended job (a scan, then a conversion)
+// on each, in paired rounds of the same run, by CPU and wall time and peak
+// resident size above a job on an empty disc; and on an image of realistic
+// size, the bytes the job reads from the image against what it must read:
+// the primary tree's directory extents and the description files.
 //
 //   bench_image VELMORA WORK_DIR [ROUNDS]
-//   bench_image passes HOME DISC [convert]   (in process: the passes of a
-//                                             job, or of a conversion alone)
+//   bench_image reads HOME DISC   (in process: the bytes a job reads, and
+//                                  the floor, taken from the image's records)
 //
 // The discs are synthetic: 100 files in each directory, each a FILES.BBS
 // entry, lower-case names on the source tree (the image's level 1 names are
-// upper case). Exits 1 when a figure passes its limit, 2 when something could
-// not be measured.
+// upper case); the large discs' files are empty. Exits 1 when a figure
+// passes its limit, 2 when something could not be measured.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -33,6 +34,7 @@
 #include "bench_process.h"
 #include "convert/conversion.h"
 #include "dos/drive_binding.h"
+#include "dos/image/image_open.h"
 #include "dos/paths.h"
 #include "dos/internal/state.h"
 #include "platform/command_platform.h"
@@ -44,9 +46,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double time_limit = 1.5;            // image / folder
-constexpr long rss_limit_20k_kib = 24 * 1024;  // peak, 20,000 files
-constexpr long rss_limit_100k_kib = 64 * 1024;  // peak, 100,000 files
+constexpr double time_limit = 0.5;               // image / folder, CPU
+constexpr long rss_limit_200k_kib = 16 * 1024;   // peak above an empty job, 200,000 files
+constexpr long rss_limit_1m_kib = 32 * 1024;     // peak above an empty job, 1,000,000 files
+constexpr double read_limit = 1.5;               // bytes read / directory extents and description files
 constexpr int files_per_dir = 100;
 
 // Whether two files hold the same bytes, and how many line ends the first
@@ -87,8 +90,10 @@ void make_home(const fs::path& home, const fs::path& drive) {
   fs::create_symlink(drive, home / "drives" / "D");
 }
 
-bool make_disc(const fs::path& work, int dirs, Disc& d) {
-  const fs::path top = work / std::to_string(dirs * files_per_dir);
+// A disc of `dirs` directories; each file `file_size` bytes long, or of
+// lengths spread up to 1,500 bytes when 0 is given and `empty` is false.
+bool make_disc(const fs::path& work, const std::string& name, int dirs, bool empty, std::size_t file_size, Disc& d) {
+  const fs::path top = work / name;
   const fs::path tree = top / "tree";
   d.image = top / "disc.iso";
   d.view = top / "view";
@@ -97,6 +102,8 @@ bool make_disc(const fs::path& work, int dirs, Disc& d) {
   d.files = static_cast<long>(dirs) * files_per_dir;
   std::error_code ec;
   fs::remove_all(top, ec);
+  fs::create_directories(tree);
+  std::string data;
   for (int dir = 1; dir <= dirs; ++dir) {
     const fs::path at = tree / ("dir" + bench::digits(dir, 5));
     fs::create_directories(at);
@@ -104,8 +111,9 @@ bool make_disc(const fs::path& work, int dirs, Disc& d) {
     for (int f = 1; f <= files_per_dir; ++f) {
       const std::string number = bench::digits(f, 5);
       const long index = static_cast<long>(dir - 1) * files_per_dir + f;
-      std::ofstream(at / ("f" + number + ".zip"), std::ios::binary)
-          << std::string(static_cast<std::size_t>(1 + (index * 7919) % 1500), 'x');
+      const std::size_t size = empty ? 0 : file_size != 0 ? file_size : static_cast<std::size_t>(1 + (index * 7919) % 1500);
+      if (data.size() != size) data.assign(size, static_cast<char>('a' + index % 26));
+      std::ofstream(at / ("f" + number + ".zip"), std::ios::binary) << data;
       bbs += "F" + number + ".ZIP  Description of file " + std::to_string(f) + " in directory " +
              std::to_string(dir) + "\r\n";
     }
@@ -120,6 +128,17 @@ bool make_disc(const fs::path& work, int dirs, Disc& d) {
     return false;
   make_home(d.folder_home, d.view);
   make_home(d.image_home, d.image);
+  return true;
+}
+
+// A disc with an empty FILES.BBS and nothing else, as a folder.
+bool make_empty_disc(const fs::path& work, Disc& d) {
+  const fs::path top = work / "empty";
+  d.view = top / "view";
+  d.folder_home = top / "folder";
+  fs::create_directories(d.view);
+  std::ofstream(d.view / "files.bbs", std::ios::binary).flush();
+  make_home(d.folder_home, d.view);
   return true;
 }
 
@@ -157,17 +176,20 @@ bool same_outputs(const Disc& d) {
   return true;
 }
 
-// The passes of one job on the image, counted in this process: the same
-// engines, platform and DOS layer as the program's own job command.
-std::string passes_of(const char* self, const Disc& d, bool convert_only) {
-  const std::string command = std::string("'") + self + "' passes '" + d.image_home.string() + "' '" +
-                              d.image.string() + "'" + (convert_only ? " convert" : "");
+// The bytes one job reads from the image, counted in this process: the
+// same engines, platform and DOS layer as the program's own job command.
+std::string reads_of(const char* self, const Disc& d, double& ratio) {
+  const std::string command = std::string("'") + self + "' reads '" + d.image_home.string() + "' '" +
+                              d.image.string() + "'";
   std::FILE* p = ::popen(command.c_str(), "r");
+  ratio = -1;
   if (p == nullptr) return "?";
   char line[256] = {0};
   std::string out = std::fgets(line, sizeof line, p) ? line : "?";
   ::pclose(p);
   if (!out.empty() && out.back() == '\n') out.pop_back();
+  const std::size_t at = out.rfind("ratio ");
+  if (at != std::string::npos) ratio = std::atof(out.c_str() + at + 6);
   return out;
 }
 
@@ -193,9 +215,35 @@ class NoConversionReport : public vlm::ConversionReport {
   void finished(const std::optional<vlm::RunFailure>&) override {}
 };
 
-// A scan and a conversion, or (`convert_only`) a conversion of the
-// directory file there is, as a fresh process makes it.
-int passes_mode(const fs::path& home, const fs::path& disc, bool convert_only) {
+// What a job must read from the image: each directory's extent and each
+// description file, in whole blocks, by the image's own records.
+std::uint64_t floor_of(const fs::path& disc) {
+  vlm::dos::ImageError error = vlm::dos::ImageError::none;
+  int error_number = 0;
+  auto image = vlm::dos::open_image(disc.string(), {}, error, error_number);
+  if (!image) return 0;
+  auto blocks = [](std::uint64_t size) { return (size + 2047) / 2048 * 2048; };
+  std::uint64_t bytes = 0;
+  std::vector<vlm::dos::ImageEntry> dirs{image->root()};
+  while (!dirs.empty()) {
+    const vlm::dos::ImageEntry dir = dirs.back();
+    dirs.pop_back();
+    bytes += blocks(dir.size);
+    const auto listing = image->directory(dir);
+    if (!listing) return 0;
+    for (const vlm::dos::ImageEntry& e : listing->entries()) {
+      if (e.directory) {
+        dirs.push_back(e);
+      } else if (listing->name(e) == "FILES.BBS") {
+        bytes += blocks(e.size);
+      }
+    }
+  }
+  return bytes;
+}
+
+// A scan and a conversion, as a fresh process makes them.
+int reads_mode(const fs::path& home, const fs::path& disc) {
   vlm::CommandPlatform platform;
   vlm::set_platform(&platform);
   vlm::dos::set_home(home.string());
@@ -207,27 +255,20 @@ int passes_mode(const fs::path& home, const fs::path& disc, bool convert_only) {
   vlm::set_slot(vlm::dir_settings.descr_name, "FILES.BBS");
   const vlm::dos::DriveBinding bound = vlm::dos::bind_drive('D', disc.string());
   const auto& images = vlm::dos::detail::state().images;
-  auto start = bench::Clock::now();
   NoScanReport scan;
-  const bool scanned =
-      convert_only || vlm::scan_cd(vlm::scan_job("BENCH", ""), scan).end == vlm::JobEnd::finished;
-  const double scan_seconds = bench::seconds_since(start);
-  const std::size_t after_scan = images.opens();
+  const bool scanned = vlm::scan_cd(vlm::scan_job("BENCH", ""), scan).end == vlm::JobEnd::finished;
   const std::uint64_t bytes_scan = images.bytes_read();
   vlm::dos::drop_listing_cache();
-  start = bench::Clock::now();
   NoConversionReport conversion;
   const bool converted =
       vlm::convert_cd(vlm::conversion_job("BENCH", 0, 0), conversion).end == vlm::JobEnd::finished;
-  const double convert_seconds = bench::seconds_since(start);
   vlm::set_platform(nullptr);
-  if (!scanned || !converted) return 2;
-  if (!convert_only) {
-    std::printf("scan %zu open(s), %.1f MB read, %.3f s; ", after_scan, static_cast<double>(bytes_scan) / 1e6,
-                scan_seconds);
-  }
-  std::printf("conversion %zu open(s), %.1f MB read, %.3f s\n", images.opens() - after_scan,
-              static_cast<double>(images.bytes_read() - bytes_scan) / 1e6, convert_seconds);
+  const std::uint64_t floor = floor_of(disc);
+  if (!scanned || !converted || floor == 0) return 2;
+  const std::uint64_t total = images.bytes_read();
+  std::printf("scan %.2f MB, conversion %.2f MB, floor %.2f MB, ratio %.3f\n", static_cast<double>(bytes_scan) / 1e6,
+              static_cast<double>(total - bytes_scan) / 1e6, static_cast<double>(floor) / 1e6,
+              static_cast<double>(total) / static_cast<double>(floor));
   return 0;
 }
 
@@ -243,11 +284,9 @@ long menu_rss(const std::string& velmora, const fs::path& home) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if ((argc == 4 || argc == 5) && std::string(argv[1]) == "passes") {
-    return passes_mode(argv[2], argv[3], argc == 5 && std::string(argv[4]) == "convert");
-  }
+  if (argc == 4 && std::string(argv[1]) == "reads") return reads_mode(argv[2], argv[3]);
   if (argc < 3) {
-    std::fprintf(stderr, "usage: bench_image VELMORA WORK_DIR [ROUNDS] | bench_image passes HOME DISC\n");
+    std::fprintf(stderr, "usage: bench_image VELMORA WORK_DIR [ROUNDS] | bench_image reads HOME DISC\n");
     return 2;
   }
   const std::string velmora = fs::absolute(argv[1]).string();
@@ -255,44 +294,53 @@ int main(int argc, char** argv) {
   const int rounds = argc > 3 ? std::max(3, std::atoi(argv[3])) : 5;
   int status = 0;
 
-  Disc small, large;
-  if (!make_disc(work, 200, small) || !make_disc(work, 1000, large)) {
+  Disc empty, small, large, real;
+  if (!make_empty_disc(work, empty) || !make_disc(work, "200k", 2000, true, 0, small) ||
+      !make_disc(work, "1m", 10000, true, 0, large) || !make_disc(work, "real", 60, false, 100000, real)) {
     std::fprintf(stderr, "xorriso could not make or read an image\n");
     return 2;
   }
   std::printf("velmora job, CPU and wall seconds, medians of %d paired rounds\n", rounds);
   for (const Disc* d : {&small, &large}) {
     if (job(velmora, d->folder_home).cpu < 0 || job(velmora, d->image_home).cpu < 0 || !same_outputs(*d)) return 2;
-    std::vector<double> fc, fw, ic, iw, ratio;
+    std::vector<double> fc, fw, ic, iw, ratio, above;
     long folder_rss = 0, image_rss = 0;
     for (int i = 0; i < rounds; ++i) {
-      Cost f, im;
+      Cost f, im, none;
+      // Each order as often as the other, the empty job between.
       if (i % 2 == 0) {
         f = job(velmora, d->folder_home);
+        none = job(velmora, empty.folder_home);
         im = job(velmora, d->image_home);
       } else {
         im = job(velmora, d->image_home);
+        none = job(velmora, empty.folder_home);
         f = job(velmora, d->folder_home);
       }
-      if (f.cpu < 0 || im.cpu < 0) return 2;
+      if (f.cpu < 0 || im.cpu < 0 || none.cpu < 0) return 2;
       fc.push_back(f.cpu), fw.push_back(f.wall), ic.push_back(im.cpu), iw.push_back(im.wall);
       ratio.push_back(im.cpu / f.cpu);
+      above.push_back(static_cast<double>(im.rss_kib - none.rss_kib));
       folder_rss = std::max(folder_rss, f.rss_kib);
       image_rss = std::max(image_rss, im.rss_kib);
     }
-    const long limit = d == &small ? rss_limit_20k_kib : rss_limit_100k_kib;
-    std::printf("%ld files in %ld directories, image %.1f MB\n", d->files, d->files / files_per_dir,
+    const long limit = d == &small ? rss_limit_200k_kib : rss_limit_1m_kib;
+    std::printf("%ld empty files in %ld directories, image %.1f MB\n", d->files, d->files / files_per_dir,
                 static_cast<double>(fs::file_size(d->image)) / 1e6);
     std::printf("  folder  cpu %.3f  wall %.3f  peak rss %ld KiB\n", bench::median(fc), bench::median(fw), folder_rss);
-    std::printf("  image   cpu %.3f  wall %.3f  peak rss %ld KiB (limit %ld)\n", bench::median(ic), bench::median(iw), image_rss,
-                limit);
+    std::printf("  image   cpu %.3f  wall %.3f  peak rss %ld KiB, %.0f KiB above an empty job (limit %ld)\n",
+                bench::median(ic), bench::median(iw), image_rss, bench::median(above), limit);
     std::printf("  image/folder cpu %.2f (limit %.1f), wall %.2f\n", bench::median(ratio), time_limit,
                 bench::median(iw) / bench::median(fw));
-    std::printf("  job: %s\n", passes_of(argv[0], *d, false).c_str());
-    std::printf("  conversion alone: %s\n", passes_of(argv[0], *d, true).c_str());
-    if (bench::median(ratio) > time_limit || image_rss > limit) status = 1;
+    if (bench::median(ratio) > time_limit || bench::median(above) > static_cast<double>(limit)) status = 1;
     std::fflush(stdout);
   }
+  double ratio = -1;
+  const std::string reads = reads_of(argv[0], real, ratio);
+  std::printf("image of %.0f MB, %ld files with data: %s (limit %.1f)\n",
+              static_cast<double>(fs::file_size(real.image)) / 1e6, real.files, reads.c_str(), read_limit);
+  if (ratio < 0) return 2;
+  if (ratio > read_limit) status = 1;
   std::printf("main menu, image of %ld files as drive D:: rss %ld KiB\n", large.files, menu_rss(velmora, large.image_home));
   std::printf("main menu, its folder view as drive D:: rss %ld KiB\n", menu_rss(velmora, large.folder_home));
   std::error_code ec;

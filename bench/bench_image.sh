@@ -1,8 +1,10 @@
 #!/bin/sh
-# A CD-ROM image of 20,000 and of 100,000 files as drive D: against the same
-# disc's primary view as a folder (see bench_image.cpp). Fails when the image
-# job takes more than 1.5 times the folder's CPU, or its peak resident size
-# passes 24 MiB (20,000 files) or 64 MiB (100,000 files).
+# A CD-ROM image of 200,000 and of 1,000,000 empty files as drive D: against
+# the same disc's primary view as a folder, and one of about 600 MB with data
+# (see bench_image.cpp). Fails when the image job takes more than half the
+# folder's CPU, its peak resident size passes an empty job's by 16 MiB
+# (200,000 files) or 32 MiB (1,000,000 files), or it reads more than 1.5
+# times the directory extents and description files.
 set -e
 build=${1:?usage: bench_image.sh BUILD_DIR}
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-bench-image-XXXXXX")

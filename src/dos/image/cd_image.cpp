@@ -151,7 +151,12 @@ std::shared_ptr<const ImageDirectory> CdImage::read_directory(const ImageEntry& 
     // The directory itself and its parent: by their one-byte names.
     if (name_length == 1 && (whole == "." || whole == "..")) continue;
     if (is_first) return nullptr;  // a directory starts with its own record
-    const std::string_view name = clean_name(whole.substr(0, std::min(whole.size(), name_length)));
+    const std::string_view recorded = whole.substr(0, std::min(whole.size(), name_length));
+    const std::string_view name = clean_name(recorded);
+    if (name == "." || name == "..") {
+      out->add_dot_name(recorded);
+      continue;
+    }
     ImageEntry e;
     e.extent = from_733(record->extent);
     e.directory = (record->file_flags & ISO_DIRECTORY) != 0;

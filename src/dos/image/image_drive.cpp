@@ -118,6 +118,9 @@ class ImageDrive final : public Drive {
       const std::string_view name = listing->name(e);
       if (e.directory && unopenable_name(name)) out.emplace_back(name);
     }
+    // Entries recorded as "." or ".." are no file and no directory to DOS:
+    // named here, so that a report says they were left out.
+    for (const std::string& name : listing->dot_names()) out.push_back(name);
     std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
   }
 

@@ -54,13 +54,20 @@ class ImageDirectory {
   // Bytes it holds, for a cache's bound.
   std::size_t bytes() const { return names_.capacity() + entries_.capacity() * sizeof(ImageEntry) + sizeof(*this); }
 
+  // Entries whose names are "." or ".." once their versions are gone
+  // (".;1", "..;1"), as recorded: no DOS program can name them, so they are
+  // left out of the entries and only reported.
+  const std::vector<std::string>& dot_names() const { return dot_names_; }
+
   // Building: entries in any order, then sort().
   void add(std::string_view name, const ImageEntry& e);
+  void add_dot_name(std::string_view recorded) { dot_names_.emplace_back(recorded); }
   void sort();
 
  private:
   std::string names_;
   std::vector<ImageEntry> entries_;
+  std::vector<std::string> dot_names_;
 };
 
 class ImageIndex {

@@ -141,6 +141,38 @@ TEST_F(ImageDrive, SubdirectoriesDosCannotOpenAreNamedWhenAsked) {
   }
 }
 
+// Entries recorded as ".;1" and "..;1" (as a faulty mastering tool writes
+// them) are left out and named for the report; their directory and its
+// other entries read as before.
+TEST_F(ImageDrive, EntriesNamedLikeTheDirectoryOrItsParentAreLeftOutAndNamed) {
+  tmp.write("tree/GAMES/A", "a file");
+  tmp.write("tree/GAMES/ABC/FILES.BBS", "");
+  const fs::path iso = mount(IsoFlavour::plain);
+  std::string bytes = read_file(iso);
+  // In the directory records: the volume sequence number, the name's
+  // length, the name.
+  for (auto [from, to] : {std::pair{std::string("\x01\x00\x00\x01\x04" "A.;1", 9), std::string("\x01\x00\x00\x01\x04" "..;1", 9)},
+                          std::pair{std::string("\x01\x00\x00\x01\x03" "ABC", 8), std::string("\x01\x00\x00\x01\x03" ".;1", 8)}}) {
+    const std::size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, from.size(), to);
+  }
+  std::ofstream(iso, std::ios::binary | std::ios::trunc) << bytes;
+  dos::drop_listing_cache();
+  EXPECT_EQ(search("D:\\GAMES\\*.*"), (std::vector<Found>{{".", dos::attr_directory, 0},
+                                                           {"..", dos::attr_directory, 0},
+                                                           {"ARCADE", dir, 0},
+                                                           {"DOOM.ZIP", ro, 4},
+                                                           {"FILES.BBS", ro, 39},
+                                                           {"NOEXT", ro, 1}}));
+  EXPECT_EQ(whole("D:\\GAMES\\..\\GAMES\\.\\DOOM.ZIP"), "doom");
+  dos::Directory games = dos::Directory::open("D:\\GAMES");
+  dos::WalkListing listing;
+  listing.want_unopenable = true;
+  ASSERT_TRUE(games.list_for_walk(listing));
+  EXPECT_EQ(listing.unopenable, (std::vector<std::string>{"..;1", ".;1"}));
+}
+
 TEST_F(ImageDrive, FilesReadAsOnAFolder) {
   mount(IsoFlavour::lower_case);
   EXPECT_EQ(whole("D:\\GAMES\\FILES.BBS"), "DOOM.ZIP  a game\r\nNOEXT  no extension\r\n");
@@ -167,6 +199,22 @@ TEST_F(ImageDrive, FilesReadAsOnAFolder) {
   EXPECT_EQ(dos::directory_identity("D:\\GAMES\\ARCADE\\.."), games);
   EXPECT_NE(dos::directory_identity("D:\\GAMES\\ARCADE"), games);
   EXPECT_EQ(dos::directory_identity("D:\\GAMES\\DOOM.ZIP"), std::nullopt);
+}
+
+// Two names for one file on the mastered tree are two records of one
+// extent on the disc: each has the file's true length and contents.
+TEST_F(ImageDrive, AHardLinkedFileHasItsTrueLength) {
+  tmp.write("tree/GAMES/LINKS/FIRST.TXT", "hello world\r\n");
+  fs::create_hard_link(tmp.path / "tree/GAMES/LINKS/FIRST.TXT", tmp.path / "tree/GAMES/LINKS/SECOND.TXT");
+  for (IsoFlavour flavour : {IsoFlavour::plain, IsoFlavour::rock_joliet}) {
+    SCOPED_TRACE(flavour == IsoFlavour::plain ? "plain" : "rock ridge and joliet");
+    mount(flavour);
+    EXPECT_EQ(search("D:\\GAMES\\LINKS\\*.TXT", 0), (std::vector<Found>{{"FIRST.TXT", ro, 13}, {"SECOND.TXT", ro, 13}}));
+    for (const char* name : {"D:\\GAMES\\LINKS\\FIRST.TXT", "D:\\GAMES\\LINKS\\SECOND.TXT"}) {
+      EXPECT_EQ(dos::regular_file_length(name), 13) << name;
+      EXPECT_EQ(whole(name), "hello world\r\n") << name;
+    }
+  }
 }
 
 // Waits for keys drop the drive table; the open image stays while the image
