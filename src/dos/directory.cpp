@@ -133,6 +133,8 @@ std::unique_ptr<DirectoryNode> Drive::open_directory(char letter, std::string_vi
 
 void Drive::unopenable_directories(std::string_view, std::vector<std::string>&) {}
 
+std::string Drive::name_behind(std::string_view) { return {}; }
+
 Directory::Directory() = default;
 Directory::~Directory() = default;
 Directory::Directory(Directory&& other) noexcept = default;

@@ -266,6 +266,43 @@ TEST_F(ShelfEndToEnd, ADamagedImageFailsAloneAndTheReportSaysWhy) {
   EXPECT_NE(r.err.find("velmora: BAD: could not open file D: (image cut short)\n"), std::string::npos) << r.err;
 }
 
+// A mastering tool turned names with a hyphen into primary names with an
+// underscore; their Joliet names are as listed. The script file is what DOS
+// finds (the files missing); the report and the notes say once which
+// primary names they have.
+TEST_F(ShelfEndToEnd, NamesOnlyJolietGivesAreNamedOncePerDisc) {
+  discs.write("tree/TEXTS/FILES.BBS", "00-INDEX.TXT  The index\r\nREAD-ME.TXT  Read me\r\n");
+  discs.write("tree/TEXTS/00-INDEX.TXT", "index");
+  discs.write("tree/TEXTS/READ-ME.TXT", "read me");
+  discs.write("tree/GAMES/FILES.BBS", "PAC-MAN.ZIP  A maze\r\nCHESS.ZIP  Chess\r\nNEW-ONE.ZIP  Gone\r\nTWO-4.ZIP  Two\r\n");
+  discs.write("tree/GAMES/PAC-MAN.ZIP", "pac");
+  discs.write("tree/GAMES/CHESS.ZIP", "chess");
+  discs.write("tree/GAMES/TWO-4.ZIP", "two");
+  ASSERT_TRUE(make_iso(path("tree"), path("joliet.iso"), IsoFlavour::rock_joliet));
+  TempDir home;
+  write_settings(home);
+  const CommandRun r = velmora(home, {"shelf", path("joliet.iso").string()});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.sanitizer_reports, "");
+  const std::string note =
+      "velmora: JOLIET: 4 files listed by names only the disc's Joliet names give, not found by DOS: "
+      "D:\\GAMES\\PAC-MAN.ZIP is PAC_MAN.ZIP, D:\\GAMES\\TWO-4.ZIP is TWO_4.ZIP, D:\\TEXTS\\00-INDEX.TXT is 00_INDEX.TXT, "
+      "...\n";
+  EXPECT_NE(r.err.find(note), std::string::npos) << r.err;
+  const std::string report = home.read("SHELF.RPT");
+  EXPECT_NE(report.find("  files listed by names only Joliet gives: 4\r\n"
+                        "    D:\\GAMES\\PAC-MAN.ZIP is PAC_MAN.ZIP\r\n"
+                        "    D:\\GAMES\\TWO-4.ZIP is TWO_4.ZIP\r\n"
+                        "    D:\\TEXTS\\00-INDEX.TXT is 00_INDEX.TXT\r\n\r\n"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("  files listed by names only Joliet gives 4\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("  files listed but missing: 5\r\n"), std::string::npos) << report;
+  const std::string script = home.read("JOLIET.BBS");
+  EXPECT_NE(script.find("CHESS.ZIP"), std::string::npos) << script;
+  EXPECT_EQ(script.find("PAC"), std::string::npos) << script;
+}
+
 TEST_F(ShelfEndToEnd, ADuplicateCdNameIsRefusedWithNothingWritten) {
   write_disc(discs, "one/simtel", description_files.at("plain_keep"));
   write_disc(discs, "two/simtel", description_files.at("plain_keep"));

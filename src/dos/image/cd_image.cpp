@@ -2,12 +2,19 @@
 
 #include <cdio/bytesex.h>
 #include <cdio/iso9660.h>
+// This one header of libcdio's lacks its C linkage.
+extern "C" {
+#include <cdio/utf8.h>
+}
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+
+#include "dos/internal/host_names.h"
 
 namespace vlm::dos {
 
@@ -112,13 +119,27 @@ std::shared_ptr<const ImageDirectory> CdImage::directory(const ImageEntry& dir) 
     held_.splice(held_.begin(), held_, it->second);
     return it->second->second;
   }
-  std::shared_ptr<const ImageDirectory> read = read_directory(dir);
+  std::shared_ptr<const ImageDirectory> read = read_directory(dir, false);
   if (read) hold(key, read);
   return read;
 }
 
-std::shared_ptr<const ImageDirectory> CdImage::read_directory(const ImageEntry& dir) {
-  if (dir.size == 0 || dir.size > options_.directory_limit || !within_volume(dir.extent, dir.size)) return nullptr;
+std::shared_ptr<const ImageDirectory> CdImage::joliet_directory(const ImageEntry& dir) {
+  if (!dir.directory) return nullptr;
+  // Kept apart from the primary tree's by the key's top bit: the sizes of
+  // directories stay far below it.
+  const Key64 key = key_of(dir) | (Key64{1} << 31);
+  if (auto it = held_at_.find(key); it != held_at_.end()) {
+    held_.splice(held_.begin(), held_, it->second);
+    return it->second->second;
+  }
+  std::shared_ptr<const ImageDirectory> read = read_directory(dir, true);
+  if (read) hold(key, read);
+  return read;
+}
+
+std::shared_ptr<const ImageDirectory> CdImage::read_directory(const ImageEntry& dir, bool joliet) {
+  if (dir.size == 0 || dir.size >= (std::uint32_t{1} << 31) || dir.size > options_.directory_limit || !within_volume(dir.extent, dir.size)) return nullptr;
   const std::uint32_t count = blocks_of(dir.size);
   // One byte more, always zero: iso9660_dir_to_name copies a name up to a
   // zero byte, which a record need not hold.
@@ -151,7 +172,16 @@ std::shared_ptr<const ImageDirectory> CdImage::read_directory(const ImageEntry& 
     // The directory itself and its parent: by their one-byte names.
     if (name_length == 1 && (whole == "." || whole == "..")) continue;
     if (is_first) return nullptr;  // a directory starts with its own record
-    const std::string_view recorded = whole.substr(0, std::min(whole.size(), name_length));
+    std::string_view recorded = whole.substr(0, std::min(whole.size(), name_length));
+    // Joliet names are UCS-2, big endian.
+    std::string decoded;
+    if (joliet) {
+      cdio_utf8_t* utf8 = nullptr;
+      if (!cdio_charset_to_utf8(&record->filename.str[1], name_length, &utf8, "UCS-2BE") || utf8 == nullptr) continue;
+      decoded = utf8;
+      std::free(utf8);
+      recorded = decoded;
+    }
     const std::string_view name = clean_name(recorded);
     if (name == "." || name == "..") {
       out->add_dot_name(recorded);
@@ -172,6 +202,73 @@ std::shared_ptr<const ImageDirectory> CdImage::read_directory(const ImageEntry& 
   }
   out->sort();
   return out;
+}
+
+const std::optional<ImageEntry>& CdImage::joliet_root() {
+  if (joliet_looked_) return joliet_root_;
+  joliet_looked_ = true;
+  // The descriptors after the primary one, up to the set's terminator.
+  for (std::uint32_t lsn = ISO_PVD_SECTOR + 1; lsn < ISO_PVD_SECTOR + 32 && lsn < volume_blocks_; ++lsn) {
+    iso9660_svd_t svd{};
+    static_assert(sizeof svd == block);
+    if (!read_blocks(lsn, 1, &svd) || std::memcmp(svd.id, ISO_STANDARD_ID, sizeof svd.id) != 0) break;
+    if (svd.type == ISO_VD_END) break;
+    if (svd.type != ISO_VD_SUPPLEMENTARY || svd.escape_sequences[0] != '%' || svd.escape_sequences[1] != '/') continue;
+    const char level = svd.escape_sequences[2];
+    if (level != '@' && level != 'C' && level != 'E') continue;
+    ImageEntry root;
+    root.extent = from_733(svd.root_directory_record.extent);
+    root.size = from_733(svd.root_directory_record.size);
+    root.directory = true;
+    joliet_root_ = root;
+    break;
+  }
+  return joliet_root_;
+}
+
+std::optional<ImageEntry> CdImage::joliet_twin(const std::vector<ImageEntry>& trail) {
+  if (trail.empty() || !joliet_root()) return std::nullopt;
+  if (trail.size() == 1) return joliet_root_;
+  if (auto it = joliet_twins_.find(trail.back().extent); it != joliet_twins_.end()) return it->second;
+  const std::vector<ImageEntry> up(trail.begin(), trail.end() - 1);
+  const std::optional<ImageEntry> parent = joliet_twin(up);
+  if (!parent) return std::nullopt;
+  // The two trees share their files' extents, not their directories': the
+  // twin is the Joliet subdirectory that holds one of this one's files.
+  const auto mine = directory(trail.back());
+  const auto theirs = joliet_directory(*parent);
+  if (!mine || !theirs) return std::nullopt;
+  std::vector<std::uint32_t> files;
+  for (const ImageEntry& e : mine->entries()) {
+    if (!e.directory && e.size != 0) files.push_back(e.extent);
+  }
+  std::sort(files.begin(), files.end());
+  if (files.empty()) return std::nullopt;
+  for (const ImageEntry& candidate : theirs->entries()) {
+    if (!candidate.directory) continue;
+    const auto inside = joliet_directory(candidate);
+    if (!inside) continue;
+    for (const ImageEntry& e : inside->entries()) {
+      if (e.directory || e.size == 0 || !std::binary_search(files.begin(), files.end(), e.extent)) continue;
+      joliet_twins_.emplace(trail.back().extent, candidate);
+      return candidate;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string CdImage::primary_name_of(const std::vector<ImageEntry>& trail, std::string_view other_name) {
+  const std::optional<ImageEntry> twin = joliet_twin(trail);
+  if (!twin) return {};
+  const auto theirs = joliet_directory(*twin);
+  const auto mine = directory(trail.back());
+  if (!theirs || !mine) return {};
+  const ImageEntry* other = theirs->find(other_name);
+  if (other == nullptr || other->directory || detail::compare_folded(theirs->name(*other), other_name) != 0) return {};
+  for (const ImageEntry& e : mine->entries()) {
+    if (!e.directory && e.extent == other->extent && e.size == other->size) return std::string(mine->name(e));
+  }
+  return {};
 }
 
 void CdImage::hold(Key64 key, std::shared_ptr<const ImageDirectory> dir) {

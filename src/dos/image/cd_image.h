@@ -7,6 +7,7 @@
 // first, and read again when they went.
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -52,6 +53,7 @@ class CdImage final : public ImageIndex {
   const ImageEntry& root() const override { return root_; }
   std::shared_ptr<const ImageDirectory> directory(const ImageEntry& dir) override;
   std::shared_ptr<const std::string> contents(const ImageEntry& file, std::string_view path) override;
+  std::string primary_name_of(const std::vector<ImageEntry>& trail, std::string_view other_name) override;
   void set_wanted(Wanted wanted) override { options_.wanted = std::move(wanted); }
   Stats stats() const override;
 
@@ -61,7 +63,14 @@ class CdImage final : public ImageIndex {
   // Whether `size` bytes from block `extent` lie within the volume.
   bool within_volume(std::uint32_t extent, std::uint32_t size) const;
   bool read_blocks(std::uint32_t lsn, std::uint32_t count, void* out);
-  std::shared_ptr<const ImageDirectory> read_directory(const ImageEntry& dir);
+  std::shared_ptr<const ImageDirectory> read_directory(const ImageEntry& dir, bool joliet);
+  // A directory of the Joliet tree, its names in UTF-8, held as the
+  // primary tree's are.
+  std::shared_ptr<const ImageDirectory> joliet_directory(const ImageEntry& dir);
+  // The Joliet tree's root, looked for once.
+  const std::optional<ImageEntry>& joliet_root();
+  // The Joliet directory of the primary directory `trail.back()`.
+  std::optional<ImageEntry> joliet_twin(const std::vector<ImageEntry>& trail);
   void hold(Key64 key, std::shared_ptr<const ImageDirectory> dir);
   void keep(Key64 key, std::shared_ptr<const std::string> bytes);
 
@@ -79,6 +88,10 @@ class CdImage final : public ImageIndex {
 
   std::list<std::pair<Key64, std::shared_ptr<const std::string>>> kept_;  // the oldest first
   std::size_t kept_bytes_ = 0;
+
+  bool joliet_looked_ = false;
+  std::optional<ImageEntry> joliet_root_;
+  std::unordered_map<std::uint32_t, ImageEntry> joliet_twins_;  // by the primary directory's extent
 
   std::uint64_t bytes_read_ = 0;
   std::size_t directory_reads_ = 0;

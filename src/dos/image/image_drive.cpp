@@ -124,6 +124,19 @@ class ImageDrive final : public Drive {
     std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
   }
 
+  std::string name_behind(std::string_view path) override {
+    ImageIndex* image = index();
+    const std::size_t sep = path.find_last_of("\\/");
+    const std::string_view dir = sep == std::string_view::npos ? std::string_view() : path.substr(0, sep);
+    const std::string_view name = sep == std::string_view::npos ? path : path.substr(sep + 1);
+    std::vector<ImageEntry> trail;
+    Place at;
+    if (image == nullptr || name.empty() || !walk(*image, dir, at, &trail) || !at.entry.directory) return {};
+    const std::shared_ptr<const ImageDirectory> listing = image->directory(at.entry);
+    if (!listing || listing->find(name) != nullptr) return {};
+    return image->primary_name_of(trail, name);
+  }
+
   std::optional<DirIdentity> directory_identity(std::string_view path) override {
     ImageIndex* image = index();
     Place at;
@@ -154,7 +167,7 @@ class ImageDrive final : public Drive {
   // matched exactly, then ignoring case; "." and ".." as DOS takes them,
   // never above the root; a component no DOS program could name is not
   // there.
-  static bool walk(ImageIndex& image, std::string_view path, Place& out) {
+  static bool walk(ImageIndex& image, std::string_view path, Place& out, std::vector<ImageEntry>* entries = nullptr) {
     std::vector<Place> trail{Place{image.root(), {}}};
     while (!path.empty()) {
       const std::size_t sep = path.find_first_of("\\/");
@@ -174,6 +187,9 @@ class ImageDrive final : public Drive {
       if (!next.path.empty()) next.path += '/';
       next.path += listing->name(*found);
       trail.push_back(std::move(next));
+    }
+    if (entries != nullptr) {
+      for (const Place& p : trail) entries->push_back(p.entry);
     }
     out = std::move(trail.back());
     return true;

@@ -102,6 +102,11 @@ class ImageIndex {
   // or the file is too large. `path` is its path in the image, by which it
   // is kept when wanted.
   virtual std::shared_ptr<const std::string> contents(const ImageEntry& file, std::string_view path) = 0;
+  // The primary name of the file in directory `trail.back()` (`trail` the
+  // directories from the root down to it) that a name the primary tree
+  // lacks stands for under the disc's other names (its Joliet names,
+  // matched ignoring case); "" when none does.
+  virtual std::string primary_name_of(const std::vector<ImageEntry>& trail, std::string_view other_name) = 0;
   // Replaces the choice of kept files.
   virtual void set_wanted(Wanted wanted) = 0;
   virtual Stats stats() const = 0;

@@ -65,6 +65,11 @@ class Drive {
   // program could not open them by their names, as WalkListing::unopenable
   // holds them, appended to `out`. A kind that cannot tell adds none.
   virtual void unopenable_directories(std::string_view dir, std::vector<std::string>& out);
+  // The name of the file that a path naming nothing stands for under
+  // another name the drive's files have (a disc's Joliet names): the name
+  // to give instead as the path's last component; "" when there is none. A
+  // kind without other names has none. Reports nothing.
+  virtual std::string name_behind(std::string_view path);
 };
 
 }  // namespace vlm::dos

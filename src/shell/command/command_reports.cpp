@@ -1,5 +1,6 @@
 #include "shell/command/command_reports.h"
 
+#include "dos/disc_names.h"
 #include "dos/drive_info.h"
 #include "platform/platform.h"
 #include "settings/directory_file.h"
@@ -7,6 +8,9 @@
 namespace vlm::cli {
 
 namespace {
+
+// Of the listed files found only by other names, how many the note names.
+constexpr std::size_t names_shown = 3;
 
 std::string rewrite_message(const RewriteFailure& f) {
   switch (f.kind) {
@@ -87,7 +91,8 @@ OpenAnswer CommandConversionReport::open_failed(OpenFailure what, const std::str
 
 void CommandConversionReport::script_file(const std::string& path, const std::string&) { script_path_ = path; }
 
-void CommandConversionReport::directory(const std::string&, const std::string&) {
+void CommandConversionReport::directory(const std::string&, const std::string& path) {
+  directory_ = path;
   ++progress_.counts().directories;
   progress_.tick();
 }
@@ -106,11 +111,24 @@ void CommandConversionReport::skipped(SkipReason why, const std::string& what, c
   } else {
     progress_.note("file " + what + " " + (missing ? "not on the CD" : dos::unreadable_text(failure)) + ", skipped");
   }
+  if (why != SkipReason::data_file_missing || !missing) return;
+  const std::string path = join_dos_path(directory_, what);
+  const std::string behind = dos::name_behind(path);
+  if (behind.empty()) return;
+  if (++behind_ <= names_shown) behind_shown_.push_back(path + " is " + behind);
 }
 
 void CommandConversionReport::repaired(const std::string& line) { progress_.note(line, true); }
 
 void CommandConversionReport::finished(const std::optional<RunFailure>& failure) {
+  // Once for the disc, whether or not the other notes are shown.
+  if (behind_ > 0) {
+    std::string text = std::to_string(behind_) + (behind_ == 1 ? " file listed by a name" : " files listed by names") +
+                       " only the disc's Joliet names give, not found by DOS:";
+    for (std::size_t i = 0; i < behind_shown_.size(); ++i) text += (i == 0 ? " " : ", ") + behind_shown_[i];
+    if (behind_ > behind_shown_.size()) text += ", ...";
+    progress_.note(text, true);
+  }
   if (failure) progress_.note(failure->what + " " + failure->path, true);
 }
 

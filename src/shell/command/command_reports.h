@@ -4,6 +4,7 @@
 // that answers the question after a failed open.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "convert/conversion_report.h"
 #include "scan/alternate_rewrite.h"
@@ -64,6 +65,11 @@ class CommandConversionReport : public ConversionReport {
   bool continue_;
   bool open_failed_ = false;
   std::string& script_path_;
+  std::string directory_;  // the one converted now, as a DOS path
+  // Listed files the disc has only under other names: how many, and the
+  // first few as "PATH is NAME".
+  std::size_t behind_ = 0;
+  std::vector<std::string> behind_shown_;
 };
 
 }  // namespace vlm::cli

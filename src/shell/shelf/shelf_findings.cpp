@@ -1,5 +1,6 @@
 #include "shell/shelf/shelf_findings.h"
 
+#include "dos/disc_names.h"
 #include "settings/directory_file.h"
 
 namespace vlm::shelf {
@@ -34,8 +35,12 @@ void ConversionFindings::skipped(SkipReason why, const std::string& what, const 
   // A missing file is named by the entry alone; its directory is the last
   // one told.
   const bool file = why == SkipReason::data_file_missing;
-  sink_.found(finding_of(why), with_reason(file ? join_dos_path(directory_, what) : what,
-                                           !dos::is_missing(failure), failure));
+  const std::string path = file ? join_dos_path(directory_, what) : what;
+  sink_.found(finding_of(why), with_reason(path, !dos::is_missing(failure), failure));
+  if (file && dos::is_missing(failure)) {
+    const std::string behind = dos::name_behind(path);
+    if (!behind.empty()) sink_.found(Finding::other_name, path + " is " + behind);
+  }
   inner_.skipped(why, what, failure);
 }
 

@@ -16,6 +16,7 @@ constexpr std::array<std::string_view, finding_kinds> titles = {
     "description files missing",
     "directories that could not be read",
     "directories past number 32767",
+    "files listed by names only Joliet gives",
 };
 
 void add_line(std::string& out, std::string_view text) {
@@ -41,7 +42,8 @@ void add_disc(std::string& out, const DiscFindings& disc) {
     if (paths.empty()) continue;
     any = true;
     add_line(out, "  " + std::string(titles[k]) + ": " + std::to_string(paths.size()));
-    for (const std::string& path : paths) add_line(out, "    " + path);
+    const bool few = k == static_cast<std::size_t>(Finding::other_name);
+    for (std::size_t i = 0; i < paths.size() && (!few || i < other_names_shown); ++i) add_line(out, "    " + paths[i]);
   }
   if (!any) add_line(out, "  nothing");
   add_line(out, "");
@@ -85,6 +87,8 @@ std::string format_report(const std::vector<DiscFindings>& discs) {
   add_line(out, "Total: " + std::to_string(discs.size()) + (discs.size() == 1 ? " disc, " : " discs, ") +
                     std::to_string(failed) + " not converted");
   for (std::size_t k = 0; k < finding_kinds; ++k) {
+    // Names behind other names are a note on the discs that have them.
+    if (k == static_cast<std::size_t>(Finding::other_name) && totals[k] == 0) continue;
     add_line(out, "  " + padded(titles[k], title_width) + std::to_string(totals[k]));
   }
   return out;

@@ -24,8 +24,13 @@ enum class Finding {
   description_missing,  // a listed directory whose description file does not open
   unreadable,           // a directory the walk could not read
   past_counter,         // where the directory counter ran out; nothing after it was listed
+  // A listed file missing from the primary tree that the disc has under
+  // that name as its Joliet name: "D:\00-INDEX.TXT is 00_INDEX.TXT".
+  other_name,
 };
-constexpr std::size_t finding_kinds = 8;
+constexpr std::size_t finding_kinds = 9;
+// Of those, how many the report names; the count says how many there are.
+constexpr std::size_t other_names_shown = 3;
 
 struct DiscFindings {
   std::string cd;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dos/directory.h"
+#include "dos/disc_names.h"
 #include "dos/drive_info.h"
 #include "dos/identity.h"
 #include "dos/kept_files.h"
@@ -215,6 +216,28 @@ TEST_F(ImageDrive, AHardLinkedFileHasItsTrueLength) {
       EXPECT_EQ(whole(name), "hello world\r\n") << name;
     }
   }
+}
+
+// A name the mastering tool changed for the primary tree is the file's
+// Joliet name still: asked for by it, the drive gives the primary name a
+// DOS program finds the file by.
+TEST_F(ImageDrive, ANameOnlyJolietKeepsGivesThePrimaryName) {
+  tmp.write("tree/00-INDEX.TXT", "index");
+  tmp.write("tree/GAMES/ARCADE/pac-man.txt", "pac man");
+  tmp.write("tree/GAMES/PUZZLE/PAC.ZIP", "another");
+  tmp.write("tree/GAMES/PUZZLE/x-y.txt", "x");
+  mount(IsoFlavour::rock_joliet);
+  EXPECT_EQ(dos::name_behind("D:\\00-INDEX.TXT"), "00_INDEX.TXT");
+  EXPECT_EQ(dos::name_behind("D:\\00-index.txt"), "00_INDEX.TXT");
+  EXPECT_EQ(dos::name_behind("D:\\GAMES\\ARCADE\\pac-man.txt"), "PAC_MAN.TXT");
+  EXPECT_EQ(dos::name_behind("d:/games/puzzle/X-Y.TXT"), "X_Y.TXT");
+  EXPECT_EQ(whole("D:\\GAMES\\ARCADE\\PAC_MAN.TXT"), "pac man");
+  for (const char* none : {"D:\\00_INDEX.TXT", "D:\\GONE.TXT", "D:\\GAMES\\00-INDEX.TXT", "D:\\NOWHERE\\00-INDEX.TXT",
+                           "D:\\GAMES\\PUZZLE\\pac-man.txt"}) {
+    EXPECT_EQ(dos::name_behind(none), "") << none;
+  }
+  mount(IsoFlavour::plain);
+  EXPECT_EQ(dos::name_behind("D:\\00-INDEX.TXT"), "");
 }
 
 // Waits for keys drop the drive table; the open image stays while the image
