@@ -110,12 +110,25 @@ void set_home_slot(Slot& slot) {
   }
 }
 
-}  // namespace
-
-int load_settings() {
+void set_home_slots() {
   set_home_slot(dir_settings.home_dir);
   set_home_slot(dir_settings.script_dir);
   set_home_slot(dir_settings.log_dir);
+}
+
+}  // namespace
+
+void peek_dir_settings() {
+  set_home_slots();
+  if (dos::File in = dos::open(home_path + "/vlmdirs.ini", dos::Mode::read)) {
+    DirBytes buffer{};
+    const std::size_t got = in.read(buffer.data(), buffer.size());
+    from_bytes(dir_settings, buffer.data(), got);
+  }
+}
+
+int load_settings() {
+  set_home_slots();
 
   colour_ini_path = home_path + "/vlmcolor.ini";
   if (!load_or_create<ColorScheme, ColorBytes>(colour_ini_path, color_scheme)) {

@@ -23,6 +23,10 @@ void from_bytes(DirSettings& d, const std::uint8_t* bytes, std::size_t n);
 // Returns 0, or the exit status (-1 colour file, -2 directory file) after
 // printing the refusal.
 int load_settings();
+// The directory record as load_settings() would fill it, from its file when
+// there is one, else the defaults; creates nothing. For a check that must
+// come before anything is written.
+void peek_dir_settings();
 
 // Writes a whole record to its file, all or nothing; false when it could not
 // be written (the file keeps its old contents).

@@ -2,6 +2,8 @@
 // statuses, the summary line and progress, and termination by signal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -174,6 +176,24 @@ TEST(CommandJobEndToEnd, ExitStatusesAndTheSummaryLine) {
     if (c.status == 2) {
       EXPECT_NE(r.err.find("velmora: "), std::string::npos) << "a failure is said";
     }
+  }
+  // A second job appends again, as the screens do, and says to how much.
+  {
+    TempDir twice;
+    write_fixture(twice);
+    only_present(twice);
+    const CommandRun first = velmora(twice, {"job", "mycd"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err.find("appended to"), std::string::npos) << "nothing was there";
+    const std::string script = twice.read("MYCD.BBS");
+    const std::string lines = std::to_string(std::count(script.begin(), script.end(), '\n'));
+    const CommandRun again = velmora(twice, {"convert", "mycd"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.err.find("velmora: MYCD: appended to " + lines + " lines already in " + twice.path.string() +
+                             "/MYCD.BBS\n"),
+              std::string::npos)
+        << again.err;
+    EXPECT_EQ(velmora(twice, {"convert", "mycd", "-q"}).err, "");
   }
   // A failed write of the summary is a failure too.
   TempDir home;

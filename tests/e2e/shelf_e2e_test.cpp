@@ -6,6 +6,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -170,15 +171,15 @@ TEST_F(ShelfEndToEnd, EachDiscGetsTheFilesOfAJobOnItAloneWhateverTheNumberOfJobs
     expect_same_files(alone, *homes[1], cds[i]);
   }
 
-  // Run again: appended to, and said so; --fresh replaces.
+  // Run again: appended to under --append, and said so; --fresh replaces.
   const TempDir& again = *homes[1];
-  std::vector<std::string> args = {"shelf"};
+  std::vector<std::string> args = {"shelf", "--append"};
   args.insert(args.end(), shelf_discs.begin(), shelf_discs.end());
   const std::string script_before = again.read("BETA.BBS");
   CommandRun r = velmora(again, args);
   EXPECT_EQ(fields(lines(r.out).at(1)).back(), "appended to 3 lines") << r.out;
   EXPECT_EQ(again.read("BETA.BBS"), script_before + script_before);
-  args.push_back("--fresh");
+  args[1] = "--fresh";
   r = velmora(again, args);
   EXPECT_EQ(fields(lines(r.out).at(1)).back(), "replaced") << r.out;
   EXPECT_EQ(again.read("BETA.BBS"), script_before);
@@ -321,6 +322,55 @@ TEST_F(ShelfEndToEnd, ADuplicateCdNameIsRefusedWithNothingWritten) {
   EXPECT_TRUE(home.exists("SIMTEL2.BBS"));
 }
 
+// Every file of a home, by name, for "nothing was written".
+std::map<std::string, std::string> home_files(const TempDir& home) {
+  std::map<std::string, std::string> out;
+  for (const auto& entry : fs::directory_iterator(home.path)) {
+    out[entry.path().filename().string()] = read_file(entry.path());
+  }
+  return out;
+}
+
+TEST_F(ShelfEndToEnd, ASecondRunOnDiscsWithLinesIsRefusedUnlessAppendOrFresh) {
+  write_disc(discs, "alpha", description_files.at("plain_keep"));
+  write_disc(discs, "beta", description_files.at("plain_keep"));
+  write_disc(discs, "gamma", description_files.at("plain_keep"));
+  TempDir home;
+  write_settings(home);
+  const std::vector<std::string> first = {"shelf", path("alpha").string(), path("beta").string()};
+  ASSERT_EQ(velmora(home, first).status, 0);
+  const std::string one_run = home.read("ALPHA.BBS");
+  // BETA's list alone still holds lines.
+  fs::remove(home.path / "BETA.BBS");
+  const auto before = home_files(home);
+
+  const CommandRun refused =
+      velmora(home, {"shelf", path("gamma").string(), path("alpha").string(), path("beta").string()});
+  EXPECT_EQ(refused.status, 64);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err,
+            "velmora: shelf: the script file or list of ALPHA, BETA already hold lines; --append adds this run "
+            "to them, --fresh replaces them\n");
+  EXPECT_EQ(home_files(home), before) << "nothing written, GAMMA's files neither";
+
+  const CommandRun appended = velmora(home, {"shelf", "--append", path("alpha").string()});
+  EXPECT_EQ(appended.status, 0) << appended.err;
+  EXPECT_EQ(home.read("ALPHA.BBS"), one_run + one_run);
+  EXPECT_NE(appended.out.find("\tappended to " + std::to_string(std::count(one_run.begin(), one_run.end(), '\n')) +
+                              " lines\n"),
+            std::string::npos)
+      << appended.out;
+  const CommandRun fresh = velmora(home, {"shelf", "--fresh", path("alpha").string()});
+  EXPECT_EQ(fresh.status, 0) << fresh.err;
+  EXPECT_EQ(home.read("ALPHA.BBS"), one_run);
+
+  // Empty files hold no lines: nothing to double.
+  fs::resize_file(home.path / "ALPHA.BBS", 0);
+  fs::resize_file(home.path / "ALPHA.ALL", 0);
+  EXPECT_EQ(velmora(home, {"shelf", path("alpha").string()}).status, 0);
+  EXPECT_EQ(home.read("ALPHA.BBS"), one_run);
+}
+
 TEST_F(ShelfEndToEnd, ASettingsFileThatCannotBeCreatedFailsEveryDiscWithItsSummary) {
   write_disc(discs, "one", description_files.at("plain_keep"));
   write_disc(discs, "two", description_files.at("plain_keep"));
@@ -347,7 +397,7 @@ TEST_F(ShelfEndToEnd, ASignalReachesTheJobsAndNothingIsAppended) {
   TempDir home;
   write_settings(home);
   home.write("BIG1.BBS", "an older conversion\r\n");
-  CommandProcess p({"shelf", "-j", "1", path("big1").string(), path("big2").string()},
+  CommandProcess p({"shelf", "--append", "-j", "1", path("big1").string(), path("big2").string()},
                    {{"VELMORA", home.path.string()}}, home.path);
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   auto script_size = [&] {

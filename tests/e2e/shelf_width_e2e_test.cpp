@@ -157,7 +157,7 @@ TEST_F(ShelfWidth, WithoutJobsTheWidthIsTheCpusTheProcessMayUse) {
     {
       CpuLimit limit(cpus);
       if (!limit.ok()) GTEST_SKIP() << "this process may not use " << cpus << " CPUs";
-      shelf = std::make_unique<CommandProcess>(args({}, 3), std::map<std::string, std::string>{{"VELMORA", home.path.string()}}, home.path);
+      shelf = std::make_unique<CommandProcess>(args({"--append"}, 3), std::map<std::string, std::string>{{"VELMORA", home.path.string()}}, home.path);
     }
     {
       JobFreezer freezer(shelf->pid());

@@ -31,11 +31,12 @@ struct JobRequest {
 // A shelf of discs, each scanned and converted as a job of its own.
 struct ShelfRequest {
   std::vector<shelf::Disc> discs;     // named, no two with one CD name
-  std::size_t jobs = 0;               // discs at once; 0: one per core
+  std::size_t jobs = 0;               // discs at once; 0: one per CPU it may use
   std::optional<std::string> letter;  // "X:", upper-cased
   std::optional<bool> length_column;  // nothing: decided per disc
   std::optional<bool> keep_date_stamps;
   bool fresh = false;  // script files and lists replaced instead of appended to
+  bool append = false;  // appended to even when they already hold lines
   bool quiet = false;
 };
 

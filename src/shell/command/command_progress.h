@@ -24,6 +24,7 @@ class Progress {
   Progress(Host& host, std::string cd, bool quiet);
 
   Counts& counts() { return counts_; }
+  bool quiet() const { return quiet_; }
   // The job's phase: "scan", "alternate", "convert".
   void phase(std::string_view name);
   // Shows the counts when enough time has passed since they were last shown.

@@ -1,7 +1,12 @@
 #include "shell/command/command_reports.h"
 
+#include <algorithm>
+#include <array>
+
 #include "dos/disc_names.h"
 #include "dos/drive_info.h"
+#include "dos/files.h"
+#include "dos/paths.h"
 #include "platform/platform.h"
 #include "settings/directory_file.h"
 
@@ -89,7 +94,13 @@ OpenAnswer CommandConversionReport::open_failed(OpenFailure what, const std::str
   return continue_ ? OpenAnswer::go_on : OpenAnswer::abort;
 }
 
-void CommandConversionReport::script_file(const std::string& path, const std::string&) { script_path_ = path; }
+void CommandConversionReport::script_file(const std::string& path, const std::string&) {
+  script_path_ = path;
+  // Only to be said, so not read when nothing would be said.
+  if (!progress_.quiet() && dos::regular_file_length(path).value_or(0) > 0) {
+    earlier_lines_ = count_file_lines(path).value_or(0);
+  }
+}
 
 void CommandConversionReport::directory(const std::string&, const std::string& path) {
   directory_ = path;
@@ -129,7 +140,26 @@ void CommandConversionReport::finished(const std::optional<RunFailure>& failure)
     if (behind_ > behind_shown_.size()) text += ", ...";
     progress_.note(text, true);
   }
-  if (failure) progress_.note(failure->what + " " + failure->path, true);
+  if (failure) {
+    progress_.note(failure->what + " " + failure->path, true);
+  } else if (earlier_lines_ > 0) {
+    // A job run twice lists every file twice; the BBS would show both.
+    progress_.note("appended to " + std::to_string(earlier_lines_) + (earlier_lines_ == 1 ? " line" : " lines") +
+                   " already in " + dos::resolve(script_path_).value_or(script_path_));
+  }
+}
+
+std::optional<long long> count_file_lines(const std::string& dos_path) {
+  dos::File file = dos::open(dos_path, dos::Mode::read);
+  if (!file) return std::nullopt;
+  long long lines = 0;
+  std::array<char, 16384> buffer{};
+  for (;;) {
+    const std::size_t n = file.read(buffer.data(), buffer.size());
+    lines += std::count(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n), '\n');
+    if (n < buffer.size()) break;
+  }
+  return lines;
 }
 
 }  // namespace vlm::cli

@@ -13,6 +13,10 @@
 
 namespace vlm::cli {
 
+// Line ends in a file, read through the file layer; nothing when it does
+// not open.
+std::optional<long long> count_file_lines(const std::string& dos_path);
+
 class CommandScanReport : public ScanReport {
  public:
   explicit CommandScanReport(Progress& progress) : progress_(progress) {}
@@ -70,6 +74,8 @@ class CommandConversionReport : public ConversionReport {
   // first few as "PATH is NAME".
   std::size_t behind_ = 0;
   std::vector<std::string> behind_shown_;
+  // Lines the script file held before the run, when it held any.
+  long long earlier_lines_ = 0;
 };
 
 }  // namespace vlm::cli

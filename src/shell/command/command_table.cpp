@@ -113,6 +113,7 @@ std::string take_job_operands(Arguments& a, const std::vector<std::string>& oper
 }
 
 std::string take_discs(Arguments& a, const std::vector<std::string>& operands) {
+  if (a.shelf.append && a.shelf.fresh) return "--append and --fresh exclude each other";
   if (operands.empty()) return "shelf needs at least one disc";
   std::string error;
   std::optional<std::vector<shelf::Disc>> discs = shelf::name_discs(operands, error);
@@ -164,6 +165,11 @@ constexpr std::array options = {
     OptionRow{"--fresh", "", "", "shelf: replace script files and lists, not append", shelf_command,
               [](Arguments& a, std::string_view, std::string_view) {
                 a.shelf.fresh = true;
+                return std::string();
+              }},
+    OptionRow{"--append", "", "", "shelf: append to script files and lists that\nalready hold lines", shelf_command,
+              [](Arguments& a, std::string_view, std::string_view) {
+                a.shelf.append = true;
                 return std::string();
               }},
     OptionRow{"--quiet", "-q", "", "no progress on standard error", job_commands | alternate_command | shelf_command,

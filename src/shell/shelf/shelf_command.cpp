@@ -1,7 +1,6 @@
 #include "shell/shelf/shelf_command.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 
 #include "convert/option_guess.h"
@@ -13,6 +12,7 @@
 #include "settings/settings_files.h"
 #include "shell/command/command_job.h"
 #include "shell/command/command_main.h"
+#include "shell/command/command_reports.h"
 #include "shell/home.h"
 #include "shell/shelf/shelf_findings.h"
 #include "shell/shelf/shelf_messages.h"
@@ -24,21 +24,6 @@ namespace {
 
 // A disc's progress goes to the shelf at most this often.
 constexpr std::int64_t progress_interval_ms = 200;
-
-// Line ends in a file, read through the file layer; nothing when it does
-// not open.
-std::optional<long long> count_lines(const std::string& dos_path) {
-  dos::File file = dos::open(dos_path, dos::Mode::read);
-  if (!file) return std::nullopt;
-  long long lines = 0;
-  std::array<char, 16384> buffer{};
-  for (;;) {
-    const std::size_t n = file.read(buffer.data(), buffer.size());
-    lines += std::count(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n), '\n');
-    if (n < buffer.size()) break;
-  }
-  return lines;
-}
 
 std::string choice_field(std::string_view option, std::string_view word, const std::optional<OptionGuess>& guess) {
   std::string field = std::string(option) + " " + std::string(word);
@@ -112,7 +97,7 @@ class DiscExtras : public JobExtras, public shelf::FindingSink {
   void converting(ConversionJob& job) override {
     decide(job);
     const std::string script = join_dos_path(job.script_dir, job.cd + ".BBS");
-    const std::optional<long long> lines = count_lines(script);
+    const std::optional<long long> lines = count_file_lines(script);
     if (!lines) {
       script_field_ = "new";
     } else if (request_.fresh) {
@@ -198,10 +183,37 @@ int run_disc(Host& host, const ShelfRequest& request, std::size_t index, ParentC
   return status;
 }
 
+// A shelf run again on the same discs would append each disc's whole
+// conversion a second time, and a BBS would list every file twice: without
+// --append or --fresh a shelf whose script files or lists already hold
+// lines is refused before anything is written. Why, or "".
+std::string doubling_refusal(const ShelfRequest& request) {
+  if (request.append || request.fresh) return {};
+  peek_dir_settings();
+  const std::string script_dir = slot_text(dir_settings.script_dir);
+  std::string holding;
+  std::size_t count = 0;
+  for (const shelf::Disc& disc : request.discs) {
+    for (const char* ext : {".BBS", ".ALL"}) {
+      if (dos::regular_file_length(join_dos_path(script_dir, disc.cd + ext)).value_or(0) > 0) {
+        holding += (count++ == 0 ? "" : ", ") + disc.cd;
+        break;
+      }
+    }
+  }
+  if (count == 0) return {};
+  return "shelf: the script file or list of " + holding + (count == 1 ? " already holds" : " already hold") +
+         " lines; --append adds this run to them, --fresh replaces them";
+}
+
 }  // namespace
 
 int run_shelf_command(Host& host, const ShelfRequest& request) {
   if (const std::string refusal = set_up_home(); !refusal.empty()) {
+    host.err("velmora: " + refusal + "\n");
+    return status_usage;
+  }
+  if (const std::string refusal = doubling_refusal(request); !refusal.empty()) {
     host.err("velmora: " + refusal + "\n");
     return status_usage;
   }
