@@ -78,6 +78,7 @@ class Run {
   bool open_script(const std::string& name);
   void put(Output& out, std::string_view bytes) { outputs_.put(out, bytes); }
   void log(std::string_view bytes) { outputs_.put_log(bytes); }
+  void log_tail(std::string_view bytes) { outputs_.put_log_tail(bytes); }
   void read_failed(const std::string& path) { outputs_.read_failed(path); }
   void write_log_tail();
   // Tells the report and the log what was repaired, one line each.
@@ -123,9 +124,9 @@ class Run {
 };
 
 void Run::write_log_tail() {
-  log("\r\n");
-  log(format_log_line(log_stop_label, format_log_time(now())));
-  log(log_footer);
+  log_tail("\r\n");
+  log_tail(format_log_line(log_stop_label, format_log_time(now())));
+  log_tail(log_footer);
 }
 
 void Run::unwind() {
@@ -176,9 +177,7 @@ JobOutcome Run::run() {
   }
 
   outputs_.log.path = working_file_path(job_.log_dir, job_.cd, WorkingFile::log);
-  // Emptied only once locked, so a log another run is writing stays whole.
-  if (open_locked(outputs_.log, dos::Mode::overwrite) && !outputs_.log.file.truncate(0)) outputs_.log.file = dos::File();
-  if (!outputs_.log.file && report_.open_failed(OpenFailure::log_file, outputs_.log.path) == OpenAnswer::abort) {
+  if (!outputs_.open_log() && report_.open_failed(OpenFailure::log_file, outputs_.log.path) == OpenAnswer::abort) {
     return aborted();
   }
 
@@ -190,12 +189,15 @@ JobOutcome Run::run() {
     if (outputs_.list.start < 0) outputs_.list.file = dos::File();
   }
   if (!outputs_.list.file && report_.open_failed(OpenFailure::list_file, outputs_.list.path) == OpenAnswer::abort) {
-    outputs_.log.file.close();
+    outputs_.close_log();
     return aborted();
   }
 
-  log(log_title);
-  log(format_log_line(log_date_label, format_log_date(now())));
+  // The lines of the log's head are few and short, so the room kept for the
+  // tail takes them as well: a disk full from the start still gets a log
+  // that says what happened.
+  log_tail(log_title);
+  log_tail(format_log_line(log_date_label, format_log_date(now())));
   log_repairs(repairs);
 
   dir_file_path_ = working_file_path(job_.home_dir, job_.cd, WorkingFile::directory);
@@ -203,13 +205,13 @@ JobOutcome Run::run() {
   if (!dir_file_) {
     if (report_.open_failed(OpenFailure::directory_file, dir_file_path_) == OpenAnswer::abort) {
       outputs_.abandon_list();
-      log(format_abort_tail(now(), dir_file_path_));
-      outputs_.log.file.close();
+      log_tail(format_abort_tail(now(), dir_file_path_));
+      outputs_.close_log();
       return aborted();
     }
     return end_without_conversion(dir_file_path_, "could not open file");
   }
-  log(format_log_line(log_dir_file_label, dir_file_path_));
+  log_tail(format_log_line(log_dir_file_label, dir_file_path_));
 
   const DirHeader header = read_header(dir_file_);
   alternate_ = header.alternate;
@@ -232,8 +234,8 @@ JobOutcome Run::run() {
     if (report_.open_failed(OpenFailure::script_file, refused) == OpenAnswer::abort) {
       outputs_.abandon_list();
       dir_file_.close();
-      log(format_abort_tail(now(), refused));
-      outputs_.log.file.close();
+      log_tail(format_abort_tail(now(), refused));
+      outputs_.close_log();
       return aborted();
     }
     return end_without_conversion(refused, "could not create file");
@@ -246,9 +248,9 @@ JobOutcome Run::run() {
   dos::keep_contents_of(job_.descr_name,
                         alternate_ ? alternate_descr_paths(dir_file_path_) : std::vector<std::string>());
 
-  log(format_log_line(log_script_label, outputs_.script.path));
-  log(format_log_line(log_start_label, format_log_time(now())));
-  log(log_errors_heading);
+  log_tail(format_log_line(log_script_label, outputs_.script.path));
+  log_tail(format_log_line(log_start_label, format_log_time(now())));
+  log_tail(log_errors_heading);
 
   std::string buffer;
   DirLine dir_line;
@@ -372,9 +374,9 @@ void Run::convert_entries(dos::File& descr, dos::Directory& dir, const std::stri
 
 JobOutcome Run::end_without_conversion(const std::string& path, std::string_view what) {
   outputs_.failure = RunFailure{std::string(what), path};
-  log(format_log_line(log_start_label, format_log_time(now())));
-  log(log_errors_heading);
-  log("ERROR could not open file " + path + "\r\n");
+  log_tail(format_log_line(log_start_label, format_log_time(now())));
+  log_tail(log_errors_heading);
+  log_tail("ERROR could not open file " + path + "\r\n");
   return end_run();
 }
 

@@ -10,6 +10,13 @@ namespace {
 
 constexpr std::string_view not_appended_line = "ERROR conversion not appended\r\n";
 
+// What the log's head and tail may take: the labelled lines with their
+// paths, a few failure lines, the "not appended" line, the stop line and
+// the footer.
+constexpr std::int64_t log_tail_room = 4096;
+// Space for the log is taken this far ahead at a time.
+constexpr std::int64_t log_reserve_step = 64 * 1024;
+
 // Copies the bytes of `from` from `offset` to its end onto `to`, a block at
 // a time.
 enum class CopyEnd { done, read_failed, write_failed };
@@ -57,6 +64,72 @@ void OutputSet::put(Output& out, std::string_view bytes) {
   if (!out.file.write(bytes)) write_failed(out);
 }
 
+OutputSet::~OutputSet() { close_log(); }
+
+bool OutputSet::open_log() {
+  // A folder that refuses the new file beside still gets the log in place.
+  log_file_.emplace(log.path, true);
+  if (!log_file_->is_open()) {
+    log_file_.reset();
+    return false;
+  }
+  log.file = std::move(log_file_->file());
+  log_written_ = 0;
+  if (!keep_tail_room(0)) {
+    // The disk is full already: the log takes no body, only its head and
+    // tail.
+    log_full_ = true;
+    fail("could not write file", log.path);
+    stop = true;
+  }
+  return true;
+}
+
+bool OutputSet::keep_tail_room(std::size_t more) {
+  const std::int64_t need = log_written_ + static_cast<std::int64_t>(more) + log_tail_room;
+  return log.file.reserve(need + log_reserve_step) || log.file.reserve(need);
+}
+
+void OutputSet::write_log(std::string_view bytes) {
+  if (!log.usable()) return;
+  if (!log.file.write(bytes)) {
+    write_failed(log);
+    return;
+  }
+  log_written_ += static_cast<std::int64_t>(bytes.size());
+}
+
+void OutputSet::put_log(std::string_view bytes) {
+  if (!log.usable() || log_full_) return;
+  if (!keep_tail_room(bytes.size())) {
+    log_full_ = true;
+    fail("could not write file", log.path);
+    stop = true;
+    put_log_tail(" ERROR could not write file " + log.path + " \r\n");
+    return;
+  }
+  write_log(bytes);
+}
+
+void OutputSet::put_log_tail(std::string_view bytes) { write_log(bytes); }
+
+void OutputSet::close_log() {
+  if (!log_file_) {
+    log.file.close();
+    return;
+  }
+  const bool whole = log.usable() && log.file.settle();
+  log.file.release_reserve();
+  log_file_->file() = std::move(log.file);
+  if (!whole) {
+    log_file_->discard();
+  } else if (log_file_->commit() != ReplacingFile::Commit::done) {
+    log_file_->discard();
+    fail("could not write file", log.path);
+  }
+  log_file_.reset();
+}
+
 void OutputSet::fail(std::string_view what, const std::string& path) {
   if (!failure) failure = RunFailure{std::string(what), path};
 }
@@ -67,13 +140,13 @@ void OutputSet::write_failed(Output& out) {
   fail("could not write file", out.path);
   if (&out == &script) stop = true;
   if (&out != &log && !log_finished) {
-    put_log(" ERROR could not write file " + out.path + " \r\n");
+    put_log_tail(" ERROR could not write file " + out.path + " \r\n");
   }
 }
 
 void OutputSet::read_failed(const std::string& path) {
   fail("could not read file", path);
-  put_log(" ERROR could not read file " + path + " \r\n");
+  put_log_tail(" ERROR could not read file " + path + " \r\n");
 }
 
 void OutputSet::settle(Output& out) {
@@ -112,7 +185,7 @@ void OutputSet::roll_back() {
     out->replacement.reset();
   }
   if (failure) failure->not_appended = true;
-  if (!log_finished) put_log(not_appended_line);
+  if (!log_finished) put_log_tail(not_appended_line);
 }
 
 void OutputSet::abandon_list() {
@@ -208,7 +281,7 @@ void OutputSet::finish(bool converting, bool replace, const std::function<void()
   end_journal();
   close(script);
   close(list);
-  close(log);
+  close_log();
 }
 
 }  // namespace vlm

@@ -49,6 +49,12 @@ bool is_own_file(const ConversionJob& job, const dos::File& file, const std::vec
 
 class OutputSet {
  public:
+  OutputSet() = default;
+  // A log still open goes in place of the older one, as close_log() does.
+  ~OutputSet();
+  OutputSet(const OutputSet&) = delete;
+  OutputSet& operator=(const OutputSet&) = delete;
+
   Output log, list, script;
   std::optional<RunFailure> failure;  // the first one
   bool stop = false;                  // the script file took a write failure
@@ -59,7 +65,20 @@ class OutputSet {
   dos::AppendJournal journal;
 
   void put(Output& out, std::string_view bytes);
-  void put_log(std::string_view bytes) { put(log, bytes); }
+  // The log is written beside the older one, which it replaces once it is
+  // whole (close_log), and space for its tail is taken ahead all along, so
+  // that a full disk still lets it end saying what happened. False when it
+  // cannot be created.
+  bool open_log();
+  // A line of the log's body, while room for the tail is left; once there
+  // is none the run fails and stops.
+  void put_log(std::string_view bytes);
+  // A line of the log's tail (the run's end, its failures), into the room
+  // kept for it.
+  void put_log_tail(std::string_view bytes);
+  // The log takes the older one's place, unless it failed: then the older
+  // log stays.
+  void close_log();
   void fail(std::string_view what, const std::string& path);
   void write_failed(Output& out);
   void read_failed(const std::string& path);
@@ -92,6 +111,14 @@ class OutputSet {
   void prepare_replacement(Output& out);
   // False when the prepared file could not take the place of the old one.
   bool commit_replacement(Output& out);
+  void write_log(std::string_view bytes);
+  // Keeps room for the tail past `more` further bytes of the body.
+  bool keep_tail_room(std::size_t more);
+
+  std::optional<ReplacingFile> log_file_;  // while the log is open
+  std::int64_t log_written_ = 0;
+  bool log_full_ = false;  // no room for more of the body
+
   // Both prepared replacements, recorded in the journal first.
   bool commit_replacements();
   // The script file and the list reach the disk.

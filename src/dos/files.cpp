@@ -40,6 +40,7 @@ File::File(File&& other) noexcept
       unreadable_(std::exchange(other.unreadable_, false)),
       settled_(std::exchange(other.settled_, false)),
       wrote_(std::exchange(other.wrote_, false)),
+      reserved_(std::exchange(other.reserved_, 0)),
       ahead_(std::move(other.ahead_)),
       ahead_pos_(std::exchange(other.ahead_pos_, 0)),
       ahead_end_(std::exchange(other.ahead_end_, 0)),
@@ -57,6 +58,7 @@ File& File::operator=(File&& other) noexcept {
     unreadable_ = std::exchange(other.unreadable_, false);
     settled_ = std::exchange(other.settled_, false);
     wrote_ = std::exchange(other.wrote_, false);
+    reserved_ = std::exchange(other.reserved_, 0);
     ahead_ = std::move(other.ahead_);
     ahead_pos_ = std::exchange(other.ahead_pos_, 0);
     ahead_end_ = std::exchange(other.ahead_end_, 0);
@@ -255,6 +257,29 @@ bool File::settle() {
     failed_ = write_failed_ = true;
   }
   return !write_failed_;
+}
+
+bool File::reserve(std::int64_t end) {
+  if (stream_ == nullptr || !writable_) return false;
+  if (end <= reserved_) return true;
+  int rc;
+  do {
+    rc = ::fallocate(::fileno(stream_), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(reserved_),
+                     static_cast<off_t>(end - reserved_));
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0 && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  reserved_ = end;
+  return true;
+}
+
+void File::release_reserve() {
+  if (stream_ == nullptr || reserved_ == 0) return;
+  const std::int64_t end = length();
+  if (end >= 0 && end < reserved_) {
+    ::fallocate(::fileno(stream_), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(end),
+                static_cast<off_t>(reserved_ - end));
+  }
+  reserved_ = 0;
 }
 
 bool File::sync() {

@@ -85,6 +85,13 @@ class File {
   // name (its folder removed under it) keeps nothing. False when anything
   // written did not reach the file; an injected close failure strikes here.
   bool settle();
+  // Takes the disk space for the file's first `end` bytes now, its length
+  // unchanged, so that writes within them cannot find the disk full. False
+  // when the space is not there; true where the host cannot take space
+  // ahead (nothing is then promised).
+  bool reserve(std::int64_t end);
+  // Gives back the space reserved past the file's length.
+  void release_reserve();
   // Settles the file and asks the host to put it on the disk itself (fsync),
   // so that neither a crash nor a power cut can lose what was written.
   bool sync();
@@ -121,6 +128,7 @@ class File {
   bool unreadable_ = false;    // every read fails (open_unreadable)
   bool settled_ = false;       // settle() ran and nothing was written since
   bool wrote_ = false;         // write() was called since the open
+  std::int64_t reserved_ = 0;  // bytes from the start whose space reserve() took
   // A file opened for reading only is read in blocks, and read_line scans
   // them; ahead_[ahead_pos_, ahead_end_) is what has not been handed out.
   std::vector<char> ahead_;

@@ -235,7 +235,9 @@ struct HeldFile {
 };
 
 // A file another run holds is a file that cannot be created: the same
-// question, nothing written to it, and Continue goes on without it.
+// question, nothing written to it, and Continue goes on without it. A log
+// is written beside the older one and takes its name only when whole, so
+// one another run holds is no obstacle.
 TEST_F(ConversionEngine, FileAnotherRunHoldsIsOneThatCannotBeCreated) {
   const std::string games = "(TR_CDDIR)  1  D:\\GAMES\r\nGAME.ZIP  5  Great game\r\n";
   struct Case {
@@ -245,8 +247,8 @@ TEST_F(ConversionEngine, FileAnotherRunHoldsIsOneThatCannotBeCreated) {
   };
   const Case cases[] = {
       {"LOGS/MYCD.LOG",
-       {"open_failed 0 LOGS\\MYCD.LOG", "script_file SCRIPTS\\MYCD.BBS MYCD.BBS", "script_opened",
-        "directory (TR_CDDIR)  1 D:\\GAMES", "entry GAME.ZIP  5  Great game", "finished"},
+       {"script_file SCRIPTS\\MYCD.BBS MYCD.BBS", "script_opened", "directory (TR_CDDIR)  1 D:\\GAMES",
+        "entry GAME.ZIP  5  Great game", "finished"},
        games},
       {"SCRIPTS/MYCD.ALL",
        {"open_failed 1 SCRIPTS\\MYCD.ALL", "script_file SCRIPTS\\MYCD.BBS MYCD.BBS", "script_opened",
@@ -266,7 +268,9 @@ TEST_F(ConversionEngine, FileAnotherRunHoldsIsOneThatCannotBeCreated) {
     RecordingReport report;
     convert_cd(job(), report);
     EXPECT_EQ(report.events, c.events);
-    EXPECT_EQ(home.tmp.read(c.held), "held by another run\r\n") << "nothing is written to a held file";
+    std::string held(4096, '\0');
+    held.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::pread(hold.fd, held.data(), held.size(), 0))));
+    EXPECT_EQ(held, "held by another run\r\n") << "nothing is written to a held file";
     EXPECT_EQ(home.script(), c.script);
   }
 }

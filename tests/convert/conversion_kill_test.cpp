@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -77,18 +78,42 @@ bool convert_here(const fs::path& home, bool replace, QuietReport& report) {
   return convert_cd(job(replace), report).end == JobEnd::finished;
 }
 
-// A conversion in a child, killed after `delay` (it may have ended by then).
-void kill_after(const fs::path& home, bool replace, std::chrono::microseconds delay) {
+std::uintmax_t size_of(const fs::path& file) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(file, ec);
+  return ec ? 0 : size;
+}
+
+// A conversion in a child, killed once `ready` says so (at once when it is
+// empty); it may have ended by then.
+void kill_when(const fs::path& home, bool replace, const std::function<bool()>& ready) {
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     QuietReport report;
     ::_exit(convert_here(home, replace, report) ? 0 : 1);
   }
-  std::this_thread::sleep_for(delay);
-  ::kill(pid, SIGKILL);
+  const Clock::time_point until = Clock::now() + std::chrono::seconds(20);
   int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  while (ready && !ready() && Clock::now() < until && ::waitpid(pid, &status, WNOHANG) == 0) {
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+}
+
+// Killed once `file` has grown to `size` bytes, at once for 0.
+void kill_at(const fs::path& home, bool replace, const fs::path& file, std::uintmax_t size) {
+  kill_when(home, replace, size == 0 ? std::function<bool()>() : [&] { return size_of(file) >= size; });
+}
+
+// Whether a file the run writes beside its targets is there.
+bool temporary_file_in(const fs::path& dir) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    if (e.path().extension() == ".tmp") return true;
+  }
+  return false;
 }
 
 // How many whole copies of `unit` `text` is; -1 when it is anything else.
@@ -120,20 +145,20 @@ TEST(ConversionKilled, TheNextRunPutsBackWhatAKilledRunAppended) {
   test::TempDir home;
   make_cd(home);
   QuietReport first;
-  const Clock::time_point started = Clock::now();
   ASSERT_TRUE(convert_here(home.path, false, first));
-  const auto one_run = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
   const std::string one_script = home.read("SCRIPTS/MYCD.BBS");
   const std::string one_list = home.read("SCRIPTS/MYCD.ALL");
   ASSERT_GT(one_script.size(), 3u * 64u * 1024u);
+  const fs::path script = home.path / "SCRIPTS/MYCD.BBS";
 
+  // At once, then at sizes spread over the run's appends.
   constexpr int points = 12;
   int repaired = 0;
   int expected_at_least = 1;
   for (int k = 0; k < points; ++k) {
     SCOPED_TRACE("kill point " + std::to_string(k));
-    const auto delay = one_run * (k + 1) / (points - 2);  // the last ones may come after the end
-    kill_after(home.path, false, delay);
+    const std::uintmax_t at = k < 2 ? 0 : size_of(script) + one_script.size() * static_cast<std::size_t>(k - 1) / points;
+    kill_at(home.path, false, script, at);
     QuietReport next;
     ASSERT_TRUE(convert_here(home.path, false, next));
     repaired += static_cast<int>(next.repairs.size());
@@ -151,16 +176,14 @@ TEST(ConversionKilled, TheNextRunPutsBackWhatAKilledRunAppended) {
     }
   }
   std::cout << points << " kills, " << repaired << " repaired by the run after\n";
-  EXPECT_GE(repaired, points / 2) << "most kills should strike while the run appends";
+  EXPECT_GE(repaired, (points - 2) / 2) << "the kills at a size strike while the run appends";
 }
 
 TEST(ConversionKilled, AKilledReplacementLeavesTheOlderFilesOrTheWholeNewOnes) {
   test::TempDir home;
   make_cd(home);
   QuietReport first;
-  const Clock::time_point started = Clock::now();
   ASSERT_TRUE(convert_here(home.path, false, first));
-  const auto one_run = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
   const std::string one_script = home.read("SCRIPTS/MYCD.BBS");
   const std::string one_list = home.read("SCRIPTS/MYCD.ALL");
   // The older files: two conversions. A replacement leaves one.
@@ -169,7 +192,13 @@ TEST(ConversionKilled, AKilledReplacementLeavesTheOlderFilesOrTheWholeNewOnes) {
   constexpr int points = 8;
   for (int k = 0; k < points; ++k) {
     SCOPED_TRACE("kill point " + std::to_string(k));
-    kill_after(home.path, true, one_run * (k + 1) / (points - 1));
+    // A run that replaces appends first, then writes the new files beside.
+    const fs::path grows = home.path / (k % 2 == 0 ? "SCRIPTS/MYCD.BBS" : "SCRIPTS/MYCD.ALL");
+    if (k >= points - 2) {
+      kill_when(home.path, true, [&] { return temporary_file_in(home.path / "SCRIPTS"); });
+    } else {
+      kill_at(home.path, true, grows, k < 2 ? 0 : size_of(grows) + size_of(grows) * static_cast<std::size_t>(k) / (2 * points));
+    }
     // What the killed run left, as the next run finds it: the older files
     // byte for byte, or the whole replacement.
     dos::set_home(home.path.string());

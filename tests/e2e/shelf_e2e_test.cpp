@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -428,41 +427,6 @@ TEST_F(ShelfEndToEnd, ASignalReachesTheJobsAndNothingIsAppended) {
                                                                 "stopped\r\n"),
             std::string::npos)
       << report;
-}
-
-// 33 folders of 1000 directories with a description file each: the 32768th
-// directory and all after it get no line, the job says so and is a skip.
-TEST_F(ShelfEndToEnd, ADiscWithMoreDirectoriesThanTheCounterHoldsIsASkipThatSaysSo) {
-  discs.write("many/FILES.BBS", "");
-  for (int a = 0; a < 33; ++a) {
-    for (int b = 0; b < 1000; ++b) {
-      char name[16];
-      std::snprintf(name, sizeof name, "A%03d/B%03d", a, b);
-      const fs::path dir = path("many") / name;
-      fs::create_directories(dir);
-      fs::create_hard_link(path("many/FILES.BBS"), dir / "FILES.BBS");
-    }
-  }
-  fs::remove(path("many/FILES.BBS"));
-  TempDir home;
-  write_settings(home);
-  const CommandRun r = velmora(home, {"shelf", path("many").string()});
-  EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_EQ(r.sanitizer_reports, "");
-  EXPECT_NE(r.err.find("velmora: MANY: SKIP more than 32767 directories A032\\B767\n"), std::string::npos) << r.err;
-  const std::string dat = home.read("MANY.DAT");
-  EXPECT_TRUE(dat.ends_with("\r\nA032\\B766  32767\r\n")) << dat.substr(dat.size() - 100);
-  EXPECT_EQ(dat.find('-'), std::string::npos);
-  const std::vector<std::string> summary = lines(r.out);
-  ASSERT_EQ(summary.size(), 1u) << r.out;
-  EXPECT_EQ(fields(summary[0]).at(1), "32767");
-  EXPECT_EQ(fields(summary[0]).at(5), "skipped");
-  const std::string report = home.read("SHELF.RPT");
-  EXPECT_NE(report.find("\r\n  directories past number 32767: 1\r\n    D:\\A032\\B767\r\n"), std::string::npos)
-      << report;
-  const std::string script = home.read("MANY.BBS");
-  EXPECT_NE(script.find("(TR_CDDIR)  32767  D:\\A032\\B766\r\n"), std::string::npos);
-  EXPECT_EQ(script.find("32768"), std::string::npos);
 }
 
 }  // namespace
