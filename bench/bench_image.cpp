@@ -193,26 +193,9 @@ std::string reads_of(const char* self, const Disc& d, double& ratio) {
   return out;
 }
 
-class NoScanReport : public vlm::ScanReport {
- public:
-  void tick() override {}
-  void listed(const std::string&) override {}
-  void skipped(vlm::ScanSkip, const std::string&, const vlm::dos::Failure&) override {}
-  void started() override {}
-  void failed(vlm::ScanFailure, const std::string&) override {}
-  void finished() override {}
-};
-
 class NoConversionReport : public vlm::ConversionReport {
  public:
-  void tick() override {}
   vlm::OpenAnswer open_failed(vlm::OpenFailure, const std::string&) override { return vlm::OpenAnswer::abort; }
-  void script_file(const std::string&, const std::string&) override {}
-  void script_opened() override {}
-  void directory(const std::string&, const std::string&) override {}
-  void entry(const std::string&) override {}
-  void skipped(vlm::SkipReason, const std::string&, const vlm::dos::Failure&) override {}
-  void finished(const std::optional<vlm::RunFailure>&) override {}
 };
 
 // What a job must read from the image: each directory's extent and each
@@ -255,7 +238,7 @@ int reads_mode(const fs::path& home, const fs::path& disc) {
   vlm::set_slot(vlm::dir_settings.descr_name, "FILES.BBS");
   const vlm::dos::DriveBinding bound = vlm::dos::bind_drive('D', disc.string());
   const auto& images = vlm::dos::detail::state().images;
-  NoScanReport scan;
+  vlm::ScanReport scan;
   const bool scanned = vlm::scan_cd(vlm::scan_job("BENCH", ""), scan).end == vlm::JobEnd::finished;
   const std::uint64_t bytes_scan = images.bytes_read();
   vlm::dos::drop_listing_cache();

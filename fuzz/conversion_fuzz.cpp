@@ -48,14 +48,7 @@ struct Home {
 };
 
 struct AnswerGoOn : vlm::ConversionReport {
-  void tick() override {}
   vlm::OpenAnswer open_failed(vlm::OpenFailure, const std::string&) override { return vlm::OpenAnswer::go_on; }
-  void script_file(const std::string&, const std::string&) override {}
-  void script_opened() override {}
-  void directory(const std::string&, const std::string&) override {}
-  void entry(const std::string&) override {}
-  void skipped(vlm::SkipReason, const std::string&, const vlm::dos::Failure&) override {}
-  void finished(const std::optional<vlm::RunFailure>&) override {}
 };
 
 vlm::ConversionJob job(int date_stamps, int filelength) {

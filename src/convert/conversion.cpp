@@ -44,7 +44,10 @@ DirHeader read_header(dos::File& dir_file) {
 bool next_dir_line(dos::File& dir_file, bool alternate, std::string& buffer, DirLine& line,
                    ConversionReport* report) {
   while (dir_file.read_line(buffer, dir_line_limit)) {
-    if (report) report->tick();
+    if (report) {
+      platform().poll();
+      report->tick();
+    }
     cut_at_nul(buffer);
     line = split_dir_line(buffer, alternate);
     if (names_directory(line, alternate)) return true;
@@ -337,6 +340,7 @@ void Run::convert_entries(dos::File& descr, dos::Directory& dir, const std::stri
   std::string& entry_line = buffers_.entry_line;
   std::string& list_line = buffers_.list_line;
   while (!outputs_.stop && descr.read_line(piece, descr_piece_limit)) {
+    platform().poll();
     report_.tick();
     const std::string_view clipped = clip_piece(piece, clip_buffer);
     const std::optional<EntryView> entry = split_entry_view(clipped, job_.date_stamps_mode, job_.filelength_mode);

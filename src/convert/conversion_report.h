@@ -38,35 +38,60 @@ struct RunFailure {
   bool not_appended = false;
 };
 
+// Every call has a default that does nothing (a failed open is left without
+// a choice), so a report overrides only what it shows or keeps.
 class ConversionReport {
  public:
   virtual ~ConversionReport() = default;
 
-  // Once for each piece read from the directory file or a description file:
-  // lets the host take a key or a termination signal.
-  virtual void tick() = 0;
+  // Once for each piece read from the directory file or a description file,
+  // right after the run has let the host take a key or a termination signal.
+  virtual void tick() {}
   // A working file did not open. The answer decides whether the run goes on;
   // after Abort the run ends without a further call.
-  virtual OpenAnswer open_failed(OpenFailure what, const std::string& path) = 0;
+  virtual OpenAnswer open_failed(OpenFailure /*what*/, const std::string& /*path*/) { return OpenAnswer::no_choice; }
   // The script file named by the header of the directory file, before it is
   // opened: `path` in the script directory, `name` as the header gives it.
-  virtual void script_file(const std::string& path, const std::string& name) = 0;
+  virtual void script_file(const std::string& /*path*/, const std::string& /*name*/) {}
   // The script file opened; the directories follow.
-  virtual void script_opened() = 0;
+  virtual void script_opened() {}
   // A directory whose description file opened: its header tag
   // "(TR_CDDIR)  <number>" and its path on the CD.
-  virtual void directory(const std::string& tag, const std::string& path) = 0;
+  virtual void directory(const std::string& /*tag*/, const std::string& /*path*/) {}
   // An entry written: "<name>  <length>  <description>".
-  virtual void entry(const std::string& line) = 0;
+  virtual void entry(const std::string& /*line*/) {}
   // Something left out: the description file path of a directory or the file
   // name of an entry, and why it could not be used (missing, or there but
   // unreadable).
-  virtual void skipped(SkipReason why, const std::string& what, const dos::Failure& failure) = 0;
+  virtual void skipped(SkipReason /*why*/, const std::string& /*what*/, const dos::Failure& /*failure*/) {}
   // The end of a run that was not aborted, with its first failure if any.
-  virtual void finished(const std::optional<RunFailure>& failure) = 0;
+  virtual void finished(const std::optional<RunFailure>& /*failure*/) {}
   // Files an earlier run left when it was killed were put back; one line
   // saying what was done.
   virtual void repaired(const std::string& /*line*/) {}
+};
+
+// Passes every call on to the report it wraps; a report that adds to
+// another overrides what it adds to and calls on.
+class ForwardingConversionReport : public ConversionReport {
+ public:
+  explicit ForwardingConversionReport(ConversionReport& inner) : inner_(inner) {}
+  void tick() override { inner_.tick(); }
+  OpenAnswer open_failed(OpenFailure what, const std::string& path) override {
+    return inner_.open_failed(what, path);
+  }
+  void script_file(const std::string& path, const std::string& name) override { inner_.script_file(path, name); }
+  void script_opened() override { inner_.script_opened(); }
+  void directory(const std::string& tag, const std::string& path) override { inner_.directory(tag, path); }
+  void entry(const std::string& line) override { inner_.entry(line); }
+  void skipped(SkipReason why, const std::string& what, const dos::Failure& failure) override {
+    inner_.skipped(why, what, failure);
+  }
+  void finished(const std::optional<RunFailure>& failure) override { inner_.finished(failure); }
+  void repaired(const std::string& line) override { inner_.repaired(line); }
+
+ protected:
+  ConversionReport& inner_;
 };
 
 }  // namespace vlm

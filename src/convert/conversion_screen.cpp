@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "platform/platform.h"
 #include "screen/color_scheme.h"
 #include "screen/menus.h"
 #include "screen/panel.h"
@@ -77,7 +76,6 @@ OpenAnswer ask_after_failed_open() {
 
 }  // namespace
 
-void ScreenConversionReport::tick() { platform().poll(); }
 
 OpenAnswer ScreenConversionReport::open_failed(OpenFailure what, const std::string& path) {
   switch (what) {

@@ -20,7 +20,6 @@ int ask_continue_abort();
 // fields, its panel and its message line.
 class ScreenConversionReport : public ConversionReport {
  public:
-  void tick() override;
   OpenAnswer open_failed(OpenFailure what, const std::string& path) override;
   void script_file(const std::string& path, const std::string& name) override;
   void script_opened() override;

@@ -24,13 +24,14 @@ struct RewriteFailure {
   int line = 0;      // for line_too_long
 };
 
+// Every call has a default that does nothing.
 class RewriteReport {
  public:
   virtual ~RewriteReport() = default;
   // A line written to the new file, without its line end.
-  virtual void written(const std::string& line) = 0;
+  virtual void written(const std::string& /*line*/) {}
   // The rewrite stopped; <cd>.DAT is as it was.
-  virtual void failed(const RewriteFailure& failure) = 0;
+  virtual void failed(const RewriteFailure& /*failure*/) {}
 };
 
 struct RewriteJob {

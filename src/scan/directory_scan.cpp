@@ -7,6 +7,7 @@
 #include "dos/identity.h"
 #include "dos/paths.h"
 #include "dos/kept_files.h"
+#include "platform/platform.h"
 #include "settings/app_state.h"
 #include "settings/dir_settings.h"
 #include "settings/directory_file.h"
@@ -80,6 +81,7 @@ class Walk {
       for (; out_at < listing.outside.size() && listing.outside[out_at] < entry.name; ++out_at) {
         skip(ScanSkip::link_out, dir, listing.outside[out_at]);
       }
+      platform().poll();
       report_.tick();
       const std::string& name = entry.name;
       if (name == "." || name == "..") continue;

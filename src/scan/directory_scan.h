@@ -46,17 +46,20 @@ enum class ScanFailure {
   not_written,       // it did not reach the disk whole; the old file stays
 };
 
+// Every call has a default that does nothing, so a report overrides only
+// what it shows or keeps.
 class ScanReport {
  public:
   virtual ~ScanReport() = default;
-  // Once for every entry a directory search returns.
-  virtual void tick() = 0;
+  // Once for every entry a directory search returns, right after the walk
+  // has let the host take a key or a termination signal.
+  virtual void tick() {}
   // A directory line written, without its line end.
-  virtual void listed(const std::string& line) = 0;
+  virtual void listed(const std::string& /*line*/) {}
   // A directory left out with everything below it (but see
   // ScanSkip::description_unreadable); `path` below the drive. `failure`
   // says why a directory or description file could not be read.
-  virtual void skipped(ScanSkip why, const std::string& path, const dos::Failure& failure) = 0;
+  virtual void skipped(ScanSkip /*why*/, const std::string& /*path*/, const dos::Failure& /*failure*/) {}
   // Whether unopenable() is wanted; finding those takes a look at every name
   // of every directory, so only a report that keeps them asks.
   virtual bool wants_unopenable() const { return false; }
@@ -65,11 +68,31 @@ class ScanReport {
   // component as the drive names it. Not a skip of the scan's own.
   virtual void unopenable(const std::string& /*path*/) {}
   // The directory file is open and the walk begins.
-  virtual void started() = 0;
+  virtual void started() {}
   // The scan ended early; `path` is the drive or the directory file.
-  virtual void failed(ScanFailure why, const std::string& path) = 0;
+  virtual void failed(ScanFailure /*why*/, const std::string& /*path*/) {}
   // The directory file is written whole.
-  virtual void finished() = 0;
+  virtual void finished() {}
+};
+
+// Passes every call on to the report it wraps; a report that adds to
+// another overrides what it adds to and calls on.
+class ForwardingScanReport : public ScanReport {
+ public:
+  explicit ForwardingScanReport(ScanReport& inner) : inner_(inner) {}
+  void tick() override { inner_.tick(); }
+  void listed(const std::string& line) override { inner_.listed(line); }
+  void skipped(ScanSkip why, const std::string& path, const dos::Failure& failure) override {
+    inner_.skipped(why, path, failure);
+  }
+  bool wants_unopenable() const override { return inner_.wants_unopenable(); }
+  void unopenable(const std::string& path) override { inner_.unopenable(path); }
+  void started() override { inner_.started(); }
+  void failed(ScanFailure why, const std::string& path) override { inner_.failed(why, path); }
+  void finished() override { inner_.finished(); }
+
+ protected:
+  ScanReport& inner_;
 };
 
 struct ScanJob {

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "platform/platform.h"
 #include "screen/color_scheme.h"
 #include "screen/editors.h"
 #include "screen/menus.h"
@@ -57,7 +56,6 @@ void start_scan(const std::string& cd, const std::string& script_name) {
 }  // namespace
 
 void ScreenScanReport::tick() {
-  platform().poll();
   put_at(10, 16, spinner_frames[static_cast<std::size_t>(spinner_index_)]);
   spinner_index_ = static_cast<std::int16_t>((spinner_index_ + 1) % spinner_frames.size());
 }

@@ -27,14 +27,7 @@ namespace fs = std::filesystem;
 // Answers Continue to every failed open, as an operator who wants the
 // conversion anyway would.
 struct ContinueReport : ConversionReport {
-  void tick() override {}
   OpenAnswer open_failed(OpenFailure, const std::string&) override { return OpenAnswer::go_on; }
-  void script_file(const std::string&, const std::string&) override {}
-  void script_opened() override {}
-  void directory(const std::string&, const std::string&) override {}
-  void entry(const std::string&) override {}
-  void skipped(SkipReason, const std::string&, const dos::Failure&) override {}
-  void finished(const std::optional<RunFailure>&) override {}
 };
 
 // A CD big enough that runs started together overlap: 30 directories of 40

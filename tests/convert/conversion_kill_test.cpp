@@ -26,14 +26,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 struct QuietReport : ConversionReport {
-  void tick() override {}
   OpenAnswer open_failed(OpenFailure, const std::string&) override { return OpenAnswer::abort; }
-  void script_file(const std::string&, const std::string&) override {}
-  void script_opened() override {}
-  void directory(const std::string&, const std::string&) override {}
-  void entry(const std::string&) override {}
-  void skipped(SkipReason, const std::string&, const dos::Failure&) override {}
-  void finished(const std::optional<RunFailure>&) override {}
   void repaired(const std::string& line) override { repairs.push_back(line); }
   std::vector<std::string> repairs;
 };

@@ -27,14 +27,9 @@ namespace fs = std::filesystem;
 class QuietScan : public ScanReport {
  public:
   std::vector<std::string> failures;
-  void tick() override {}
-  void listed(const std::string&) override {}
-  void skipped(ScanSkip, const std::string&, const dos::Failure&) override {}
-  void started() override {}
   void failed(ScanFailure why, const std::string& path) override {
     failures.push_back(std::to_string(static_cast<int>(why)) + " " + path);
   }
-  void finished() override {}
 };
 
 // Records what is left out and how the run ends; `on_tick` runs at every
@@ -53,22 +48,12 @@ class Recording : public ConversionReport {
     events.push_back("open_failed " + std::to_string(static_cast<int>(what)) + " " + path);
     return OpenAnswer::go_on;
   }
-  void script_file(const std::string&, const std::string&) override {}
-  void script_opened() override {}
-  void directory(const std::string&, const std::string&) override {}
-  void entry(const std::string&) override {}
   void skipped(SkipReason why, const std::string& what, const dos::Failure&) override {
     events.push_back(std::string(why == SkipReason::data_file_missing ? "skip file " : "skip dir ") + what);
   }
   void finished(const std::optional<RunFailure>& failure) override {
     events.push_back(failure ? "finished " + failure->what + " " + failure->path : "finished");
   }
-};
-
-class QuietRewrite : public RewriteReport {
- public:
-  void written(const std::string&) override {}
-  void failed(const RewriteFailure&) override {}
 };
 
 struct Outputs {
@@ -139,7 +124,7 @@ class ImageDriveJobs : public ::testing::Test {
     out.scan = scan_cd(scan_job("MYCD", ""), scan).end;
     dos::drop_listing_cache();
     if (alternate) {
-      QuietRewrite rewrite;
+      RewriteReport rewrite;
       EXPECT_EQ(rewrite_alternate(rewrite_job("MYCD", "D:\\DESCR"), rewrite).end, JobEnd::finished);
       dos::drop_listing_cache();
     }

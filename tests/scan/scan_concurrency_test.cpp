@@ -20,15 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct QuietScan : ScanReport {
-  void tick() override {}
-  void listed(const std::string&) override {}
-  void skipped(ScanSkip, const std::string&, const dos::Failure&) override {}
-  void started() override {}
-  void failed(ScanFailure, const std::string&) override {}
-  void finished() override {}
-};
-
 ScanJob job(const fs::path& home) {
   ScanJob j;
   j.cd = "MYCD";
@@ -43,7 +34,7 @@ int scan_here(const fs::path& home, int times) {
   test::TestMachine tm;
   dos::set_home(home.string());
   for (int n = 0; n < times; ++n) {
-    QuietScan report;
+    ScanReport report;
     if (scan_cd(job(home), report).end != JobEnd::finished) return 1;
   }
   return 0;

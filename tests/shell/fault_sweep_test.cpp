@@ -38,29 +38,8 @@ std::size_t open_descriptors() {
   return n;
 }
 
-struct QuietScan : ScanReport {
-  void tick() override {}
-  void listed(const std::string&) override {}
-  void skipped(ScanSkip, const std::string&, const dos::Failure&) override {}
-  void started() override {}
-  void failed(ScanFailure, const std::string&) override {}
-  void finished() override {}
-};
-
-struct QuietRewrite : RewriteReport {
-  void written(const std::string&) override {}
-  void failed(const RewriteFailure&) override {}
-};
-
 struct GoOnConversion : ConversionReport {
-  void tick() override {}
   OpenAnswer open_failed(OpenFailure, const std::string&) override { return OpenAnswer::go_on; }
-  void script_file(const std::string&, const std::string&) override {}
-  void script_opened() override {}
-  void directory(const std::string&, const std::string&) override {}
-  void entry(const std::string&) override {}
-  void skipped(SkipReason, const std::string&, const dos::Failure&) override {}
-  void finished(const std::optional<RunFailure>&) override {}
 };
 
 const std::string older_dat = "MYCD.BBS\r\nOLD  1\r\n";
@@ -135,12 +114,12 @@ struct Job {
 const Job jobs[] = {
     {"scan", [](Home& h) { h.tmp.write("MYCD.DAT", older_dat); },
      [] {
-       QuietScan report;
+       ScanReport report;
        return scan_cd(scan_job("MYCD", "MYCD.BBS"), report).end == JobEnd::finished;
      }},
     {"alternate rewrite", [](Home& h) { h.tmp.write("MYCD.DAT", plain_dat); },
      [] {
-       QuietRewrite report;
+       RewriteReport report;
        return rewrite_alternate(rewrite_job("MYCD", "D:\\ALT"), report).end == JobEnd::finished;
      }},
     {"conversion", prepare_conversion, [] { return convert(false); }},

@@ -34,10 +34,7 @@ std::string rewrite_message(const RewriteFailure& f) {
 
 }  // namespace
 
-void CommandScanReport::tick() {
-  platform().poll();
-  progress_.tick();
-}
+void CommandScanReport::tick() { progress_.tick(); }
 
 void CommandScanReport::listed(const std::string&) {
   ++progress_.counts().directories;
@@ -80,10 +77,7 @@ void CommandRewriteReport::written(const std::string& line) {
 
 void CommandRewriteReport::failed(const RewriteFailure& failure) { progress_.note(rewrite_message(failure), true); }
 
-void CommandConversionReport::tick() {
-  platform().poll();
-  progress_.tick();
-}
+void CommandConversionReport::tick() { progress_.tick(); }
 
 OpenAnswer CommandConversionReport::open_failed(OpenFailure what, const std::string& path) {
   open_failed_ = true;

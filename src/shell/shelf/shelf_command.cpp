@@ -34,20 +34,14 @@ std::string choice_field(std::string_view option, std::string_view word, const s
 }
 
 // Passes every call on and tells the shelf how many entries are written.
-class EntryCount : public ConversionReport {
+class EntryCount : public ForwardingConversionReport {
  public:
   EntryCount(ConversionReport& inner, ParentChannel& channel, Host& host)
-      : inner_(inner), channel_(channel), host_(host) {}
-  void tick() override { inner_.tick(); }
-  OpenAnswer open_failed(OpenFailure what, const std::string& path) override {
-    return inner_.open_failed(what, path);
-  }
-  void script_file(const std::string& path, const std::string& name) override { inner_.script_file(path, name); }
+      : ForwardingConversionReport(inner), channel_(channel), host_(host) {}
   void script_opened() override {
     opened_ = true;
     inner_.script_opened();
   }
-  void directory(const std::string& tag, const std::string& path) override { inner_.directory(tag, path); }
   void entry(const std::string& line) override {
     inner_.entry(line);
     ++entries_;
@@ -56,20 +50,15 @@ class EntryCount : public ConversionReport {
     last_sent_ms_ = now;
     channel_.send(shelf::encode_progress(entries_));
   }
-  void skipped(SkipReason why, const std::string& what, const dos::Failure& failure) override {
-    inner_.skipped(why, what, failure);
-  }
   void finished(const std::optional<RunFailure>& failure) override {
     channel_.send(shelf::encode_progress(entries_));
     appended_ = opened_ && (!failure || !failure->not_appended);
     inner_.finished(failure);
   }
-  void repaired(const std::string& line) override { inner_.repaired(line); }
   // The run finished and kept what it appended.
   bool appended() const { return appended_; }
 
  private:
-  ConversionReport& inner_;
   ParentChannel& channel_;
   Host& host_;
   long long entries_ = 0;

@@ -17,43 +17,27 @@ class FindingSink {
   virtual void found(Finding what, const std::string& dos_path) = 0;
 };
 
-class ScanFindings : public ScanReport {
+class ScanFindings : public ForwardingScanReport {
  public:
   // `drive` ("D:") is put before the paths the scan gives below it.
   ScanFindings(ScanReport& inner, FindingSink& sink, std::string drive)
-      : inner_(inner), sink_(sink), drive_(std::move(drive)) {}
-  void tick() override { inner_.tick(); }
-  void listed(const std::string& line) override { inner_.listed(line); }
+      : ForwardingScanReport(inner), sink_(sink), drive_(std::move(drive)) {}
   void skipped(ScanSkip why, const std::string& path, const dos::Failure& failure) override;
   bool wants_unopenable() const override { return true; }
   void unopenable(const std::string& path) override;
-  void started() override { inner_.started(); }
-  void failed(ScanFailure why, const std::string& path) override { inner_.failed(why, path); }
-  void finished() override { inner_.finished(); }
 
  private:
-  ScanReport& inner_;
   FindingSink& sink_;
   std::string drive_;
 };
 
-class ConversionFindings : public ConversionReport {
+class ConversionFindings : public ForwardingConversionReport {
  public:
-  ConversionFindings(ConversionReport& inner, FindingSink& sink) : inner_(inner), sink_(sink) {}
-  void tick() override { inner_.tick(); }
-  OpenAnswer open_failed(OpenFailure what, const std::string& path) override {
-    return inner_.open_failed(what, path);
-  }
-  void script_file(const std::string& path, const std::string& name) override { inner_.script_file(path, name); }
-  void script_opened() override { inner_.script_opened(); }
+  ConversionFindings(ConversionReport& inner, FindingSink& sink) : ForwardingConversionReport(inner), sink_(sink) {}
   void directory(const std::string& tag, const std::string& path) override;
-  void entry(const std::string& line) override { inner_.entry(line); }
   void skipped(SkipReason why, const std::string& what, const dos::Failure& failure) override;
-  void finished(const std::optional<RunFailure>& failure) override { inner_.finished(failure); }
-  void repaired(const std::string& line) override { inner_.repaired(line); }
 
  private:
-  ConversionReport& inner_;
   FindingSink& sink_;
   std::string directory_;  // of the entries that follow
 };

@@ -26,11 +26,7 @@ struct Kept : FindingSink {
 struct CountingScan : ScanReport {
   int skips = 0;
   bool done = false;
-  void tick() override {}
-  void listed(const std::string&) override {}
   void skipped(ScanSkip, const std::string&, const dos::Failure&) override { ++skips; }
-  void started() override {}
-  void failed(ScanFailure, const std::string&) override {}
   void finished() override { done = true; }
 };
 
@@ -38,11 +34,7 @@ struct CountingConversion : ConversionReport {
   std::vector<std::string> skips;
   int entries = 0;
   bool done = false;
-  void tick() override {}
   OpenAnswer open_failed(OpenFailure, const std::string&) override { return OpenAnswer::abort; }
-  void script_file(const std::string&, const std::string&) override {}
-  void script_opened() override {}
-  void directory(const std::string&, const std::string&) override {}
   void entry(const std::string&) override { ++entries; }
   void skipped(SkipReason, const std::string& what, const dos::Failure&) override { skips.push_back(what); }
   void finished(const std::optional<RunFailure>&) override { done = true; }
