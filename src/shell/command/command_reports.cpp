@@ -7,7 +7,6 @@
 #include "dos/drive_info.h"
 #include "dos/files.h"
 #include "dos/paths.h"
-#include "platform/platform.h"
 #include "settings/directory_file.h"
 
 namespace vlm::cli {
