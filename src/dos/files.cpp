@@ -643,6 +643,23 @@ bool remove(std::string_view dos_path) {
   return true;
 }
 
+bool make_directory(std::string_view dos_path) {
+  std::optional<std::string> host = resolve(dos_path);
+  if (!host) {
+    fail_with_code(-1);
+    return false;
+  }
+  if (::mkdir(host->c_str(), 0777) != 0) {
+    const int err = errno;
+    struct stat st {};
+    if (err == EEXIST && ::stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    fail_with_errno(err);
+    return false;
+  }
+  note_created(*host);
+  return true;
+}
+
 bool rename(std::string_view from, std::string_view to) {
   std::optional<std::string> from_host = resolve(from);
   std::optional<std::string> to_host = resolve(to);

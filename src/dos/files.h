@@ -160,6 +160,9 @@ bool is_temporary_name(std::string_view name);
 // The host file a DOS path names, links followed; nothing when it names none.
 std::optional<HostFileId> file_identity(std::string_view dos_path);
 bool remove(std::string_view dos_path);
+// Creates the directory a DOS path names, its parent already there (as DOS
+// makes one); true as well when a directory has the name already.
+bool make_directory(std::string_view dos_path);
 // Renames, replacing an existing target atomically where the host allows.
 bool rename(std::string_view from, std::string_view to);
 

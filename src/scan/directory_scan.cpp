@@ -44,8 +44,9 @@ bool open_root(std::string_view dir, bool want_unopenable, WalkRoot& root) {
 // place on the way.
 class Walk {
  public:
-  Walk(std::string_view descr_name, dos::File& out, int& dir_number, ScanReport& report)
-      : descr_name_(descr_name), out_(out), dir_number_(dir_number), report_(report) {}
+  Walk(std::string_view descr_name, dos::File& out, int& dir_number, ScanReport& report,
+       ScanVisitor* visitor = nullptr)
+      : descr_name_(descr_name), out_(out), dir_number_(dir_number), report_(report), visitor_(visitor) {}
 
   bool run(std::string_view dir, WalkRoot& root) {
     if (const std::optional<dos::DirIdentity> id = root.dir.identity()) inside_.push_back(*id);
@@ -117,7 +118,11 @@ class Walk {
         // goes on below it.
         skip(ScanSkip::description_unreadable, dir, name, descr.failure());
       }
-      if (descr) {
+      const bool described = static_cast<bool>(descr);
+      // A number past the counter is never handed out, not even to a visitor.
+      const bool wanted = sub && visitor_ != nullptr && dir_number_ <= last_dir_number &&
+                          visitor_->visit(sub, *path, described, dir_number_);
+      if (described || wanted) {
         if (dir_number_ > last_dir_number) {
           // A number the counter cannot hold would come out negative; the
           // rest of the disc is left out instead, named once.
@@ -145,6 +150,7 @@ class Walk {
   dos::File& out_;
   int& dir_number_;
   ScanReport& report_;
+  ScanVisitor* visitor_;
   std::vector<dos::DirIdentity> inside_;
   bool skipped_ = false;
   bool full_ = false;  // the counter reached its last number: nothing more is listed
@@ -225,7 +231,7 @@ JobOutcome scan_cd(const ScanJob& job, ScanReport& report) {
   const std::string header = job.script_name.empty() ? job.cd + ".BBS" : job.script_name;
   out.file().write(header + std::string(dir_line_end));
   int dir_number = 1;
-  Walk walk(job.descr_name, out.file(), dir_number, report);
+  Walk walk(job.descr_name, out.file(), dir_number, report, job.visitor);
   const bool skipped = walk.run(job.cdrom_drive, root);
   // A directory file that did not reach the disk whole is no success.
   if (out.commit() != ReplacingFile::Commit::done) {

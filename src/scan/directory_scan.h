@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "dos/directory.h"
 #include "dos/files.h"
 #include "settings/job_outcome.h"
 
@@ -95,12 +96,25 @@ class ForwardingScanReport : public ScanReport {
   ScanReport& inner_;
 };
 
+// Looks at every directory the walk enters below the drive root, and may
+// have one listed that holds no description file.
+class ScanVisitor {
+ public:
+  virtual ~ScanVisitor() = default;
+  // `dir` is held open, `path` its DOS path; `described` tells whether it
+  // holds the description file; `number` is the number its line gets if it
+  // is listed. Returns true to have it listed though it holds none. It is
+  // listed, with `number`, exactly when `described` or the result is true.
+  virtual bool visit(dos::Directory& dir, const std::string& path, bool described, int number) = 0;
+};
+
 struct ScanJob {
   std::string cd;
   std::string script_name;  // the header's script file; empty: "<cd>.BBS"
   std::string cdrom_drive;
   std::string descr_name;
   std::string home;  // where <cd>.DAT is written
+  ScanVisitor* visitor = nullptr;
 };
 
 // A job on `cd` with the drive, description file and home of the settings.
