@@ -2,6 +2,9 @@
 
 #include <optional>
 
+#include "convert/dialect_decision.h"
+#include "diz/diz_pass.h"
+#include "dos/directory.h"
 #include "dos/drive_binding.h"
 #include "dos/drive_info.h"
 #include "dos/paths.h"
@@ -93,7 +96,45 @@ class JobRun {
     job.cdrom_drive = cdrom_drive(job_);
     script_dos_path_ = join_dos_path(slot_text(dir_settings.script_dir), job_.script_name);
     CommandScanReport report(progress_);
+    if (job_.diz) return scan_with_diz(job, report);
     return outcome_of(scan_cd(job, extras_.scan_report(report)));
+  }
+
+  // The scan writes the description files of the home's DIZ folder as it
+  // walks; then the directory file is rewritten to name them. Always from
+  // the scan's own file, so a second run never rewrites it twice.
+  Outcome scan_with_diz(ScanJob& job, CommandScanReport& report) {
+    CommandDizReport diz_report(progress_);
+    diz::DizPassJob pass_job;
+    pass_job.cd = job_.cd_name;
+    pass_job.descr_name = job.descr_name;
+    pass_job.length_column = [this](const std::optional<std::string>& list, dos::Directory& dir) {
+      return length_column_of(list, dir);
+    };
+    diz::DizPass pass(std::move(pass_job), extras_.diz_report(diz_report));
+    if (!pass.prepare()) return Outcome::failed;
+    job.visitor = &pass;
+    const Outcome scanned = outcome_of(scan_cd(job, extras_.scan_report(report)));
+    diz_report.finish();
+    if (scanned == Outcome::failed || pass.failed()) return Outcome::failed;
+    progress_.phase("alternate");
+    // The rewrite counts the lines it writes; they are the scan's again.
+    const auto listed = progress_.counts().directories;
+    CommandRewriteReport rewrite(progress_);
+    const RewriteJob to_diz = rewrite_job(job_.cd_name, diz::diz_folder(job_.cd_name));
+    const Outcome rewritten = outcome_of(rewrite_alternate(to_diz, rewrite));
+    progress_.counts().directories = listed;
+    return rewritten == Outcome::failed ? rewritten : scanned;
+  }
+
+  // Whether a directory's archive lines carry the true length: as the
+  // conversion will read its description file.
+  bool length_column_of(const std::optional<std::string>& list, dos::Directory& dir) const {
+    if (!job_.length_per_file) return job_.length_column;
+    if (!list) return false;
+    const std::optional<DialectChoice> choice =
+        decide_dialect(*list, [&dir](std::string_view name) { return dir.file_length(name).optional(); });
+    return choice && choice->length_column;
   }
 
   Outcome alternate() {

@@ -6,6 +6,7 @@
 
 #include "convert/conversion.h"
 #include "convert/conversion_report.h"
+#include "diz/diz_report.h"
 #include "shell/command_host.h"
 #include "scan/directory_scan.h"
 #include "shell/command/command_line.h"
@@ -19,6 +20,7 @@ class JobExtras {
   // what is returned passes every call on to `report`.
   virtual ScanReport& scan_report(ScanReport& report) { return report; }
   virtual ConversionReport& conversion_report(ConversionReport& report) { return report; }
+  virtual diz::DizReport& diz_report(diz::DizReport& report) { return report; }
   // The conversion about to run; its options may still be settled here.
   virtual void converting(ConversionJob&) {}
   // A note of the progress, or the summary line, without its line end: true

@@ -26,6 +26,13 @@ struct JobRequest {
   std::optional<std::string> letter;  // "X:", upper-cased
   bool continue_on_failed_open = false;
   bool quiet = false;
+  // job: descriptions also from the archives' FILE_ID.DIZ (description
+  // files of the home's DIZ folder, the directory file in alternate form).
+  bool diz = false;
+  // The options are decided from the disc's own files (a shelf without
+  // --length-column): the archive lines follow each description file's own
+  // length column.
+  bool length_per_file = false;
 };
 
 // A shelf of discs, each scanned and converted as a job of its own.
@@ -38,6 +45,7 @@ struct ShelfRequest {
   bool fresh = false;  // script files and lists replaced instead of appended to
   bool append = false;  // appended to even when they already hold lines
   bool quiet = false;
+  bool diz = false;  // each disc's job takes descriptions from its archives as well
 };
 
 struct Arguments {

@@ -76,6 +76,23 @@ void CommandRewriteReport::written(const std::string& line) {
 
 void CommandRewriteReport::failed(const RewriteFailure& failure) { progress_.note(rewrite_message(failure), true); }
 
+void CommandDizReport::archive_failed(const std::string& dos_path, diz::DizOutcome why) {
+  progress_.note("NO DIZ " + std::string(diz::outcome_name(why)) + " " + dos_path, true);
+}
+
+void CommandDizReport::no_reader(const std::string&, diz::ArchiveKind) { ++no_reader_; }
+
+void CommandDizReport::file_failed(const std::string& dos_path) {
+  progress_.note("could not write file " + dos_path, true);
+}
+
+void CommandDizReport::finish() {
+  if (no_reader_ == 0) return;
+  progress_.note("NO DIZ " + std::to_string(no_reader_) + (no_reader_ == 1 ? " archive" : " archives") +
+                     " without a reader (ARJ, ARC, ZOO, PAK)",
+                 true);
+}
+
 void CommandConversionReport::tick() { progress_.tick(); }
 
 OpenAnswer CommandConversionReport::open_failed(OpenFailure what, const std::string& path) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convert/conversion_report.h"
+#include "diz/diz_report.h"
 #include "scan/alternate_rewrite.h"
 #include "scan/directory_scan.h"
 #include "shell/command/command_progress.h"
@@ -43,6 +44,22 @@ class CommandRewriteReport : public RewriteReport {
   Progress& progress_;
   bool header_seen_ = false;
   std::string script_name_;
+};
+
+// Archives whose description could not be had are named one by one;
+// those of formats without a reader are counted and said once at the end.
+class CommandDizReport : public diz::DizReport {
+ public:
+  explicit CommandDizReport(Progress& progress) : progress_(progress) {}
+  void archive_failed(const std::string& dos_path, diz::DizOutcome why) override;
+  void no_reader(const std::string& dos_path, diz::ArchiveKind kind) override;
+  void file_failed(const std::string& dos_path) override;
+  // Says how many archives had no reader, when any.
+  void finish();
+
+ private:
+  Progress& progress_;
+  std::size_t no_reader_ = 0;
 };
 
 class CommandConversionReport : public ConversionReport {

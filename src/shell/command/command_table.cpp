@@ -177,6 +177,12 @@ constexpr std::array options = {
                 a.job.quiet = a.shelf.quiet = true;
                 return std::string();
               }},
+    OptionRow{"--diz", "", "", "also describe unlisted archives by their FILE_ID.DIZ\n(files in DIZ/CD of the home)",
+              job_command | shelf_command,
+              [](Arguments& a, std::string_view, std::string_view) {
+                a.job.diz = a.shelf.diz = true;
+                return std::string();
+              }},
 };
 
 constexpr std::array commands = {

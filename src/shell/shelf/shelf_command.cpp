@@ -79,6 +79,7 @@ class DiscExtras : public JobExtras, public shelf::FindingSink {
   ConversionReport& conversion_report(ConversionReport& report) override {
     return conversion_.emplace(count_.emplace(report, channel_, host_), *this);
   }
+  diz::DizReport& diz_report(diz::DizReport& report) override { return diz_.emplace(report, *this); }
   void found(shelf::Finding what, const std::string& dos_path) override {
     channel_.send(shelf::encode_finding(what, dos_path));
   }
@@ -142,6 +143,7 @@ class DiscExtras : public JobExtras, public shelf::FindingSink {
   std::optional<shelf::ScanFindings> scan_;
   std::optional<EntryCount> count_;
   std::optional<shelf::ConversionFindings> conversion_;
+  std::optional<shelf::DizFindings> diz_;
   std::string length_field_, stamps_field_, script_field_;
   std::string first_note_;
 };
@@ -156,6 +158,9 @@ int run_disc(Host& host, const ShelfRequest& request, std::size_t index, ParentC
   job.disc = disc.path;
   job.letter = request.letter;
   job.quiet = true;
+  job.diz = request.diz;
+  job.length_per_file = !request.length_column;
+  job.length_column = request.length_column.value_or(true);
   const std::string drive = cdrom_drive(job);
   dos::DriveBinding binding = dos::bind_drive(drive[0], absolute_host_path(disc.path));
   DiscExtras extras(host, request, channel, drive);

@@ -26,6 +26,16 @@ void ScanFindings::unopenable(const std::string& path) {
   inner_.unopenable(path);
 }
 
+void DizFindings::archive_failed(const std::string& dos_path, diz::DizOutcome why) {
+  sink_.found(Finding::archive_failed, dos_path + " (" + std::string(diz::outcome_name(why)) + ")");
+  inner_.archive_failed(dos_path, why);
+}
+
+void DizFindings::no_reader(const std::string& dos_path, diz::ArchiveKind kind) {
+  sink_.found(Finding::no_reader, dos_path + " (" + std::string(diz::kind_name(kind)) + ")");
+  inner_.no_reader(dos_path, kind);
+}
+
 void ConversionFindings::directory(const std::string& tag, const std::string& path) {
   directory_ = path;
   inner_.directory(tag, path);

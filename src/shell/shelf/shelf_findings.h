@@ -5,6 +5,7 @@
 #include <string>
 
 #include "convert/conversion_report.h"
+#include "diz/diz_report.h"
 #include "scan/directory_scan.h"
 #include "shell/shelf/shelf_report.h"
 
@@ -29,6 +30,18 @@ class ScanFindings : public ForwardingScanReport {
  private:
   FindingSink& sink_;
   std::string drive_;
+};
+
+class DizFindings : public diz::DizReport {
+ public:
+  DizFindings(diz::DizReport& inner, FindingSink& sink) : inner_(inner), sink_(sink) {}
+  void archive_failed(const std::string& dos_path, diz::DizOutcome why) override;
+  void no_reader(const std::string& dos_path, diz::ArchiveKind kind) override;
+  void file_failed(const std::string& dos_path) override { inner_.file_failed(dos_path); }
+
+ private:
+  diz::DizReport& inner_;
+  FindingSink& sink_;
 };
 
 class ConversionFindings : public ForwardingConversionReport {

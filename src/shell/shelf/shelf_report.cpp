@@ -17,7 +17,14 @@ constexpr std::array<std::string_view, finding_kinds> titles = {
     "directories that could not be read",
     "directories past number 32767",
     "files listed by names only Joliet gives",
+    "archives damaged, cut short or encrypted",
+    "archives with no reader",
 };
+
+// Found only when archives are read; the totals name them only then.
+bool archive_kind(std::size_t k) {
+  return k == static_cast<std::size_t>(Finding::archive_failed) || k == static_cast<std::size_t>(Finding::no_reader);
+}
 
 void add_line(std::string& out, std::string_view text) {
   out += text;
@@ -87,8 +94,10 @@ std::string format_report(const std::vector<DiscFindings>& discs) {
   add_line(out, "Total: " + std::to_string(discs.size()) + (discs.size() == 1 ? " disc, " : " discs, ") +
                     std::to_string(failed) + " not converted");
   for (std::size_t k = 0; k < finding_kinds; ++k) {
-    // Names behind other names are a note on the discs that have them.
+    // Names behind other names are a note on the discs that have them, as
+    // are the archives of a pass over them.
     if (k == static_cast<std::size_t>(Finding::other_name) && totals[k] == 0) continue;
+    if (archive_kind(k) && totals[k] == 0) continue;
     add_line(out, "  " + padded(titles[k], title_width) + std::to_string(totals[k]));
   }
   return out;

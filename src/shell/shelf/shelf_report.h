@@ -27,8 +27,11 @@ enum class Finding {
   // A listed file missing from the primary tree that the disc has under
   // that name as its Joliet name: "D:\00-INDEX.TXT is 00_INDEX.TXT".
   other_name,
+  // With --diz only:
+  archive_failed,       // an archive whose description could not be had, with why
+  no_reader,            // an archive of a format no reader here reads
 };
-constexpr std::size_t finding_kinds = 9;
+constexpr std::size_t finding_kinds = 11;
 // Of those, how many the report names; the count says how many there are.
 constexpr std::size_t other_names_shown = 3;
 
