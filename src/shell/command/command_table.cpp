@@ -194,7 +194,7 @@ constexpr std::array commands = {
                JobKind::alternate, take_job_operands, run_job},
     CommandRow{"convert", convert_command, "CD", "", "append the script file and the file list, write the log",
                Arguments::What::job, JobKind::convert, take_job_operands, run_job},
-    CommandRow{"job", job_command, "CD", "[the options of scan and convert]",
+    CommandRow{"job", job_command, "CD", "[the options of scan and convert] [--diz]",
                "scan, then convert when the scan went through", Arguments::What::job, JobKind::job,
                take_job_operands, run_job},
     CommandRow{"shelf", shelf_command, "DISC...", "",

@@ -35,7 +35,10 @@ TEST(ShelfMessages, EachKindComesBackAsSent) {
 }
 
 TEST(ShelfMessages, WhatNoJobSendsIsRefused) {
-  for (const std::string bad : {"", "q", "p", "p12x", "p-", "f", "f9D:\\X", "f/D:"}) {
+  // A finding one past the last kind.
+  const std::string past = std::string("f") + static_cast<char>('0' + finding_kinds) + "D:\\X";
+  for (const std::string& bad : {std::string(), std::string("q"), std::string("p"), std::string("p12x"),
+                                std::string("p-"), std::string("f"), past, std::string("f/D:")}) {
     EXPECT_FALSE(decode(bad)) << bad;
   }
 }
