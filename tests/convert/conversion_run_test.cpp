@@ -10,6 +10,8 @@
 
 #include "convert/conversion_screen.h"
 #include "convert/conversion_log.h"
+#include "dos/append_journal.h"
+#include "dos/files.h"
 #include "dos/paths.h"
 #include "screen/color_scheme.h"
 #include "screen/menus.h"
@@ -205,6 +207,29 @@ TEST_F(ConversionRun, ExistingScriptFileIsExtended) {
   tmp.write("SCRIPTS/MYCD.BBS", "(TR_CDDIR)  9  D:\\OLD\r\n");
   ASSERT_EQ(run(), RunResult::finished);
   EXPECT_EQ(script(), "(TR_CDDIR)  9  D:\\OLD\r\n" + sample_script);
+}
+
+// A run from the screen repairs what a killed one left, as every run does,
+// and shows the line in its panel (the log has it after its date).
+TEST_F(ConversionRun, ARunKilledBeforeIsRepairedAndThePanelSaysSo) {
+  make_sample_cd();
+  tmp.write("SCRIPTS/MYCD.BBS", "(TR_CDDIR)  9  D:\\OLD\r\n");
+  {
+    // A run that died while appending: its journal stays, its lock free.
+    dos::File script = dos::open("SCRIPTS\\MYCD.BBS", dos::Mode::append);
+    dos::AppendJournal journal;
+    std::vector<std::string> repairs;
+    ASSERT_EQ(journal.begin("SCRIPTS\\MYCD.BBS", {{&script, false}}, repairs), dos::AppendJournal::Begin::begun);
+    ASSERT_TRUE(script.write("(TR_CDDIR)  1  D:\\GAMES\r\nGAME.ZIP  5  Gre"));
+  }
+  ASSERT_EQ(run(), RunResult::finished) << m.dump();
+  EXPECT_EQ(script(), "(TR_CDDIR)  9  D:\\OLD\r\n" + sample_script);
+  const std::string line = "repaired what a run that did not finish left: " + (tmp.path / "SCRIPTS").string() +
+                           "/MYCD.BBS cut back to 23 bytes";
+  EXPECT_EQ(log(), log_head + " " + line + " \r\n" + log_dat_line + log_body_head + sample_errors + log_stop);
+  // Below the three entries of the run.
+  EXPECT_EQ(at(14, 3, 70), line.substr(0, 70)) << m.dump();
+  EXPECT_FALSE(tmp.exists("SCRIPTS/MYCD.BBS.journal"));
 }
 
 TEST_F(ConversionRun, EverySkipStillEndsInTheFinalNotice) {
