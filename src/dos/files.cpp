@@ -44,6 +44,7 @@ File::File(File&& other) noexcept
       ahead_(std::move(other.ahead_)),
       ahead_pos_(std::exchange(other.ahead_pos_, 0)),
       ahead_end_(std::exchange(other.ahead_end_, 0)),
+      unread_(std::exchange(other.unread_, -1)),
       write_buffer_(std::move(other.write_buffer_)),
       open_failure_(std::exchange(other.open_failure_, Failure{})) {}
 
@@ -62,6 +63,7 @@ File& File::operator=(File&& other) noexcept {
     ahead_ = std::move(other.ahead_);
     ahead_pos_ = std::exchange(other.ahead_pos_, 0);
     ahead_end_ = std::exchange(other.ahead_end_, 0);
+    unread_ = std::exchange(other.unread_, -1);
     write_buffer_ = std::move(other.write_buffer_);
     open_failure_ = std::exchange(other.open_failure_, Failure{});
   }
@@ -69,21 +71,35 @@ File& File::operator=(File&& other) noexcept {
 }
 
 namespace {
-constexpr std::size_t read_ahead_size = 16 * 1024;
+constexpr std::size_t read_ahead_size = 64 * 1024;
 constexpr std::size_t write_block_size = 64 * 1024;
+
+// Reads straight from the descriptor, as much as it gives up to `n`: a file
+// opened for reading only never goes through the stream's own buffer (which
+// would cost a stat to size it, and a copy).
+ssize_t read_some(std::FILE* stream, char* to, std::size_t n) {
+  ssize_t got;
+  do {
+    got = ::read(::fileno(stream), to, n);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
 }  // namespace
 
 int File::fill_ahead() {
   if (ahead_.empty()) ahead_.resize(read_ahead_size);
-  ahead_pos_ = 0;
-  ahead_end_ = std::fread(ahead_.data(), 1, ahead_.size(), stream_);
-  if (std::ferror(stream_)) {
-    ahead_end_ = 0;
+  ahead_pos_ = ahead_end_ = 0;
+  // A file whose length was known at the open ends there without a read.
+  if (unread_ == 0) return 0;
+  const ssize_t got = read_some(stream_, ahead_.data(), ahead_.size());
+  if (got < 0) {
     failed_ = true;
     fail_with_errno(errno);
     return -1;
   }
-  return ahead_end_ > 0 ? 1 : 0;
+  ahead_end_ = static_cast<std::size_t>(got);
+  if (unread_ > 0) unread_ = got >= unread_ ? 0 : unread_ - got;
+  return got > 0 ? 1 : 0;
 }
 
 bool File::read_refused() {
@@ -145,12 +161,23 @@ std::size_t File::read(void* buffer, std::size_t n) {
     std::memcpy(buffer, ahead_.data() + ahead_pos_, got);
     ahead_pos_ += got;
   }
-  if (got < n) {
+  if (got < n && writable_) {
     got += std::fread(static_cast<char*>(buffer) + got, 1, n - got, stream_);
     if (got < n && std::ferror(stream_)) {
       failed_ = true;
       fail_with_errno(errno);
     }
+  }
+  while (got < n && !writable_ && unread_ != 0) {
+    const ssize_t more = read_some(stream_, static_cast<char*>(buffer) + got, n - got);
+    if (more < 0) {
+      failed_ = true;
+      fail_with_errno(errno);
+      break;
+    }
+    if (more == 0) break;
+    got += static_cast<std::size_t>(more);
+    if (unread_ > 0) unread_ = more >= unread_ ? 0 : unread_ - more;
   }
   return got;
 }
@@ -398,10 +425,11 @@ File open_host_file(std::string host_path, Mode mode) {
   return f;
 }
 
-File adopt_read_stream(std::FILE* stream, std::string host_path) {
+File adopt_read_stream(std::FILE* stream, std::string host_path, std::int64_t length) {
   File f;
   f.stream_ = stream;
   f.host_path_ = std::move(host_path);
+  f.unread_ = length;
   return f;
 }
 

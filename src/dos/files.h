@@ -40,8 +40,10 @@ File open_host_file(std::string host_path, Mode mode);
 File open_bytes(std::string_view bytes);
 // A file opened for reading whose every read fails as a device error.
 File open_unreadable();
-// A stream opened for reading on a regular file, as a File.
-File adopt_read_stream(std::FILE* stream, std::string host_path);
+// A stream opened for reading on a regular file, as a File; `length` is the
+// file's length at the open, so that its end needs no read of its own (-1
+// when unknown).
+File adopt_read_stream(std::FILE* stream, std::string host_path, std::int64_t length = -1);
 // A file that did not open, with the failure recorded last as its reason.
 File failed_open();
 }  // namespace detail
@@ -111,7 +113,7 @@ class File {
   friend File detail::open_host_file(std::string host_path, Mode mode);
   friend File detail::open_bytes(std::string_view bytes);
   friend File detail::open_unreadable();
-  friend File detail::adopt_read_stream(std::FILE* stream, std::string host_path);
+  friend File detail::adopt_read_stream(std::FILE* stream, std::string host_path, std::int64_t length);
   friend File detail::failed_open();
   // Refills the read-ahead: 1 when bytes came, 0 at end of file, -1 on a
   // read error (reported).
@@ -134,6 +136,9 @@ class File {
   std::vector<char> ahead_;
   std::size_t ahead_pos_ = 0;
   std::size_t ahead_end_ = 0;
+  // Bytes of a file opened for reading only that are still to come, when
+  // its length was known at the open (-1 otherwise).
+  std::int64_t unread_ = -1;
   // A file opened for writing keeps its stream's buffer here, as the C
   // library would give it only a few kilobytes of its own.
   std::unique_ptr<char[]> write_buffer_;

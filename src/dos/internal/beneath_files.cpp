@@ -97,7 +97,9 @@ File read_beneath(const DriveRoot& root, int at, std::string_view at_rel, const 
     fail_with_errno(err);
     return File();
   }
-  return adopt_read_stream(s, std::move(host_path));
+  // A length of 0 may be a file of the kernel's that tells none (procfs):
+  // only a length it gives is trusted to mark the end.
+  return adopt_read_stream(s, std::move(host_path), st.st_size > 0 ? static_cast<std::int64_t>(st.st_size) : -1);
 }
 
 int directory_beneath(const DriveRoot& root, int at, std::string_view at_rel, std::string_view name,
