@@ -20,12 +20,15 @@ struct Shape {
   std::string name;
   int tops = 0;    // directories below the root (chains for a deep disc)
   int levels = 1;  // directories in each chain, each inside the one before
-  int files = 0;   // files in each directory
+  int files = 0;   // files each description file names
+  int missing = 0;  // every missing-th of them is not on the disc (0: none)
 
-  long entries() const { return static_cast<long>(tops) * levels * files; }
+  long present() const { return missing > 0 ? files - files / missing : files; }
+  long entries() const { return static_cast<long>(tops) * levels * present(); }
   long directories() const { return static_cast<long>(tops) * levels; }
   std::string spec() const {
-    return name + " " + std::to_string(tops) + " " + std::to_string(levels) + " " + std::to_string(files) + " v1";
+    return name + " " + std::to_string(tops) + " " + std::to_string(levels) + " " + std::to_string(files) + " " +
+           std::to_string(missing) + " v2";
   }
 };
 
@@ -35,14 +38,15 @@ inline std::string digits(long n, int width) {
   return s;
 }
 
-// One directory: `files` data files and the description file listing them.
-inline void fill_directory(const std::filesystem::path& dir, long first_index, int files, long dir_index) {
+// One directory: the description file naming `files` data files, and those
+// of them that are on the disc (all but every `missing`-th).
+inline void fill_directory(const std::filesystem::path& dir, long first_index, int files, int missing, long dir_index) {
   std::string bbs;
   for (int f = 1; f <= files; ++f) {
     const long index = first_index + f;
     const std::string number = digits(f, 5);
     const std::string host = dir / ("f" + number + ".zip");
-    const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = missing > 0 && f % missing == 0 ? -1 : ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd >= 0) {
       // Lengths of one to six digits, so the list's columns are exercised.
       const long length = 1 + (index * 7919) % 300000;
@@ -96,7 +100,7 @@ inline std::filesystem::path make_disc(const std::filesystem::path& base, const 
         if (level > 1) dir /= "l" + digits(level, 2);
         fs::create_directory(dir);
         const long dir_index = static_cast<long>(t) * shape.levels + level;
-        fill_directory(dir, (dir_index - 1) * shape.files, shape.files, dir_index);
+        fill_directory(dir, (dir_index - 1) * shape.files, shape.files, shape.missing, dir_index);
       }
     }
   };

@@ -10,6 +10,11 @@
 //            case-blind lookups, read its description file, one lookup and
 //            one stat per listed file, write the three outputs.
 //
+// System calls, the least the job needs: per directory one openat and the
+// getdents64 reads of its entries (the last one telling the end), per
+// description file one openat and one read, per listed file one fstatat;
+// the outputs are formatted straight into 64 KiB blocks, one write each.
+//
 // The two parts are two passes, as the scan and the conversion are two runs
 // of the program. Only the forms that the benchmark's discs use are handled
 // (short lines, no links, no alternate descriptions): on those discs the
@@ -23,10 +28,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -58,42 +65,83 @@ bool dos_name(std::string_view n) {
   return true;
 }
 
-// An output file written in large blocks.
+// An output file written in 64 KiB blocks: lines are formatted straight
+// into the block, which goes out whenever it is full.
 class Out {
  public:
-  explicit Out(const std::string& path) : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {
-    buffer_.reserve(block * 2);
+  explicit Out(const std::string& path) : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {}
+  ~Out() {
+    flush();
+    if (fd_ >= 0) ::close(fd_);
   }
-  ~Out() { flush(); if (fd_ >= 0) ::close(fd_); }
   Out(const Out&) = delete;
   Out& operator=(const Out&) = delete;
   bool ok() const { return fd_ >= 0 && !failed_; }
-  std::string& text() { return buffer_; }
-  void maybe_flush() { if (buffer_.size() >= block) flush(); }
-  void flush() {
-    if (fd_ >= 0 && !buffer_.empty() && ::write(fd_, buffer_.data(), buffer_.size()) != static_cast<ssize_t>(buffer_.size())) {
-      failed_ = true;
+  Out& operator+=(std::string_view text) {
+    while (!text.empty()) {
+      const std::size_t n = std::min(text.size(), block - used_);
+      std::memcpy(buffer_ + used_, text.data(), n);
+      used_ += n;
+      text.remove_prefix(n);
+      if (used_ == block) flush();
     }
-    buffer_.clear();
+    return *this;
+  }
+  Out& operator+=(char c) { return *this += std::string_view(&c, 1); }
+  void pad(std::size_t n) {
+    for (; n > 0; --n) *this += ' ';
+  }
+  void flush() {
+    if (fd_ >= 0 && used_ > 0 && ::write(fd_, buffer_, used_) != static_cast<ssize_t>(used_)) failed_ = true;
+    used_ = 0;
   }
 
  private:
   static constexpr std::size_t block = 64 * 1024;
   int fd_;
   bool failed_ = false;
-  std::string buffer_;
+  std::size_t used_ = 0;
+  char buffer_[block];
 };
 
-void append_number(std::string& out, long long n) {
+void append_number(Out& out, long long n) {
   char digits[24];
   const auto r = std::to_chars(digits, digits + sizeof digits, n);
-  out.append(digits, r.ptr);
+  out += std::string_view(digits, static_cast<std::size_t>(r.ptr - digits));
 }
 
-void append_padded(std::string& out, std::string_view text, std::size_t width) {
+void append_padded(Out& out, std::string_view text, std::size_t width) {
   out += text;
-  if (text.size() < width) out.append(width - text.size(), ' ');
+  if (text.size() < width) out.pad(width - text.size());
 }
+
+// The entries of a directory, read with getdents64 straight from its
+// descriptor: one read per block of entries, and the one that ends it.
+class Entries {
+ public:
+  explicit Entries(int fd) : fd_(fd) {}
+  bool next(std::string_view& name, unsigned char& type) {
+    if (at_ >= end_) {
+      const ssize_t n = ::getdents64(fd_, buffer_, sizeof buffer_);
+      if (n <= 0) return false;
+      at_ = 0;
+      end_ = static_cast<std::size_t>(n);
+    }
+    const char* record = buffer_ + at_;
+    unsigned short length = 0;
+    std::memcpy(&length, record + offsetof(struct dirent64, d_reclen), sizeof length);
+    name = std::string_view(record + offsetof(struct dirent64, d_name));
+    type = static_cast<unsigned char>(record[offsetof(struct dirent64, d_type)]);
+    at_ += length;
+    return true;
+  }
+
+ private:
+  int fd_;
+  std::size_t at_ = 0;
+  std::size_t end_ = 0;
+  alignas(8) char buffer_[64 * 1024];
+};
 
 // ---- scan
 
@@ -109,34 +157,30 @@ class Scanner {
   // Lists one directory (the listing also tells whether the description file
   // is there), writes its line and goes down into its subdirectories.
   void walk(int dir_fd, std::string& relative) {
-    DIR* d = ::fdopendir(dir_fd);
-    if (d == nullptr) {
-      ::close(dir_fd);
-      return;
-    }
     std::vector<Sub> subs;
     std::string folded;
     bool has_descr = false;
-    while (const dirent* e = ::readdir(d)) {
-      const std::string_view name(e->d_name);
-      if (name[0] == '.') continue;  // ".", ".." and hidden names
-      fold_into(folded, name);
-      unsigned char type = e->d_type;
-      if (type == DT_UNKNOWN || type == DT_LNK) {
-        struct stat st {};
-        if (::fstatat(dir_fd, e->d_name, &st, 0) != 0) continue;
-        type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+    {
+      Entries entries(dir_fd);
+      std::string_view name;
+      unsigned char type = DT_UNKNOWN;
+      while (entries.next(name, type)) {
+        if (name[0] == '.') continue;  // ".", ".." and hidden names
+        fold_into(folded, name);
+        if (type == DT_UNKNOWN || type == DT_LNK) {
+          struct stat st {};
+          if (::fstatat(dir_fd, std::string(name).c_str(), &st, 0) != 0) continue;
+          type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+        }
+        if (type == DT_DIR && dos_name(folded)) subs.push_back({folded, std::string(name)});
+        if (type == DT_REG && folded == descr_) has_descr = true;
       }
-      if (type == DT_DIR && dos_name(folded)) subs.push_back({folded, std::string(name)});
-      if (type == DT_REG && folded == descr_) has_descr = true;
     }
     if (!relative.empty() && has_descr) {
-      std::string& t = out_.text();
-      t += relative;
-      t += "  ";
-      append_number(t, number_++);
-      t += "\r\n";
-      out_.maybe_flush();
+      out_ += relative;
+      out_ += "  ";
+      append_number(out_, number_++);
+      out_ += "\r\n";
     }
     std::sort(subs.begin(), subs.end(), [](const Sub& a, const Sub& b) {
       return a.folded != b.folded ? a.folded < b.folded : a.host < b.host;
@@ -150,7 +194,7 @@ class Scanner {
       if (sub_fd >= 0) walk(sub_fd, relative);
       relative.resize(base);
     }
-    ::closedir(d);
+    ::close(dir_fd);
   }
 
  private:
@@ -162,37 +206,64 @@ class Scanner {
 // ---- convert
 
 // One host directory: its descriptor and its names by folded name (the exact
-// upper-case name wins, else the first in byte order).
+// upper-case name wins, else the first in byte order), read once with
+// getdents64 into one block of text and an open-addressing table of offsets.
 struct Dir {
   std::string folded_path;  // DOS path below the drive, folded
   int fd = -1;
-  DIR* stream = nullptr;  // over fd, once listed
-  std::unordered_map<std::string, std::string> names;
+  bool listed = false;
+  std::string text;  // folded name, NUL, host name, NUL; one after the other
+  std::vector<std::uint32_t> slots;  // offset + 1 into text; 0 is empty
 
-  void close() {
-    if (stream != nullptr) {
-      ::closedir(stream);
-    } else {
-      ::close(fd);
-    }
+  void close() { ::close(fd); }
+  static std::size_t hash(std::string_view s) {
+    std::size_t h = 14695981039346656037ull;
+    for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+  }
+  std::string_view folded_at(std::uint32_t at) const { return std::string_view(text.data() + at); }
+  std::string_view host_at(std::uint32_t at) const {
+    return std::string_view(text.data() + at + folded_at(at).size() + 1);
   }
   void list() {
-    if (stream != nullptr) return;
-    DIR* d = ::fdopendir(fd);
-    if (d == nullptr) return;
-    stream = d;
-    std::string folded;
-    while (const dirent* e = ::readdir(d)) {
-      const std::string_view name(e->d_name);
-      fold_into(folded, name);
-      auto [it, fresh] = names.try_emplace(folded, name);
-      if (!fresh && (name == folded || (it->second != folded && name < it->second))) it->second = name;
+    listed = true;
+    std::vector<std::uint32_t> starts;
+    Entries entries(fd);
+    std::string_view name;
+    unsigned char type = DT_UNKNOWN;
+    while (entries.next(name, type)) {
+      starts.push_back(static_cast<std::uint32_t>(text.size()));
+      for (char c : name) text += upper(c);
+      text += '\0';
+      text += name;
+      text += '\0';
+    }
+    std::size_t size = 16;
+    while (size < starts.size() * 2) size *= 2;
+    slots.assign(size, 0);
+    for (std::uint32_t at : starts) {
+      const std::string_view folded = folded_at(at);
+      const std::string_view host = host_at(at);
+      for (std::size_t i = hash(folded) & (size - 1);; i = (i + 1) & (size - 1)) {
+        if (slots[i] == 0) {
+          slots[i] = at + 1;
+          break;
+        }
+        if (folded_at(slots[i] - 1) != folded) continue;
+        const std::string_view held = host_at(slots[i] - 1);
+        if (host == folded || (held != folded && host < held)) slots[i] = at + 1;
+        break;
+      }
     }
   }
-  const std::string* find(const std::string& folded) {
-    list();
-    auto it = names.find(folded);
-    return it == names.end() ? nullptr : &it->second;
+  // The host name of a folded name; empty when there is none.
+  std::string_view find(std::string_view folded) {
+    if (!listed) list();
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = hash(folded) & mask; slots[i] != 0; i = (i + 1) & mask) {
+      if (folded_at(slots[i] - 1) == folded) return host_at(slots[i] - 1);
+    }
+    return {};
   }
 };
 
@@ -201,7 +272,7 @@ class Converter {
   Converter(int root_fd, std::string_view descr, Out& script, Out& list, Out& log)
       : script_(script), list_(list), log_(log) {
     fold_into(descr_, descr);
-    stack_.push_back(Dir{"", root_fd, nullptr, {}});
+    stack_.push_back(Dir{"", root_fd, false, {}, {}});
   }
   ~Converter() {
     for (Dir& d : stack_) d.close();
@@ -211,34 +282,33 @@ class Converter {
 
   void directory(std::string_view path, std::string_view number) {
     Dir* dir = enter(path);
-    std::string& s = script_.text();
-    const std::size_t header_at = s.size();
-    s += "(TR_CDDIR)  ";
-    s += number;
-    s += "  D:\\";
-    s += path;
-    s += "\r\n";
-    const std::string_view header(s.data() + header_at, s.size() - header_at);
-    const std::string* descr_host = dir != nullptr ? dir->find(descr_) : nullptr;
-    const int descr_fd = descr_host != nullptr ? ::openat(dir->fd, descr_host->c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    const std::string_view descr_host = dir != nullptr ? dir->find(descr_) : std::string_view();
+    host_.assign(descr_host);
+    const int descr_fd = !descr_host.empty() ? ::openat(dir->fd, host_.c_str(), O_RDONLY | O_CLOEXEC) : -1;
     if (descr_fd < 0) {
-      s.resize(header_at);
-      log_.text() += " ERROR File D:\\" + std::string(path) + "\\" + descr_ + " doesn't exist skip directory \r\n";
+      log_ += " ERROR File D:\\";
+      log_ += path;
+      log_ += "\\";
+      log_ += descr_;
+      log_ += " doesn't exist skip directory \r\n";
       return;
     }
-    log_.text() += header;
-    read_whole(descr_fd, text_);
+    for (Out* o : {&script_, &log_}) {
+      *o += "(TR_CDDIR)  ";
+      *o += number;
+      *o += "  D:\\";
+      *o += path;
+      *o += "\r\n";
+    }
+    const std::string_view text = read_whole(descr_fd);
     ::close(descr_fd);
-    std::string_view rest(text_);
+    std::string_view rest = text;
     while (!rest.empty()) {
       const std::size_t lf = rest.find('\n');
       const std::string_view line = rest.substr(0, lf == std::string_view::npos ? rest.size() : lf + 1);
       rest.remove_prefix(line.size());
       entry(*dir, line, number);
     }
-    script_.maybe_flush();
-    list_.maybe_flush();
-    log_.maybe_flush();
   }
 
  private:
@@ -260,26 +330,30 @@ class Converter {
       if (key_[at] == '\\') ++at;
       std::size_t end = key_.find('\\', at);
       if (end == std::string::npos) end = key_.size();
-      const std::string component = key_.substr(at, end - at);
+      const std::string_view component = std::string_view(key_).substr(at, end - at);
       Dir& parent = stack_.back();
-      const std::string* host = parent.find(component);
-      const int fd = ::openat(parent.fd, host != nullptr ? host->c_str() : component.c_str(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      const std::string_view host = parent.find(component);
+      host_.assign(host.empty() ? component : host);
+      const int fd = ::openat(parent.fd, host_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       if (fd < 0) return nullptr;
-      stack_.push_back(Dir{key_.substr(0, end), fd, nullptr, {}});
+      stack_.push_back(Dir{key_.substr(0, end), fd, false, {}, {}});
       at = end;
     }
     return &stack_.back();
   }
 
-  static void read_whole(int fd, std::string& out) {
-    out.clear();
-    char block[64 * 1024];
+  // One read for a description file that fits the block; a regular file
+  // reads short only at its end.
+  std::string_view read_whole(int fd) {
+    std::size_t got = 0;
     for (;;) {
-      const ssize_t n = ::read(fd, block, sizeof block);
+      if (text_.size() - got < 64 * 1024) text_.resize(got + 64 * 1024);
+      const ssize_t n = ::read(fd, text_.data() + got, text_.size() - got);
       if (n <= 0) break;
-      out.append(block, static_cast<std::size_t>(n));
+      got += static_cast<std::size_t>(n);
+      if (got < text_.size()) break;
     }
+    return std::string_view(text_.data(), got);
   }
 
   // "NAME  LENGTH  DESCRIPTION": the length column is skipped, the
@@ -297,34 +371,36 @@ class Converter {
     while (!descr.empty() && descr.front() == ' ') descr.remove_prefix(1);
 
     fold_into(key_, name);
-    const std::string* host = dir.find(key_);
+    const std::string_view host = dir.find(key_);
     struct stat st {};
-    if (host == nullptr || ::fstatat(dir.fd, host->c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) {
-      std::string& l = log_.text();
-      l += " ERROR File ";
-      l += name;
-      l += " doesn't exist on CD, skip file \r\n";
+    bool there = !host.empty();
+    if (there) {
+      host_.assign(host);
+      there = ::fstatat(dir.fd, host_.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode);
+    }
+    if (!there) {
+      log_ += " ERROR File ";
+      log_ += name;
+      log_ += " doesn't exist on CD, skip file \r\n";
       return;
     }
     char digits[24];
     const auto r = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(st.st_size));
     const std::string_view length(digits, static_cast<std::size_t>(r.ptr - digits));
-    std::string& s = script_.text();
-    s += name;
-    s += "  ";
-    s += length;
-    s += "  ";
-    s += descr;
-    s += "\r\n";
-    std::string& a = list_.text();
-    append_padded(a, number, 3);
-    a += '|';
-    append_padded(a, name, 12);
-    a += ' ';
-    append_padded(a, length, 7);
-    a += ' ';
-    a += descr;
-    a += "\r\n";
+    script_ += name;
+    script_ += "  ";
+    script_ += length;
+    script_ += "  ";
+    script_ += descr;
+    script_ += "\r\n";
+    append_padded(list_, number, 3);
+    list_ += '|';
+    append_padded(list_, name, 12);
+    list_ += ' ';
+    append_padded(list_, length, 7);
+    list_ += ' ';
+    list_ += descr;
+    list_ += "\r\n";
   }
 
   Out& script_;
@@ -333,6 +409,7 @@ class Converter {
   std::string descr_;
   std::vector<Dir> stack_;
   std::string key_;
+  std::string host_;
   std::string text_;
 };
 
@@ -369,7 +446,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "bench_floor: cannot open %s or %s\n", root.c_str(), dat_path.c_str());
       return 2;
     }
-    dat.text() += std::string(argv[3]) + ".BBS\r\n";
+    dat += argv[3];
+    dat += ".BBS\r\n";
     Scanner scanner(descr, dat);
     std::string relative;
     scanner.walk(root_fd, relative);
@@ -384,7 +462,9 @@ int main(int argc, char** argv) {
   Out log(out + ".LOG");
   const int root_fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (root_fd < 0 || !script.ok() || !list.ok() || !log.ok()) return 2;
-  log.text() += "\r\nC O N V E R T E R  L O G\r\nScript File      : " + out + ".BBS\r\n\r\nE R R O R S\r\n";
+  log += "\r\nC O N V E R T E R  L O G\r\nScript File      : ";
+  log += out;
+  log += ".BBS\r\n\r\nE R R O R S\r\n";
   {
     Converter converter(root_fd, descr, script, list, log);
     std::string_view rest(dat);
@@ -400,7 +480,7 @@ int main(int argc, char** argv) {
       converter.directory(line.substr(0, gap), line.substr(gap + 2));
     }
   }
-  log.text() += "\r\nStop conversion\r\n";
+  log += "\r\nStop conversion\r\n";
   script.flush();
   list.flush();
   log.flush();

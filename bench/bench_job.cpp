@@ -10,7 +10,9 @@
 //   bench_job VELMORA FLOOR DISCS_DIR [ROUNDS [SHAPE...]]
 //
 // Shapes: 100k (1,000 x 100), 1M (10,000 x 100), wide (10 x 10,000), deep
-// (100 chains x 40 levels x 25). Exits 1 when a median passes its limit even
+// (100 chains x 40 levels x 25), real (400 chains x 3 levels x 60 named, every
+// fifth of them missing, as discs that lost files since their lists were
+// made). Exits 1 when a median passes its limit even
 // after a second set of rounds, 2 when something could not be measured.
 #include <algorithm>
 #include <cstdio>
@@ -28,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double job_limit = 1.15;   // whole job / floor
+constexpr double job_limit = 1.10;   // whole job / floor
 constexpr double scan_limit = 1.10;  // scan / find -type d
 constexpr long rss_limit_kib = 3 * 1024;  // peak above the main menu
 
@@ -200,7 +202,8 @@ int main(int argc, char** argv) {
   const fs::path discs = fs::absolute(argv[3]);
   const int rounds = argc > 4 ? std::max(7, std::atoi(argv[4])) : 7;
   const std::vector<bench::Shape> all = {
-      {"100k", 1000, 1, 100}, {"1M", 10000, 1, 100}, {"wide", 10, 1, 10000}, {"deep", 100, 40, 25}};
+      {"100k", 1000, 1, 100}, {"1M", 10000, 1, 100}, {"wide", 10, 1, 10000}, {"deep", 100, 40, 25},
+      {"real", 400, 3, 60, 5}};
   std::vector<bench::Shape> shapes;
   for (int i = 5; i < argc; ++i) {
     for (const bench::Shape& s : all) {

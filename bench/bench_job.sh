@@ -1,8 +1,8 @@
 #!/bin/sh
-# The whole job of the real program on four shapes of disc against the floor
+# The whole job of the real program on five shapes of disc against the floor
 # program and find, by CPU time (see bench_job.cpp). The discs are kept in the
 # build folder between runs. BENCH_ROUNDS (at least 7; 9 unless told) and BENCH_SHAPES
-# (some of: 100k 1M wide deep) narrow a run.
+# (some of: 100k 1M wide deep real) narrow a run.
 set -e
 build=${1:?usage: bench_job.sh BUILD_DIR}
 # shellcheck disable=SC2086
