@@ -103,7 +103,7 @@ class ImageDrive final : public Drive {
   std::optional<std::int64_t> file_length(std::string_view path) override {
     ImageIndex* image = nullptr;
     Place at;
-    if (!file_at(path, image, at)) return std::nullopt;
+    if (!file_at(path, image, at, false)) return std::nullopt;
     return at.entry.size;
   }
 
@@ -196,15 +196,48 @@ class ImageDrive final : public Drive {
   }
 
   // The regular file a path names, with the failure reported when there is
-  // none.
-  bool file_at(std::string_view path, ImageIndex*& image, Place& at) {
+  // none; its path in the image only when `with_path`.
+  bool file_at(std::string_view path, ImageIndex*& image, Place& at, bool with_path = true) {
     image = index();
-    if (image == nullptr || !walk(*image, path, at) || at.entry.directory) {
-      fail_with_code(-1);
-      return false;
+    if (image != nullptr && find_file(*image, path, at, with_path)) return true;
+    fail_with_code(-1);
+    return false;
+  }
+
+  // A conversion asks for the files of one directory one after the other:
+  // the directory of the last path is held, and its walk made once.
+  bool find_file(ImageIndex& image, std::string_view path, Place& at, bool with_path) {
+    const std::size_t sep = path.find_last_of("\\/");
+    const std::string_view dir = sep == std::string_view::npos ? std::string_view() : path.substr(0, sep);
+    const std::string_view name = sep == std::string_view::npos ? path : path.substr(sep + 1);
+    if (name.empty() || name == "." || name == "..") return walk(image, path, at) && !at.entry.directory;
+    if (!held_dir_.listing || held_dir_.dir != dir) {
+      Place place;
+      std::shared_ptr<const ImageDirectory> listing;
+      if (!walk(image, dir, place) || !place.entry.directory || (listing = image.directory(place.entry)) == nullptr) {
+        return false;
+      }
+      held_dir_ = HeldDirectory{std::string(dir), std::move(place.path), std::move(listing)};
+    }
+    if (!valid_dos_name(fold(name))) return false;
+    const ImageEntry* found = held_dir_.listing->find(name);
+    if (found == nullptr || found->directory) return false;
+    at.entry = *found;
+    at.path.clear();
+    if (with_path) {
+      at.path = held_dir_.path;
+      if (!at.path.empty()) at.path += '/';
+      at.path += held_dir_.listing->name(*found);
     }
     return true;
   }
+
+  struct HeldDirectory {
+    std::string dir;   // as the path within the drive gave it
+    std::string path;  // its path in the image
+    std::shared_ptr<const ImageDirectory> listing;
+  };
+  HeldDirectory held_dir_;
 
   std::string image_path_;
   bool asked_ = false;
