@@ -1,9 +1,9 @@
 // The image reader on damaged images, in every form it reads: a sound image
 // of a small tree, made once with xorriso (with Rock Ridge and Joliet
 // records to pass over), and the input's damage laid over it; the damaged
-// image is then read as a plain image, as raw MODE1/2352 sectors, and as
-// raw MODE2/2352 sectors through a CUE sheet that the same damage is laid
-// over. Whatever the damage, an image either fails to open with a reason
+// image is then read as a plain image, as raw MODE1/2352 sectors, as raw
+// MODE2/2352 sectors through a CUE sheet, and as an NRG image, the same
+// damage laid over the sheet and the NRG image's chunks. Whatever the damage, an image either fails to open with a reason
 // or gives a tree whose every file reads whole (exactly its length) or not
 // at all.
 //
@@ -138,6 +138,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ofstream(dir / "sheet", std::ios::binary)
       << damaged(vlm::test::cue_sheet("mode2.bin", vlm::test::RawMode::mode2_form1), data, size, false);
   read_whole((dir / "sheet").string());
+  // An NRG image of the raw sectors, the damage laid over its chunks too.
+  const std::uint64_t sectors = (image.size() + 2047) / 2048;
+  const std::string chunks = damaged(vlm::test::nrg_chunks(sectors + 1), data, size, false);
+  FUZZ_CHECK(vlm::test::write_nrg(dir / "disc.iso", dir / "disc.nrg", &chunks));
+  read_whole((dir / "disc.nrg").string());
   fs::remove_all(dir);
   return 0;
 }

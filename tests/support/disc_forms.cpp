@@ -66,4 +66,33 @@ std::string toc_file(const std::string& bin_name, RawMode mode) {
          "DATAFILE \"" + bin_name + "\"\n";
 }
 
+std::string nrg_chunks(std::uint64_t sectors) {
+  auto be = [](std::uint64_t v, int bytes) {
+    std::string out;
+    for (int k = bytes - 1; k >= 0; --k) out += static_cast<char>((v >> (8 * k)) & 0xff);
+    return out;
+  };
+  // One entry: where the track starts in the file, its length in bytes,
+  // its mode (0, MODE1), its first sector, and eight bytes unused.
+  const std::string entry = be(0, 8) + be(sectors * raw, 8) + be(0, 4) + be(0, 4) + be(0, 8);
+  return "ETN2" + be(entry.size(), 4) + entry + "END!" + be(0, 4);
+}
+
+bool write_nrg(const std::filesystem::path& iso, const std::filesystem::path& nrg, const std::string* chunks) {
+  if (!write_raw_sectors(iso, nrg, RawMode::mode1)) return false;
+  std::uint64_t sectors = std::filesystem::file_size(nrg) / raw;
+  std::ofstream out(nrg, std::ios::binary | std::ios::app);
+  // libcdio takes a length that is a whole number of 2048- or 2336-byte
+  // blocks for such blocks: a track whose length is both is made longer.
+  const std::string silence(raw, '\0');
+  while (sectors % 128 == 0 || sectors % 146 == 0) {
+    out.write(silence.data(), raw);
+    ++sectors;
+  }
+  const std::uint64_t at = sectors * raw;
+  out << (chunks != nullptr ? *chunks : nrg_chunks(sectors)) << "NER5";
+  for (int k = 7; k >= 0; --k) out.put(static_cast<char>((at >> (8 * k)) & 0xff));
+  return static_cast<bool>(out.flush());
+}
+
 }  // namespace vlm::test

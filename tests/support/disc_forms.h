@@ -26,4 +26,12 @@ std::string cue_sheet(const std::string& bin_name, RawMode mode, std::uint32_t l
 // A cdrdao TOC file for a BIN written as above (no lead sectors).
 std::string toc_file(const std::string& bin_name, RawMode mode);
 
+// An NRG image of one MODE1/2352 track (track-at-once): the raw sectors,
+// then the chunks that describe them (ETN2, END!) and the footer pointing
+// at them. `chunks` replaces the chunks when given.
+bool write_nrg(const std::filesystem::path& iso, const std::filesystem::path& nrg,
+               const std::string* chunks = nullptr);
+// The chunks write_nrg() writes for `sectors` raw sectors.
+std::string nrg_chunks(std::uint64_t sectors);
+
 }  // namespace vlm::test

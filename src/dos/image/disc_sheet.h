@@ -9,7 +9,10 @@
 namespace vlm::dos {
 
 struct DiscSheet {
-  enum class Kind { none, cue, toc, nrg };
+  // `unsound`: a sheet or NRG image libcdio's readers could not take safely
+  // (more than 99 tracks, lines past their buffers, chunks that do not hold
+  // together).
+  enum class Kind { none, cue, toc, nrg, unsound };
   Kind kind = Kind::none;
   // A CUE sheet's first FILE, as written: libcdio parses the sheet but
   // reads its data from the BIN named like the sheet, so this is the file

@@ -102,6 +102,10 @@ std::unique_ptr<ImageIndex> open_image(const std::string& host_path, ImageOption
   std::vector<HeldFile> held;
   held.push_back({file.fd, identity_of(st)});
   const DiscSheet sheet = examine_disc_file(file.fd, st.st_size);
+  if (sheet.kind == DiscSheet::Kind::unsound) {
+    error = ImageError::not_cd_image;
+    return nullptr;
+  }
 
   if (sheet.kind == DiscSheet::Kind::none) {
     std::unique_ptr<SectorSource> source = open_iso_file(fd_path(file.fd));
@@ -156,6 +160,7 @@ std::unique_ptr<ImageIndex> open_image(const std::string& host_path, ImageOption
       opened = view->link("disc.nrg", file.fd);
       break;
     case DiscSheet::Kind::none:
+    case DiscSheet::Kind::unsound:
       break;
   }
   if (opened.empty()) {

@@ -97,8 +97,10 @@ TEST_F(DiscForms, EveryFormGivesTheSameTree) {
   tmp.write("mode1.toc", toc_file((tmp.path / "mode1.bin").string(), RawMode::mode1));
   tmp.write("mode2.toc", toc_file((tmp.path / "mode2.bin").string(), RawMode::mode2_form1));
   tmp.write("toc.txt", toc_file((tmp.path / "mode2.bin").string(), RawMode::mode2_form1));
+  ASSERT_TRUE(write_nrg(iso, tmp.path / "disc.nrg"));
+  fs::copy_file(tmp.path / "disc.nrg", tmp.path / "nero.dat");
   for (const char* form : {"mode1.bin", "mode2.bin", "mode1.cue", "mode2.cue", "game.cue", "sheet.txt",
-                           "drives/D", "mixed.cue", "mode1.toc", "mode2.toc", "toc.txt"}) {
+                           "drives/D", "mixed.cue", "mode1.toc", "mode2.toc", "toc.txt", "disc.nrg", "nero.dat"}) {
     SCOPED_TRACE(form);
     auto image = open(tmp.path / form);
     ASSERT_TRUE(image) << dos::image_reason(error, 0);
@@ -138,6 +140,42 @@ TEST_F(DiscForms, PiecesThatDoNotHoldTogetherSayWhy) {
     EXPECT_EQ(dos::open_image((tmp.path / "bad.cue").string(), {}, error, err), nullptr);
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(dos::image_reason(error, err), c.reason);
+  }
+  // Sheets and NRG images that libcdio's readers would overrun are refused
+  // before libcdio sees them: a line longer than a sheet's lines are (whose
+  // pieces past its buffer libcdio would read as lines).
+  const std::string long_line = "FILE \"mode1.bin\" BINARY\r\nREM " + std::string(600, 'x') +
+                                "TRACK 01 MODE1/2352\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n";
+  const std::uint64_t sectors = fs::file_size(tmp.path / "mode1.bin") / 2352;
+  auto be32 = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+  };
+  const std::string good_chunks = nrg_chunks(sectors + 1);
+  // libcdio opens the first reading past its chunk, and frees memory twice
+  // on the second.
+  const std::vector<std::pair<const char*, std::string>> unsound_nrg = {
+      {"a DAOX chunk too short for its tracks", good_chunks.substr(0, good_chunks.size() - 8) + "DAOX" + be32(22) +
+                                                     std::string(22, '\0') + "END!" + be32(0)},
+      {"an empty CD-TEXT chunk", "CDTX" + be32(0) + good_chunks},
+  };
+  // (More than 99 tracks are refused too; libcdio happens to fail on the
+  // sheets tried, after writing past its table.)
+  tmp.write("bad.cue", long_line);
+  EXPECT_EQ(open(tmp.path / "bad.cue"), nullptr);
+  EXPECT_EQ(error, ImageError::not_cd_image);
+  for (const auto& [what, chunks] : unsound_nrg) {
+    ASSERT_TRUE(write_nrg(iso, tmp.path / "bad.nrg", &chunks));
+    EXPECT_EQ(open(tmp.path / "bad.nrg"), nullptr) << what;
+    EXPECT_EQ(error, ImageError::not_cd_image) << what;
+  }
+  {
+    ASSERT_TRUE(write_nrg(iso, tmp.path / "disc.nrg"));
+    std::string bytes = read_file(tmp.path / "disc.nrg");
+    bytes.replace(bytes.size() - 8, 8, std::string(8, '\x7f'));  // the chunks' offset far past the end
+    tmp.write("far.nrg", bytes);
+    EXPECT_EQ(open(tmp.path / "far.nrg"), nullptr);
+    EXPECT_EQ(error, ImageError::not_cd_image);
   }
   // A lone BIN cut short is one too.
   EXPECT_EQ(open(tmp.path / "cut.bin"), nullptr);
