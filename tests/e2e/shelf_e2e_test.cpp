@@ -220,6 +220,34 @@ TEST_F(ShelfEndToEnd, AutoChoosesRightForEachCombinationAndTheMixedDisc) {
   const CommandRun f = velmora(forced, {"shelf", "--length-column", "no", "--date-stamps=keep", path("mixed").string()});
   EXPECT_EQ(fields(lines(f.out).at(0)).at(6), "length-column no") << f.out;
   EXPECT_EQ(fields(lines(f.out).at(0)).at(7), "date-stamps keep") << f.out;
+
+  // One forced, the other still decided, with the forced one: the length
+  // column cut first, the stamps after it are found and stripped.
+  TempDir half;
+  write_settings(half);
+  const CommandRun h = velmora(half, {"shelf", "--length-column", "yes", path("length_strip").string()});
+  ASSERT_EQ(h.status, 0) << h.err;
+  EXPECT_EQ(fields(lines(h.out).at(0)).at(6), "length-column yes") << h.out;
+  EXPECT_EQ(fields(lines(h.out).at(0)).at(7), "date-stamps strip (auto: 2 of 2 lines)") << h.out;
+  EXPECT_NE(half.read("LENGTH_S.BBS").find("  A tool\r\n"), std::string::npos) << half.read("LENGTH_S.BBS");
+}
+
+TEST_F(ShelfEndToEnd, LetterNamesTheDriveInEveryDirectoryHeaderOfEveryDisc) {
+  write_disc(discs, "one", description_files.at("mixed"));
+  write_disc(discs, "two", description_files.at("length_keep"));
+  TempDir home;
+  write_settings(home);
+  const CommandRun r = velmora(home, {"shelf", "--letter", "e:", path("one").string(), path("two").string()});
+  ASSERT_LE(r.status, 1) << r.err;
+  for (const std::string cd : {"ONE", "TWO"}) {
+    int headers = 0;
+    for (const std::string& line : lines(home.read(cd + ".BBS"))) {
+      if (!line.starts_with("(TR_CDDIR)")) continue;
+      ++headers;
+      EXPECT_NE(line.find("  E:\\FILES"), std::string::npos) << cd << ": " << line;
+    }
+    EXPECT_EQ(headers, 2) << home.read(cd + ".BBS");
+  }
 }
 
 TEST_F(ShelfEndToEnd, ADamagedImageFailsAloneAndTheReportSaysWhy) {
