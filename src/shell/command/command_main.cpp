@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "dos/host_reason.h"
+#include "dos/reasons.h"
 #include "shell/command/command_line.h"
 #include "shell/command/command_table.h"
 
@@ -37,7 +37,7 @@ int run_command_line(Host& host, std::span<const std::string> args) {
   if (host.out_failed()) {
     const int error = host.out_errno();
     host.err("velmora: standard output could not be written: " +
-             (error == EBADF ? std::string("not open for writing") : dos::host_reason(error)) + "\n");
+             (error == EBADF ? std::string("not open for writing") : dos::reason_text(dos::Failure{-1, error})) + "\n");
   }
   return status;
 }
