@@ -102,7 +102,12 @@ std::string drive_reason(std::string_view dos_path) {
     case DriveRoot::Kind::missing: return reason_text(Failure{-1, ENOENT});
     case DriveRoot::Kind::other: return reason_text(Failure{-1, ENOTDIR});
     case DriveRoot::Kind::directory:
-    case DriveRoot::Kind::image: break;
+    case DriveRoot::Kind::image: {
+      // There, but it may still refuse to be read (its permissions).
+      const Directory root_dir = Directory::open(dos_path.substr(0, 2));
+      if (!root_dir) return reason_text(root_dir.failure());
+      break;
+    }
   }
   return {};
 }

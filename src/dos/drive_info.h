@@ -35,8 +35,8 @@ std::optional<DriveRoot> drive_root_target(std::string_view dos_path);
 bool drive_usable(std::string_view dos_path);
 // Why the drive of a DOS path cannot be used, in the words of
 // reason_text(): its entry names nothing, or no directory, or an image that
-// is no usable image. Empty when the letter has no entry or none of these is
-// so.
+// is no usable image, or a directory that cannot be read. Empty when the
+// letter has no entry or none of these is so.
 std::string drive_reason(std::string_view dos_path);
 
 }  // namespace vlm::dos

@@ -142,7 +142,7 @@ TEST(CommandJobEndToEnd, ExitStatusesAndTheSummaryLine) {
       {"a description file missing", {"convert", "cd2"},
        [](const TempDir& h) { h.write("CD2.DAT", "CD2.BBS\r\nNOWHERE  1\r\n"); }, 1, "skipped"},
       {"no directory file", {"convert", "mycd"}, nullptr, 2, "failed"},
-      {"a drive that is not there", {"job", "mycd", "--letter", "Q:"}, nullptr, 2, "failed"},
+      {"a drive that is not there", {"job", "mycd", "--letter", "Q:"}, nullptr, 2, "failed: no such drive"},
       {"the log cannot be created, answered continue",
        {"job", "mycd", "--on-failed-open", "continue"},
        [](const TempDir& h) {
@@ -286,7 +286,7 @@ TEST(CommandJobEndToEnd, AJobWhoseScanFailedDoesNotConvert) {
   // of the run before; converting that one would append a stale disc.
   CommandRun r = velmora(home, {"job", "mycd", "--letter", "Q:", "--quiet"});
   EXPECT_EQ(r.status, 2) << r.err;
-  EXPECT_TRUE(r.out.ends_with("\tfailed\n")) << r.out;
+  EXPECT_TRUE(r.out.ends_with("\tfailed: no such drive\n")) << r.out;
   EXPECT_EQ(home.read("MYCD.DAT"), dat);
   EXPECT_EQ(home.read("MYCD.BBS"), script);
   EXPECT_EQ(home.read("MYCD.ALL"), list);
@@ -443,8 +443,59 @@ TEST(CommandJobEndToEnd, ADiscThatCannotBeUsedSaysWhy) {
     write_fixture(home);
     const CommandRun r = velmora(home, {"job", "mycd", "--disc", (discs.path / c.disc).string(), "--quiet"});
     EXPECT_EQ(r.status, 2) << r.err;
-    EXPECT_NE(r.err.find("velmora: MYCD: could not open file D: (" + c.why + ")\n"), std::string::npos) << r.err;
+    // The disc, where it lies and why, in the note; the reason in the summary too.
+    EXPECT_NE(r.err.find("velmora: MYCD: the CD-ROM drive D: (" + (discs.path / c.disc).string() +
+                         ") cannot be used: " + c.why + "\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(r.out.ends_with("\tfailed: " + c.why + "\n")) << r.out;
   }
+}
+
+// A disc folder that refuses to be read says so, not just that D: failed.
+TEST(CommandJobEndToEnd, ADiscFolderThatCannotBeReadSaysPermissionDenied) {
+  TempDir home;
+  write_fixture(home);
+  home.write("locked/GAMES/FILES.BBS", "A.ZIP  1  x\r\n");
+  ASSERT_EQ(::chmod((home.path / "locked").c_str(), 0), 0);
+  const std::string locked = (home.path / "locked").string();
+  // The body runs in a child when the test runs as root: it says what it saw.
+  const std::optional<bool> as_expected = as_unprivileged_user(home.path, [&] {
+    const CommandRun r = velmora(home, {"job", "mycd", "--disc", locked, "--quiet"});
+    const bool ok = r.status == 2 &&
+                    r.err.find("velmora: MYCD: the CD-ROM drive D: (" + locked +
+                               ") cannot be used: permission denied\n") != std::string::npos &&
+                    r.out.ends_with("\tfailed: permission denied\n");
+    if (!ok) std::fprintf(stderr, "status %d\nout: %s\nerr: %s\n", r.status, r.out.c_str(), r.err.c_str());
+    return ok;
+  });
+  ::chmod((home.path / "locked").c_str(), 0755);
+  if (!as_expected) GTEST_SKIP() << "cannot drop privileges here";
+  EXPECT_TRUE(*as_expected);
+}
+
+// Directories the scan never sees, since DOS could not open them by their
+// names, are named once with their count (the shelf's report counts them).
+TEST(CommandJobEndToEnd, DirectoriesHiddenByTheirNamesAreNamedWithTheirCount) {
+  TempDir home;
+  write_fixture(home);
+  for (const char* dir : {"GAMES/Long Name", "CON", "averylongname", "AUX.TXT"}) {
+    home.write(std::string("drives/D/") + dir + "/FILES.BBS", "A.ZIP  1  x\r\n");
+  }
+  const CommandRun r = velmora(home, {"scan", "mycd"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string head = "velmora: MYCD: 4 directories hidden from DOS by their names (not 8.3, or a device name): ";
+  const std::size_t at = r.err.find(head);
+  ASSERT_NE(at, std::string::npos) << r.err;
+  const std::string named = r.err.substr(at + head.size(), r.err.find('\n', at) - at - head.size());
+  EXPECT_TRUE(named.ends_with(", ...")) << named;
+  std::size_t shown = 0;
+  for (const char* dir : {"D:\\GAMES\\Long Name", "D:\\CON", "D:\\averylongname", "D:\\AUX.TXT"}) {
+    shown += named.find(dir) != std::string::npos;
+  }
+  EXPECT_EQ(shown, 3u) << named;
+  EXPECT_EQ(r.err.find("hidden from DOS", at + head.size()), std::string::npos) << "said once";
+  EXPECT_EQ(velmora(home, {"scan", "mycd", "-q"}).err, "");
 }
 
 // A data file and a description file that are there but cannot be read are
@@ -467,9 +518,9 @@ TEST(CommandJobEndToEnd, UnreadableFilesAreNamedWithTheirReason) {
     const bool ok = r.status == 1 && r.out == "MYCD\t2\t3\t3\t" + home + "/MYCD.BBS\tskipped\n" &&
                     r.err.find("velmora: MYCD: SKIP description file unreadable (permission denied) "
                                "TEXTS\\MANUALS\n") != std::string::npos &&
-                    r.err.find("velmora: MYCD: file CHESS.ZIP unreadable (permission denied), skipped\n") !=
-                        std::string::npos &&
-                    r.err.find("velmora: MYCD: file MISSING.ZIP not on the CD, skipped\n") != std::string::npos &&
+                    r.err.find("velmora: MYCD: file CHESS.ZIP in D:\\GAMES unreadable (permission denied), "
+                               "skipped\n") != std::string::npos &&
+                    r.err.find("velmora: MYCD: file MISSING.ZIP not in D:\\GAMES, skipped\n") != std::string::npos &&
                     r.sanitizer_reports.empty();
     if (!ok) std::fprintf(stderr, "status %d\nout: %s\nerr: %s\n", r.status, r.out.c_str(), r.err.c_str());
     return ok;
@@ -491,7 +542,7 @@ TEST(CommandJobEndToEnd, ProgressIsPlainLinesWithoutATerminal) {
   CommandRun r = velmora(home, {"job", "mycd"});
   EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("MYCD scan: 3 directories, 0 entries, 0 skipped\n"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("velmora: MYCD: file MISSING.ZIP not on the CD, skipped\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("velmora: MYCD: file MISSING.ZIP not in D:\\GAMES, skipped\n"), std::string::npos) << r.err;
   EXPECT_TRUE(r.err.ends_with("MYCD convert: 3/3 directories, 5 entries, 1 skipped\n")) << r.err;
 }
 
@@ -506,9 +557,9 @@ TEST(CommandJobEndToEnd, ControlBytesFromTheDiscReachNoTerminal) {
   for (const char c : r.err) {
     EXPECT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)) << r.err;
   }
-  EXPECT_NE(r.err.find("velmora: MYCD: file E?]0;X?.ZIP not on the CD, skipped\n"), std::string::npos)
+  EXPECT_NE(r.err.find("velmora: MYCD: file E?]0;X?.ZIP not in D:\\GAMES, skipped\n"), std::string::npos)
       << r.err;
-  EXPECT_NE(r.err.find("velmora: MYCD: file DEL??2J.ZIP not on the CD, skipped\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("velmora: MYCD: file DEL??2J.ZIP not in D:\\GAMES, skipped\n"), std::string::npos) << r.err;
   // The log keeps the bytes as they were.
   EXPECT_NE(home.read("MYCD.LOG").find("File E\x1b]0;X\x07.ZIP doesn't"), std::string::npos);
 }

@@ -269,11 +269,11 @@ TEST_F(ShelfEndToEnd, ADamagedImageFailsAloneAndTheReportSaysWhy) {
   const std::vector<std::string> summary = lines(r.out);
   ASSERT_EQ(summary.size(), 4u) << r.out;
   EXPECT_EQ(fields(summary[0]).at(0), "BAD");
-  EXPECT_EQ(fields(summary[0]).at(5), "failed");
+  EXPECT_EQ(fields(summary[0]).at(5), "failed: image cut short");
   EXPECT_EQ(fields(summary[1]).at(5), "ok");
-  EXPECT_EQ(fields(summary[2]).at(5), "failed");
+  EXPECT_EQ(fields(summary[2]).at(5), "failed: not a CD image");
   EXPECT_EQ(fields(summary[3]).at(0), "HALF");
-  EXPECT_EQ(fields(summary[3]).at(5), "failed");
+  EXPECT_EQ(fields(summary[3]).at(5), "failed: image cut short");
 
   // The good disc is what a job on it alone gives.
   TempDir alone;
@@ -286,12 +286,15 @@ TEST_F(ShelfEndToEnd, ADamagedImageFailsAloneAndTheReportSaysWhy) {
   for (auto [cd, disc, why] : {std::tuple{"BAD       ", "bad.iso", "image cut short"},
                                std::tuple{"NOTES     ", "notes.iso", "not a CD image"},
                                std::tuple{"HALF      ", "half.iso", "image cut short"}}) {
-    EXPECT_NE(report.find(cd + path(disc).string() + "\r\n  not converted: could not open file D: (" + why + ")\r\n"),
+    EXPECT_NE(report.find(cd + path(disc).string() + "\r\n  not converted: " + why + "\r\n"),
               std::string::npos)
         << report;
   }
   EXPECT_NE(report.find("Total: 4 discs, 3 not converted\r\n"), std::string::npos) << report;
-  EXPECT_NE(r.err.find("velmora: BAD: could not open file D: (image cut short)\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("velmora: BAD: the CD-ROM drive D: (" + path("bad.iso").string() +
+                       ") cannot be used: image cut short\n"),
+            std::string::npos)
+      << r.err;
 }
 
 // A mastering tool turned names with a hyphen into primary names with an

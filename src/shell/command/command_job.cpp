@@ -63,9 +63,12 @@ class JobRun {
     }
     progress_.done();
     const Counts& c = progress_.counts();
+    std::string outcome_field(outcome_word(outcome));
+    // Why at once, where the word alone would send the operator to the notes.
+    if (outcome == Outcome::failed && !unusable_.empty()) outcome_field += ": " + unusable_;
     const std::string summary = job_.cd_name + "\t" + std::to_string(c.directories) + "\t" + std::to_string(c.entries) +
                                 "\t" + std::to_string(c.skipped) + "\t" + host_path(script_dos_path_) + "\t" +
-                                std::string(outcome_word(outcome));
+                                outcome_field;
     if (!extras_.summary(summary)) host_.out(summary + "\n");
     // A signal that came after the last check still ends the job with its status.
     if (const int sig = host_.pending_signal(); sig != 0 && outcome != Outcome::interrupted) status = 128 + sig;
@@ -95,7 +98,7 @@ class JobRun {
     ScanJob job = scan_job(job_.cd_name, job_.script_name);
     job.cdrom_drive = cdrom_drive(job_);
     script_dos_path_ = join_dos_path(slot_text(dir_settings.script_dir), job_.script_name);
-    CommandScanReport report(progress_);
+    CommandScanReport report(progress_, unusable_, job.cdrom_drive);
     if (job_.diz) return scan_with_diz(job, report);
     return outcome_of(scan_cd(job, extras_.scan_report(report)));
   }
@@ -160,8 +163,8 @@ class JobRun {
     // goes through as the screens' does, every directory skipped.
     const bool unusable = !dos::drive_usable(job.cdrom_drive);
     if (unusable) {
-      const std::string reason = dos::drive_reason(job.cdrom_drive);
-      progress_.note("could not open file " + job.cdrom_drive + (reason.empty() ? "" : " (" + reason + ")"), true);
+      unusable_ = unusable_drive_reason(job.cdrom_drive);
+      progress_.note(unusable_drive_note(job.cdrom_drive, unusable_), true);
     }
     CommandConversionReport report(progress_, job_.continue_on_failed_open, script_dos_path_);
     const JobOutcome outcome = convert_cd(job, extras_.conversion_report(report));
@@ -174,6 +177,7 @@ class JobRun {
   JobExtras& extras_;
   Progress progress_;
   std::string script_dos_path_;
+  std::string unusable_;  // why the CD-ROM drive cannot be used, when it cannot
 };
 
 }  // namespace

@@ -17,21 +17,32 @@ namespace {
 constexpr std::size_t names_shown = 3;
 
 std::string rewrite_message(const RewriteFailure& f) {
+  const std::string path = shown_path(f.path);
   switch (f.kind) {
     case RewriteFailure::Kind::no_alternate_path: return "no alternate path defined";
-    case RewriteFailure::Kind::not_opened: return "could not open file " + f.path;
-    case RewriteFailure::Kind::not_created: return "could not create file " + f.path;
-    case RewriteFailure::Kind::not_read: return "could not read file " + f.path;
-    case RewriteFailure::Kind::empty: return "directory file " + f.path + " is empty";
+    case RewriteFailure::Kind::not_opened: return "could not open file " + path;
+    case RewriteFailure::Kind::not_created: return "could not create file " + path;
+    case RewriteFailure::Kind::not_read: return "could not read file " + path;
+    case RewriteFailure::Kind::empty: return "directory file " + path + " is empty";
     case RewriteFailure::Kind::line_too_long:
       return "line " + std::to_string(f.line) + " would grow too long, file unchanged";
-    case RewriteFailure::Kind::not_written: return "could not write file " + f.path;
-    case RewriteFailure::Kind::not_renamed: return "could not rename file " + f.path;
+    case RewriteFailure::Kind::not_written: return "could not write file " + path;
+    case RewriteFailure::Kind::not_renamed: return "could not rename file " + path;
   }
   return "failed";
 }
 
 }  // namespace
+
+std::string shown_path(std::string_view path) {
+  std::string out(path);
+  // A setting may name a host folder, which the file layer joins to a name
+  // with a backslash: past the host part, the separators are made the host's.
+  const std::size_t host_part = out.rfind('/');
+  if (host_part == std::string::npos) return out;
+  std::replace(out.begin() + static_cast<std::ptrdiff_t>(host_part), out.end(), '\\', '/');
+  return out;
+}
 
 void CommandScanReport::tick() { progress_.tick(); }
 
@@ -54,14 +65,29 @@ void CommandScanReport::skipped(ScanSkip why, const std::string& path, const dos
 void CommandScanReport::failed(ScanFailure why, const std::string& path) {
   switch (why) {
     case ScanFailure::no_cd_name: progress_.note("directory filename not defined", true); break;
-    case ScanFailure::drive_unreadable: {
-      const std::string reason = dos::drive_reason(path);
-      progress_.note("could not open file " + path + (reason.empty() ? "" : " (" + reason + ")"), true);
+    case ScanFailure::drive_unreadable:
+      unusable_ = unusable_drive_reason(path);
+      progress_.note(unusable_drive_note(path, unusable_), true);
       break;
-    }
-    case ScanFailure::not_opened: progress_.note("could not open file " + path, true); break;
-    case ScanFailure::not_written: progress_.note("could not write file " + path, true); break;
+    case ScanFailure::not_opened: progress_.note("could not open file " + shown_path(path), true); break;
+    case ScanFailure::not_written: progress_.note("could not write file " + shown_path(path), true); break;
   }
+}
+
+void CommandScanReport::unopenable(const std::string& path) {
+  if (++hidden_ <= names_shown) hidden_shown_.push_back(join_dos_path(drive_, path));
+}
+
+void CommandScanReport::finished() {
+  if (hidden_ == 0) return;
+  // As the shelf's report counts them: the scan never sees these, so no
+  // skip of its own says they are missing from the directory file.
+  std::string text = std::to_string(hidden_) + (hidden_ == 1 ? " directory" : " directories") +
+                     " hidden from DOS by " + (hidden_ == 1 ? "its name" : "their names") +
+                     " (not 8.3, or a device name):";
+  for (std::size_t i = 0; i < hidden_shown_.size(); ++i) text += (i == 0 ? " " : ", ") + hidden_shown_[i];
+  if (hidden_ > hidden_shown_.size()) text += ", ...";
+  progress_.note(text);
 }
 
 void CommandRewriteReport::written(const std::string& line) {
@@ -98,7 +124,7 @@ void CommandConversionReport::tick() { progress_.tick(); }
 OpenAnswer CommandConversionReport::open_failed(OpenFailure what, const std::string& path) {
   open_failed_ = true;
   const bool created = what != OpenFailure::directory_file;
-  progress_.note((created ? "could not create file " : "could not open file ") + path +
+  progress_.note((created ? "could not create file " : "could not open file ") + shown_path(path) +
                      (continue_ ? ", going on" : ", conversion aborted"),
                  true);
   return continue_ ? OpenAnswer::go_on : OpenAnswer::abort;
@@ -130,7 +156,9 @@ void CommandConversionReport::skipped(SkipReason why, const std::string& what, c
     progress_.note("description file " + what + " " + (missing ? "missing" : dos::unreadable_text(failure)) +
                    ", directory skipped");
   } else {
-    progress_.note("file " + what + " " + (missing ? "not on the CD" : dos::unreadable_text(failure)) + ", skipped");
+    // The name alone would leave the operator searching every directory of the disc.
+    progress_.note("file " + what + (missing ? " not in " + directory_ : " in " + directory_ + " " + dos::unreadable_text(failure)) +
+                   ", skipped");
   }
   if (why != SkipReason::data_file_missing || !missing) return;
   const std::string path = join_dos_path(directory_, what);
@@ -151,12 +179,28 @@ void CommandConversionReport::finished(const std::optional<RunFailure>& failure)
     progress_.note(text, true);
   }
   if (failure) {
-    progress_.note(failure->what + " " + failure->path, true);
+    progress_.note(failure->what + " " + shown_path(failure->path), true);
   } else if (earlier_lines_ > 0) {
     // A job run twice lists every file twice; the BBS would show both.
     progress_.note("appended to " + std::to_string(earlier_lines_) + (earlier_lines_ == 1 ? " line" : " lines") +
                    " already in " + dos::resolve(script_path_).value_or(script_path_));
   }
+}
+
+std::string unusable_drive_reason(const std::string& drive) {
+  const std::string reason = dos::drive_reason(drive);
+  if (!reason.empty()) return reason;
+  // No entry in drives/ at all, and no --disc for it.
+  if (!dos::drive_root_target(drive)) return "no such drive";
+  return dos::reason_text(dos::Failure{});
+}
+
+std::string unusable_drive_note(const std::string& drive, const std::string& reason) {
+  std::string where;
+  if (const std::optional<dos::DriveRoot> root = dos::drive_root_target(drive); root && !root->host_path.empty()) {
+    where = " (" + root->host_path + ")";
+  }
+  return "the CD-ROM drive " + drive.substr(0, 2) + where + " cannot be used: " + reason;
 }
 
 std::optional<long long> count_file_lines(const std::string& dos_path) {

@@ -4,6 +4,7 @@
 // that answers the question after a failed open.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/conversion_report.h"
@@ -18,18 +19,39 @@ namespace vlm::cli {
 // not open.
 std::optional<long long> count_file_lines(const std::string& dos_path);
 
+// A path for a note: a DOS path as it is, a host path (a setting naming a
+// host folder, joined to a file name) with the host's separators only.
+std::string shown_path(std::string_view path);
+
+// Why the CD-ROM drive ("D:") cannot be used, in the one wording of
+// reasons, for the summary's outcome.
+std::string unusable_drive_reason(const std::string& drive);
+// The note saying so: the drive, where it leads on the host, and the reason.
+std::string unusable_drive_note(const std::string& drive, const std::string& reason);
+
 class CommandScanReport : public ScanReport {
  public:
-  explicit CommandScanReport(Progress& progress) : progress_(progress) {}
+  // `unusable` gets why the drive could not be searched, when it could not;
+  // `drive` ("D:") names the directories of the notes.
+  CommandScanReport(Progress& progress, std::string& unusable, std::string drive)
+      : progress_(progress), unusable_(unusable), drive_(std::move(drive)) {}
   void tick() override;
   void listed(const std::string& line) override;
   void skipped(ScanSkip why, const std::string& path, const dos::Failure& failure) override;
   void started() override {}
   void failed(ScanFailure why, const std::string& path) override;
-  void finished() override {}
+  // Looked for only when the notes are shown.
+  bool wants_unopenable() const override { return !progress_.quiet(); }
+  void unopenable(const std::string& path) override;
+  void finished() override;
 
  private:
   Progress& progress_;
+  std::string& unusable_;
+  std::string drive_;
+  // Directories no DOS program can open by their names: how many, the first few.
+  std::size_t hidden_ = 0;
+  std::vector<std::string> hidden_shown_;
 };
 
 class CommandRewriteReport : public RewriteReport {

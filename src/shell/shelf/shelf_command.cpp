@@ -25,6 +25,16 @@ namespace {
 // A disc's progress goes to the shelf at most this often.
 constexpr std::int64_t progress_interval_ms = 200;
 
+// Where the field of a tab-separated line begins (counting from 0), or npos.
+std::size_t nth_field_start(const std::string& line, int n) {
+  std::size_t at = 0;
+  for (int i = 0; i < n && at != std::string::npos; ++i) {
+    at = line.find('\t', at);
+    if (at != std::string::npos) ++at;
+  }
+  return at;
+}
+
 std::string choice_field(std::string_view option, std::string_view word, const std::optional<OptionGuess>& guess) {
   std::string field = std::string(option) + " " + std::string(word);
   if (guess) {
@@ -105,6 +115,9 @@ class DiscExtras : public JobExtras, public shelf::FindingSink {
   }
 
   bool summary(const std::string& line) override {
+    // "failed: <why>" when the disc could not be used at all.
+    const std::size_t outcome = nth_field_start(line, 5);
+    if (outcome != std::string::npos && line.compare(outcome, 8, "failed: ") == 0) unusable_ = line.substr(outcome + 8);
     // A conversion that failed or was stopped put everything back.
     if (!script_field_.empty() && !(count_ && count_->appended())) script_field_ = "nothing appended";
     channel_.send(shelf::encode_summary(line + "\t" + length_field_ + "\t" + stamps_field_ + "\t" + script_field_));
@@ -112,6 +125,8 @@ class DiscExtras : public JobExtras, public shelf::FindingSink {
   }
 
   const std::string& first_note() const { return first_note_; }
+  // Why the disc could not be used, when that failed the job.
+  const std::string& unusable() const { return unusable_; }
 
  private:
   // Length column first, then the date stamps judged with it.
@@ -146,6 +161,7 @@ class DiscExtras : public JobExtras, public shelf::FindingSink {
   std::optional<shelf::DizFindings> diz_;
   std::string length_field_, stamps_field_, script_field_;
   std::string first_note_;
+  std::string unusable_;
 };
 
 // In the disc's own process: the disc is the CD-ROM drive, then the job.
@@ -165,7 +181,10 @@ int run_disc(Host& host, const ShelfRequest& request, std::size_t index, ParentC
   dos::DriveBinding binding = dos::bind_drive(drive[0], absolute_host_path(disc.path));
   DiscExtras extras(host, request, channel, drive);
   const int status = run_one_job(host, job, &extras);
-  if (status == status_failed) {
+  if (status == status_failed && !extras.unusable().empty()) {
+    // The report names the disc and where it lies already.
+    channel.send(shelf::encode_failure(extras.unusable()));
+  } else if (status == status_failed) {
     // The note reads "velmora: CD: why"; the report names the disc itself.
     std::string why = extras.first_note();
     const std::string prefix = "velmora: " + disc.cd + ": ";
