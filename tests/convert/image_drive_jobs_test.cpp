@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "convert/conversion.h"
+#include "dos/files.h"
 #include "dos/paths.h"
 #include "scan/alternate_rewrite.h"
 #include "scan/directory_scan.h"
@@ -27,8 +28,12 @@ namespace fs = std::filesystem;
 class QuietScan : public ScanReport {
  public:
   std::vector<std::string> failures;
+  std::vector<std::string> skips;
   void failed(ScanFailure why, const std::string& path) override {
     failures.push_back(std::to_string(static_cast<int>(why)) + " " + path);
+  }
+  void skipped(ScanSkip why, const std::string& path, const dos::Failure&) override {
+    skips.push_back(std::string(skip_reason(why)) + " " + path);
   }
 };
 
@@ -185,6 +190,50 @@ TEST_F(ImageDriveJobs, ImageGivesTheFilesOfItsPrimaryViewAsAFolder) {
       EXPECT_EQ(from_image.bbs.find("LONG_NAM.ZIP"), std::string::npos);
     }
   }
+}
+
+// A directory record laid over an image as a hostile one would be: its
+// extent and length (each both-endian) replaced.
+void set_record(std::string& image, std::string_view name, std::uint32_t extent, std::uint32_t size) {
+  // The name follows the volume sequence number and the name's length.
+  const std::string key = std::string("\x01\x00\x00\x01", 4) + static_cast<char>(name.size()) + std::string(name);
+  const std::size_t at = image.find(key);
+  ASSERT_NE(at, std::string::npos) << name;
+  const std::size_t record = at + 5 - 33;
+  for (int k = 0; k < 4; ++k) {
+    image[record + 2 + k] = static_cast<char>(extent >> (8 * k));
+    image[record + 9 - k] = static_cast<char>(extent >> (8 * k));
+    image[record + 10 + k] = static_cast<char>(size >> (8 * k));
+    image[record + 17 - k] = static_cast<char>(size >> (8 * k));
+  }
+}
+
+// A subdirectory whose record leads back to the root is a loop the scan
+// leaves out; a file whose extent lies past the volume has its length but
+// no contents. Either way the run ends, and the rest of the disc is there.
+TEST_F(ImageDriveJobs, LoopsAndExtentsPastTheEndEndTheRunWithTheRestOfTheDisc) {
+  std::string bytes = read_file(image(IsoFlavour::plain, "hostile.iso"));
+  const std::uint32_t root_extent = static_cast<unsigned char>(bytes[16 * 2048 + 158]) |
+                                    static_cast<unsigned char>(bytes[16 * 2048 + 159]) << 8;
+  set_record(bytes, "ARCADE", root_extent, 2048);
+  set_record(bytes, "DOOM.ZIP;1", 0x00ffffff, 3000);
+  const fs::path path = tmp.path / "hostile.iso";
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  use(home_for("hostile", path));
+  QuietScan scan;
+  EXPECT_EQ(scan_cd(scan_job("MYCD", ""), scan).end, JobEnd::finished);
+  EXPECT_EQ(scan.skips, std::vector<std::string>{"loop GAMES\\ARCADE"});
+  EXPECT_EQ(read_file(tmp.path / "hostile" / "MYCD.DAT"), "MYCD.BBS\r\nGAMES  1\r\nLONG_DIR  2\r\n");
+  EXPECT_EQ(dos::regular_file_length("D:\\GAMES\\DOOM.ZIP").value_or(-1), 3000);
+  dos::File doom = dos::open("D:\\GAMES\\DOOM.ZIP", dos::Mode::read);
+  ASSERT_TRUE(doom);
+  char byte = 0;
+  EXPECT_EQ(doom.read(&byte, 1), 0u);
+  EXPECT_TRUE(doom.failed());
+  dos::drop_listing_cache();
+  Recording report;
+  EXPECT_EQ(convert_cd(conversion_job("MYCD", 0, 0), report).end, JobEnd::finished);
+  EXPECT_NE(read_file(tmp.path / "hostile" / "MYCD.BBS").find("DOOM.ZIP  3000  the game\r\n"), std::string::npos);
 }
 
 TEST_F(ImageDriveJobs, WhatIsNoSoundImageCannotBeOpened) {
