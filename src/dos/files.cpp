@@ -74,6 +74,28 @@ namespace {
 constexpr std::size_t read_ahead_size = 64 * 1024;
 constexpr std::size_t write_block_size = 64 * 1024;
 
+// Read-ahead blocks of closed files, kept for the next ones: a conversion
+// opens a file per directory, and a fresh block would cost its zeroing and
+// its pages each time.
+std::vector<std::vector<char>>& spare_blocks() {
+  static std::vector<std::vector<char>> spare;
+  return spare;
+}
+
+std::vector<char> take_block() {
+  std::vector<std::vector<char>>& spare = spare_blocks();
+  if (spare.empty()) return std::vector<char>(read_ahead_size);
+  std::vector<char> block = std::move(spare.back());
+  spare.pop_back();
+  return block;
+}
+
+void give_back(std::vector<char>&& block) {
+  std::vector<std::vector<char>>& spare = spare_blocks();
+  if (block.size() == read_ahead_size && spare.size() < 4) spare.push_back(std::move(block));
+  block = std::vector<char>();
+}
+
 // Reads straight from the descriptor, as much as it gives up to `n`: a file
 // opened for reading only never goes through the stream's own buffer (which
 // would cost a stat to size it, and a copy).
@@ -87,7 +109,7 @@ ssize_t read_some(std::FILE* stream, char* to, std::size_t n) {
 }  // namespace
 
 int File::fill_ahead() {
-  if (ahead_.empty()) ahead_.resize(read_ahead_size);
+  if (ahead_.empty()) ahead_ = take_block();
   ahead_pos_ = ahead_end_ = 0;
   // A file whose length was known at the open ends there without a read.
   if (unread_ == 0) return 0;
@@ -327,7 +349,7 @@ bool File::close() {
   if (stream_ == nullptr) return true;
   settle();
   std::FILE* s = std::exchange(stream_, nullptr);
-  ahead_ = std::vector<char>();
+  give_back(std::move(ahead_));
   ahead_pos_ = ahead_end_ = 0;
   bool ok = std::fclose(s) == 0;
   write_buffer_.reset();  // only once the stream no longer uses it

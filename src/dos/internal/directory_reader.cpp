@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 namespace vlm::dos::detail {
 
@@ -14,10 +15,29 @@ namespace {
 // Large enough for a directory of a few hundred names in one read.
 constexpr std::size_t buffer_size = 64 * 1024;
 
+// Buffers of readers gone, kept for the next ones (a walk reads one
+// directory after the other).
+std::vector<std::unique_ptr<char[]>>& spare_buffers() {
+  static std::vector<std::unique_ptr<char[]>> spare;
+  return spare;
+}
+
 }  // namespace
 
+DirectoryReader::~DirectoryReader() {
+  if (buffer_ && spare_buffers().size() < 8) spare_buffers().push_back(std::move(buffer_));
+}
+
 bool DirectoryReader::next(std::string_view& name, std::uint8_t& type) {
-  if (!buffer_) buffer_ = std::make_unique<char[]>(buffer_size);
+  if (!buffer_) {
+    std::vector<std::unique_ptr<char[]>>& spare = spare_buffers();
+    if (spare.empty()) {
+      buffer_ = std::make_unique_for_overwrite<char[]>(buffer_size);
+    } else {
+      buffer_ = std::move(spare.back());
+      spare.pop_back();
+    }
+  }
   started_ = true;
   if (at_ >= end_) {
     if (error_ != 0) return false;

@@ -17,6 +17,9 @@ class DirectoryReader {
  public:
   // Reads through `fd`, which stays the caller's.
   explicit DirectoryReader(int fd) : fd_(fd) {}
+  ~DirectoryReader();
+  DirectoryReader(DirectoryReader&&) noexcept = default;
+  DirectoryReader& operator=(DirectoryReader&&) noexcept = default;
 
   // The next entry ("." and ".." included); false at the end or on an error.
   bool next(std::string_view& name, std::uint8_t& type);
