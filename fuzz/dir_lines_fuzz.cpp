@@ -8,7 +8,7 @@
 
 #include "dos/files.h"
 #include "fuzz_check.h"
-#include "settings/directory_file.h"
+#include "scan/directory_file.h"
 
 namespace {
 

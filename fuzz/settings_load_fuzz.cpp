@@ -14,15 +14,15 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz_check.h"
 #include "dos/paths.h"
-#include "testkit/memory_platform.h"
+#include "fuzz_check.h"
 #include "screen/color_scheme.h"
 #include "settings/app_state.h"
 #include "settings/dir_settings.h"
-#include "settings/settings_files.h"
+#include "settings/setup/settings_files.h"
 #include "shell/menu/shell.h"
 #include "support/test_machine.h"
+#include "testkit/memory_platform.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 #include "dos/append_journal.h"
 #include "dos/directory.h"
 #include "dos/files.h"
-#include "dos/paths.h"
 #include "dos/kept_files.h"
+#include "dos/paths.h"
 #include "platform/platform.h"
-#include "screen/text.h"
+#include "scan/directory_file.h"
 #include "settings/app_state.h"
 #include "settings/dir_settings.h"
-#include "settings/directory_file.h"
+#include "text/text.h"
 
 namespace vlm {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "convert/conversion_report.h"
-#include "settings/directory_file.h"
+#include "scan/directory_file.h"
 #include "settings/job_outcome.h"
 
 namespace vlm {

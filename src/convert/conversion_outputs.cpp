@@ -2,7 +2,7 @@
 
 #include "convert/conversion.h"
 #include "dos/paths.h"
-#include "settings/directory_file.h"
+#include "scan/directory_file.h"
 
 namespace vlm {
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "convert/entry_line.h"
 #include "convert/conversion.h"
+#include "convert/entry_line.h"
 #include "dos/names.h"
-#include "screen/text.h"
-#include "settings/directory_file.h"
+#include "scan/directory_file.h"
+#include "text/text.h"
 
 namespace vlm {
 

@@ -1,8 +1,8 @@
 #include "convert/entry_line.h"
 
 #include "convert/conversion.h"
-#include "screen/text.h"
-#include "settings/directory_file.h"
+#include "scan/directory_file.h"
+#include "text/text.h"
 
 namespace vlm {
 

@@ -4,8 +4,8 @@
 
 #include "convert/entry_line.h"
 #include "dos/files.h"
-#include "screen/primitives.h"
-#include "settings/directory_file.h"
+#include "scan/directory_file.h"
+#include "text/text.h"
 
 namespace vlm {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "dos/files.h"
-#include "settings/directory_file.h"
+#include "scan/directory_file.h"
 #include "settings/replacing_file.h"
 
 namespace vlm {

@@ -5,12 +5,12 @@
 
 #include "dos/directory.h"
 #include "dos/identity.h"
-#include "dos/paths.h"
 #include "dos/kept_files.h"
+#include "dos/paths.h"
 #include "platform/platform.h"
+#include "scan/directory_file.h"
 #include "settings/app_state.h"
 #include "settings/dir_settings.h"
-#include "settings/directory_file.h"
 #include "settings/replacing_file.h"
 
 namespace vlm {

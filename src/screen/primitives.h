@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/text.h"
+#include "text/text.h"
 
 namespace vlm {
 

@@ -6,7 +6,7 @@
 #include "screen/menus.h"
 #include "screen/primitives.h"
 #include "screen/speaker.h"
-#include "screen/text.h"
+#include "text/text.h"
 
 namespace vlm {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "screen/text.h"
 #include "screen/working_window.h"
+#include "text/text.h"
 
 namespace vlm {
 

@@ -5,7 +5,7 @@
 
 #include "platform/command_platform.h"
 #include "platform/platform.h"
-#include "platform/terminal_platform.h"
+#include "platform/terminal/terminal_platform.h"
 #include "shell/command/command_main.h"
 #include "shell/menu/shell.h"
 

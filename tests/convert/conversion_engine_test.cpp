@@ -14,13 +14,13 @@
 
 #include "convert/conversion.h"
 #include "convert/conversion_log.h"
-#include "convert/conversion_screen.h"
+#include "convert/screens/conversion_screen.h"
 #include "dos/errors.h"
 #include "dos/paths.h"
 #include "platform/platform.h"
+#include "scan/directory_file.h"
 #include "screen/primitives.h"
 #include "settings/dir_settings.h"
-#include "settings/directory_file.h"
 #include "support/test_machine.h"
 #include "testkit/dos_faults.h"
 

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "convert/conversion_screen.h"
 #include "convert/conversion_log.h"
 #include "dos/append_journal.h"
 #include "dos/files.h"

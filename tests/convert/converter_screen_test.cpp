@@ -1,11 +1,11 @@
 #include <string>
 #include <vector>
 
-#include "convert/converter_screen.h"
-#include "support/working_screen_fixture.h"
+#include "convert/screens/converter_screen.h"
 #include "screen/frames.h"
 #include "screen/menus.h"
 #include "screen/primitives.h"
+#include "support/working_screen_fixture.h"
 
 namespace vlm::test {
 namespace {

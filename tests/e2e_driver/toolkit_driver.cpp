@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "platform/terminal_platform.h"
+#include "platform/terminal/terminal_platform.h"
 #include "screen/color_scheme.h"
 #include "screen/editors.h"
 #include "screen/frames.h"

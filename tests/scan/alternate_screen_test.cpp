@@ -1,10 +1,10 @@
 #include <string>
 #include <vector>
 
-#include "scan/scanner_screen.h"
-#include "support/working_screen_fixture.h"
+#include "scan/screens/scanner_screen.h"
 #include "screen/frames.h"
 #include "screen/primitives.h"
+#include "support/working_screen_fixture.h"
 #include "testkit/dos_faults.h"
 
 namespace vlm::test {

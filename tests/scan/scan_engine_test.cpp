@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "scan/alternate_rewrite.h"
+#include "scan/directory_file.h"
 #include "scan/directory_scan.h"
-#include "scan/scanner_screen.h"
-#include "settings/directory_file.h"
+#include "scan/screens/scanner_screen.h"
 #include "support/unprivileged.h"
 #include "support/working_screen_fixture.h"
 

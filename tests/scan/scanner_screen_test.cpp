@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "dos/files.h"
-#include "scan/scanner_screen.h"
-#include "support/unprivileged.h"
-#include "support/working_screen_fixture.h"
+#include "scan/screens/scanner_screen.h"
 #include "screen/frames.h"
 #include "screen/panel.h"
 #include "screen/primitives.h"
+#include "support/unprivileged.h"
+#include "support/working_screen_fixture.h"
 #include "testkit/dos_faults.h"
 
 namespace vlm::test {

@@ -7,7 +7,7 @@
 #include "dos/drive_info.h"
 #include "dos/files.h"
 #include "dos/paths.h"
-#include "settings/directory_file.h"
+#include "scan/directory_file.h"
 
 namespace vlm::cli {
 

@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "dos/names.h"
-#include "screen/text.h"
 #include "shell/command/command_job.h"
 #include "shell/shelf/shelf_command.h"
+#include "text/text.h"
 
 namespace vlm::cli {
 

@@ -4,13 +4,14 @@
 #include <string>
 #include <string_view>
 
-#include "convert/converter_screen.h"
+#include "convert/screens/converter_screen.h"
 #include "dos/drive_info.h"
 #include "dos/paths.h"
 #include "platform/cp437.h"
 #include "platform/platform.h"
 #include "platform/utf8_decoder.h"
-#include "scan/scanner_screen.h"
+#include "scan/directory_file.h"
+#include "scan/screens/scanner_screen.h"
 #include "screen/color_scheme.h"
 #include "screen/critical.h"
 #include "screen/editors.h"
@@ -20,9 +21,8 @@
 #include "screen/speaker.h"
 #include "settings/app_state.h"
 #include "settings/dir_settings.h"
-#include "settings/directory_file.h"
-#include "settings/settings_files.h"
-#include "settings/setup_screens.h"
+#include "settings/setup/settings_files.h"
+#include "settings/setup/setup_screens.h"
 #include "shell/home.h"
 
 namespace vlm {

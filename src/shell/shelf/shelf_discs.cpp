@@ -1,7 +1,7 @@
 #include "shell/shelf/shelf_discs.h"
 
 #include "dos/names.h"
-#include "screen/text.h"
+#include "text/text.h"
 
 namespace vlm::shelf {
 

@@ -1,7 +1,7 @@
 #include "shell/shelf/shelf_findings.h"
 
 #include "dos/disc_names.h"
-#include "settings/directory_file.h"
+#include "scan/directory_file.h"
 
 namespace vlm::shelf {
 

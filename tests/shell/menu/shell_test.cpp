@@ -23,7 +23,7 @@
 #include "screen/primitives.h"
 #include "settings/app_state.h"
 #include "settings/dir_settings.h"
-#include "settings/settings_files.h"
+#include "settings/setup/settings_files.h"
 #include "support/iso_fixture.h"
 #include "support/test_machine.h"
 

@@ -1,4 +1,4 @@
-#include "settings/setup_screens.h"
+#include "settings/setup/setup_screens.h"
 
 #include <array>
 #include <cstdint>
@@ -12,8 +12,8 @@
 #include "screen/primitives.h"
 #include "screen/speaker.h"
 #include "screen/working_window.h"
-#include "settings/settings_files.h"
-#include "settings/setup_common.h"
+#include "settings/setup/settings_files.h"
+#include "settings/setup/setup_common.h"
 
 namespace vlm {
 

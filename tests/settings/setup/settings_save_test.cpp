@@ -12,7 +12,7 @@
 #include "screen/color_scheme.h"
 #include "settings/app_state.h"
 #include "settings/dir_settings.h"
-#include "settings/settings_files.h"
+#include "settings/setup/settings_files.h"
 #include "support/test_machine.h"
 #include "support/unprivileged.h"
 #include "testkit/dos_faults.h"

@@ -1,4 +1,4 @@
-#include "settings/setup_common.h"
+#include "settings/setup/setup_common.h"
 
 #include <string>
 

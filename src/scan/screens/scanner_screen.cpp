@@ -1,4 +1,4 @@
-#include "scan/scanner_screen.h"
+#include "scan/screens/scanner_screen.h"
 
 #include <array>
 

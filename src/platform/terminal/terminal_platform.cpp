@@ -1,4 +1,4 @@
-#include "platform/terminal_platform.h"
+#include "platform/terminal/terminal_platform.h"
 
 // ncurses draws; the keyboard is read straight from the terminal and decoded
 // by KeyDecoder, so that the byte sequences are handled by tested code.

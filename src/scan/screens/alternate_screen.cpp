@@ -1,6 +1,6 @@
 #include <array>
 
-#include "scan/scanner_screen.h"
+#include "scan/screens/scanner_screen.h"
 #include "screen/panel.h"
 #include "screen/working_screen.h"
 #include "settings/app_state.h"

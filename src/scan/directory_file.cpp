@@ -1,4 +1,4 @@
-#include "settings/directory_file.h"
+#include "scan/directory_file.h"
 
 #include <array>
 

@@ -1,10 +1,10 @@
-#include "convert/converter_screen.h"
+#include "convert/screens/converter_screen.h"
 
 #include <array>
 
-#include "convert/conversion_screen.h"
-#include "screen/working_screen.h"
+#include "convert/screens/conversion_screen.h"
 #include "screen/menus.h"
+#include "screen/working_screen.h"
 #include "settings/app_state.h"
 
 namespace vlm {

@@ -1,4 +1,4 @@
-#include "convert/conversion_screen.h"
+#include "convert/screens/conversion_screen.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "settings/setup_screens.h"
+#include "settings/setup/setup_screens.h"
 
 #include <array>
 #include <string>
@@ -13,8 +13,8 @@
 #include "screen/working_window.h"
 #include "settings/app_state.h"
 #include "settings/dir_settings.h"
-#include "settings/settings_files.h"
-#include "settings/setup_common.h"
+#include "settings/setup/settings_files.h"
+#include "settings/setup/setup_common.h"
 
 namespace vlm {
 

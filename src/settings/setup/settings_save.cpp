@@ -5,7 +5,7 @@
 #include "dos/files.h"
 #include "settings/app_state.h"
 #include "settings/replacing_file.h"
-#include "settings/settings_files.h"
+#include "settings/setup/settings_files.h"
 
 namespace vlm {
 

@@ -12,8 +12,8 @@
 #include "screen/frames.h"
 #include "screen/primitives.h"
 #include "settings/app_state.h"
-#include "settings/settings_files.h"
-#include "settings/setup_screens.h"
+#include "settings/setup/settings_files.h"
+#include "settings/setup/setup_screens.h"
 #include "support/test_machine.h"
 
 namespace vlm {

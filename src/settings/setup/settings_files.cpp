@@ -1,4 +1,4 @@
-#include "settings/settings_files.h"
+#include "settings/setup/settings_files.h"
 
 #include <algorithm>
 #include <cstring>

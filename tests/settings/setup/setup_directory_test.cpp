@@ -12,8 +12,8 @@
 #include "screen/primitives.h"
 #include "settings/app_state.h"
 #include "settings/dir_settings.h"
-#include "settings/settings_files.h"
-#include "settings/setup_screens.h"
+#include "settings/setup/settings_files.h"
+#include "settings/setup/setup_screens.h"
 #include "support/test_machine.h"
 #include "testkit/dos_faults.h"
 
