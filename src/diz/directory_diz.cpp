@@ -4,7 +4,7 @@
 #include "diz/diz_text.h"
 #include "diz/listed_names.h"
 #include "dos/search.h"
-#include "settings/directory_file.h"
+#include "scan/directory_file.h"
 
 namespace vlm::diz {
 

@@ -5,7 +5,7 @@
 
 #include "diz/directory_diz.h"
 #include "dos/search.h"
-#include "settings/directory_file.h"
+#include "scan/directory_file.h"
 
 namespace vlm::diz {
 

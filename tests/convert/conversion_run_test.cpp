@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/conversion_log.h"
+#include "convert/screens/conversion_screen.h"
 #include "dos/append_journal.h"
 #include "dos/files.h"
 #include "dos/paths.h"
