@@ -411,6 +411,35 @@ TEST_F(CdImageTest, DirectoryLargerThanTheLimitIsNotRead) {
   EXPECT_EQ(whole->directory(*lookup(*whole, "BIG"))->entries().size(), 6000u);
 }
 
+// A record whose length is zero ends its sector's records, as the
+// standard has it; one whose length is far too large swallows the records
+// after it. Either way the next sector's records are read.
+TEST_F(CdImageTest, ARecordOfAWrongLengthLosesOnlyItsSectorsRecords) {
+  for (int i = 0; i < 80; ++i) tmp.write("tree/BIG/F" + std::to_string(10000 + i) + ".TXT", "");
+  const std::string good = read_file(made(IsoFlavour::plain));
+  // Before the name: the volume sequence number and the name's length.
+  const std::size_t fifth = good.find(std::string("\x01\x00\x00\x01\x0c" "F10004.TXT;1", 17));
+  ASSERT_NE(fifth, std::string::npos);
+  const std::size_t record = fifth - 28;
+  // The first sector holds F10000 to F10042, after the directory's own
+  // records.
+  for (auto [length, kept] : {std::pair{'\0', "F10003.TXT F10043.TXT"}, std::pair{'\xff', "F10004.TXT F10043.TXT"}}) {
+    SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(length)));
+    std::string bytes = good;
+    bytes[record] = length;
+    const fs::path path = tmp.path / "short.iso";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    auto image = open(path);
+    ASSERT_TRUE(image);
+    const auto big = image->directory(*lookup(*image, "BIG"));
+    ASSERT_TRUE(big);
+    std::string names;
+    for (const ImageEntry& e : big->entries()) names += std::string(big->name(e)) + " ";
+    EXPECT_NE(names.find(kept), std::string::npos) << names;
+    EXPECT_TRUE(names.ends_with("F10079.TXT ")) << names;
+  }
+}
+
 class ChangedImage : public CdImageTest {
  protected:
   void SetUp() override {

@@ -132,6 +132,9 @@ TEST_F(DiscForms, PiecesThatDoNotHoldTogetherSayWhy) {
        ImageError::not_cd_image, "not a CD image"},
       {"the BIN's sectors called MODE2", cue_sheet("mode1.bin", RawMode::mode2_form1), ImageError::not_cd_image,
        "not a CD image"},
+      {"a track starting far past the BIN's end",
+       "FILE \"mode1.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 99:59:74\r\n", ImageError::not_cd_image,
+       "not a CD image"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
