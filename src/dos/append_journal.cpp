@@ -14,6 +14,7 @@
 #include <charconv>
 #include <optional>
 
+#include "dos/internal/disk_syncs.h"
 #include "dos/internal/listing_cache.h"
 #include "dos/paths.h"
 
@@ -50,6 +51,7 @@ bool lock_now(int fd) {
 }
 
 bool sync_fd(int fd) {
+  if (!detail::disk_syncs_on) return true;
   int rc;
   do {
     rc = ::fsync(fd);
@@ -66,6 +68,7 @@ std::string parent_of(const std::string& host_path) {
 // A folder's entries reach the disk: a file made, renamed or removed in it
 // stays so after a power cut.
 bool sync_folder(const std::string& host_dir) {
+  if (!detail::disk_syncs_on) return true;
   Fd dir(::open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   return dir && sync_fd(dir.get());
 }

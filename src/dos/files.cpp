@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "dos/internal/disk_syncs.h"
 #include "dos/internal/drive_table.h"
 #include "dos/internal/failure.h"
 #include "dos/internal/host_files.h"
@@ -334,6 +335,7 @@ void File::release_reserve() {
 bool File::sync() {
   if (stream_ == nullptr || !writable_) return !write_failed_;
   if (!settle()) return false;
+  if (!disk_syncs_on) return true;
   int rc;
   do {
     rc = ::fsync(::fileno(stream_));

@@ -1,5 +1,6 @@
 #include "testkit/dos_faults.h"
 
+#include "dos/internal/disk_syncs.h"
 #include "dos/internal/state.h"
 
 namespace vlm::dos {
@@ -12,5 +13,7 @@ void inject_faults(const Faults& faults) {
 }
 
 void clear_faults() { detail::state().faults = detail::FaultState{}; }
+
+void leave_disk_syncs_out() { detail::disk_syncs_on = false; }
 
 }  // namespace vlm::dos
