@@ -19,11 +19,21 @@ namespace {
 // How many links one open follows at most, as the kernel does.
 constexpr int link_limit = 40;
 
+// The kernel gives up a lookup beneath a directory with EAGAIN when a rename
+// or mount anywhere on the system happened during it, and asks to be asked
+// again; a few more tries, so that a busy host is no missing file.
+constexpr int interrupted_tries = 8;
+
 long call_openat2(int at, const char* path, int flags, std::uint64_t resolve) {
   open_how how{};
   how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
   how.resolve = resolve;
-  return ::syscall(SYS_openat2, at, path, &how, sizeof how);
+  long fd = -1;
+  for (int tries = 0; tries < interrupted_tries; ++tries) {
+    fd = ::syscall(SYS_openat2, at, path, &how, sizeof how);
+    if (fd >= 0 || (errno != EAGAIN && errno != EINTR)) break;
+  }
+  return fd;
 }
 
 // Whether openat2 is missing, or refused by a filter the program runs under.
