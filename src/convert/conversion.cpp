@@ -191,6 +191,7 @@ JobOutcome Run::run() {
     outputs_.list.start = outputs_.list.file ? outputs_.list.file.length() : -1;
     if (outputs_.list.start < 0) outputs_.list.file = dos::File();
   }
+  if (!outputs_.list.file && outputs_.list.held_elsewhere) report_.held_elsewhere(outputs_.list.path);
   if (!outputs_.list.file && report_.open_failed(OpenFailure::list_file, outputs_.list.path) == OpenAnswer::abort) {
     outputs_.close_log();
     return aborted();
@@ -234,6 +235,7 @@ JobOutcome Run::run() {
   }
   log_repairs(repairs);
   if (!opened) {
+    if (outputs_.script.held_elsewhere && refused == outputs_.script.path) report_.held_elsewhere(refused);
     if (report_.open_failed(OpenFailure::script_file, refused) == OpenAnswer::abort) {
       outputs_.abandon_list();
       dir_file_.close();

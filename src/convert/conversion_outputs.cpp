@@ -34,9 +34,11 @@ CopyEnd copy_from(dos::File& from, std::int64_t offset, dos::File& to) {
 }  // namespace
 
 bool open_locked(Output& out, dos::Mode mode) {
+  out.held_elsewhere = false;
   out.file = dos::open(out.path, mode);
   if (!out.file) return false;
   if (out.file.try_lock()) return true;
+  out.held_elsewhere = true;
   out.file = dos::File();
   return false;
 }

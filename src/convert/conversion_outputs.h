@@ -33,6 +33,8 @@ struct Output {
   // and only once it has finished puts what it appended, from `start` on,
   // in place of the whole file.
   std::optional<ReplacingFile> replacement;
+  // The last open found it locked by another run.
+  bool held_elsewhere = false;
 
   bool usable() const { return file.is_open() && !failed; }
 };

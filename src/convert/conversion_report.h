@@ -50,6 +50,10 @@ class ConversionReport {
   // A working file did not open. The answer decides whether the run goes on;
   // after Abort the run ends without a further call.
   virtual OpenAnswer open_failed(OpenFailure /*what*/, const std::string& /*path*/) { return OpenAnswer::no_choice; }
+  // Said just before open_failed() when the file is there but another run
+  // holds it locked, so that a host can tell that from a file that cannot
+  // be created. The screens show both alike, as DOS would.
+  virtual void held_elsewhere(const std::string& /*path*/) {}
   // The script file named by the header of the directory file, before it is
   // opened: `path` in the script directory, `name` as the header gives it.
   virtual void script_file(const std::string& /*path*/, const std::string& /*name*/) {}
@@ -80,6 +84,7 @@ class ForwardingConversionReport : public ConversionReport {
   OpenAnswer open_failed(OpenFailure what, const std::string& path) override {
     return inner_.open_failed(what, path);
   }
+  void held_elsewhere(const std::string& path) override { inner_.held_elsewhere(path); }
   void script_file(const std::string& path, const std::string& name) override { inner_.script_file(path, name); }
   void script_opened() override { inner_.script_opened(); }
   void directory(const std::string& tag, const std::string& path) override { inner_.directory(tag, path); }

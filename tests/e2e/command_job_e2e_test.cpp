@@ -5,7 +5,10 @@
 #include <algorithm>
 
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -450,6 +453,37 @@ TEST(CommandJobEndToEnd, ADiscThatCannotBeUsedSaysWhy) {
         << r.err;
     EXPECT_TRUE(r.out.ends_with("\tfailed: " + c.why + "\n")) << r.out;
   }
+}
+
+// A working file another run holds is said to be in use, not uncreatable;
+// a disc without one description file is a skip that says what to check.
+TEST(CommandJobEndToEnd, AHeldFileIsInUseAndADiscWithoutListsSaysWhatWasLookedFor) {
+  for (const std::string held : {"MYCD.BBS", "MYCD.ALL"}) {
+    SCOPED_TRACE(held);
+    TempDir home;
+    write_fixture(home);
+    ASSERT_EQ(velmora(home, {"job", "mycd", "-q"}).status, 1);
+    const int fd = ::open((home.path / held).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    const CommandRun r = velmora(home, {"convert", "mycd"});
+    ::close(fd);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find(held + " is in use by another velmora run, conversion aborted\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("could not create"), std::string::npos) << r.err;
+  }
+
+  TempDir home;
+  write_fixture(home);
+  home.write("bare/GAMES/GAME.ZIP", "no list beside it");
+  const CommandRun r = velmora(home, {"job", "mycd", "--disc", (home.path / "bare").string()});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(r.out.ends_with("\t0\t0\t1\t" + home.path.string() + "/MYCD.BBS\tskipped\n")) << r.out;
+  EXPECT_NE(r.err.find("velmora: MYCD: no directory of D: holds a description file FILES.BBS: is it the disc's "
+                       "root, or are its lists named otherwise (--descr-name)?\n"),
+            std::string::npos)
+      << r.err;
 }
 
 // A disc folder that refuses to be read says so, not just that D: failed.

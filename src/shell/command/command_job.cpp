@@ -100,7 +100,20 @@ class JobRun {
     script_dos_path_ = join_dos_path(slot_text(dir_settings.script_dir), job_.script_name);
     CommandScanReport report(progress_, unusable_, job.cdrom_drive);
     if (job_.diz) return scan_with_diz(job, report);
-    return outcome_of(scan_cd(job, extras_.scan_report(report)));
+    return nothing_listed(outcome_of(scan_cd(job, extras_.scan_report(report))), job);
+  }
+
+  // A scan that went through without a single directory listed leaves a
+  // directory file that converts to nothing, which the screens call
+  // success; the usual cause is the wrong folder as the disc, or a disc
+  // whose lists have another name. That is said, and the job is skipped.
+  Outcome nothing_listed(Outcome scanned, const ScanJob& job) {
+    if (scanned == Outcome::failed || progress_.counts().directories != 0) return scanned;
+    ++progress_.counts().skipped;
+    progress_.note("no directory of " + job.cdrom_drive + " holds a description file " + job.descr_name +
+                       ": is it the disc's root, or are its lists named otherwise (--descr-name)?",
+                   true);
+    return Outcome::skipped;
   }
 
   // The scan writes the description files of the home's DIZ folder as it
@@ -117,7 +130,7 @@ class JobRun {
     diz::DizPass pass(std::move(pass_job), extras_.diz_report(diz_report));
     if (!pass.prepare()) return Outcome::failed;
     job.visitor = &pass;
-    const Outcome scanned = outcome_of(scan_cd(job, extras_.scan_report(report)));
+    const Outcome scanned = nothing_listed(outcome_of(scan_cd(job, extras_.scan_report(report))), job);
     diz_report.finish();
     if (scanned == Outcome::failed || pass.failed()) return Outcome::failed;
     progress_.phase("alternate");

@@ -124,7 +124,12 @@ void CommandConversionReport::tick() { progress_.tick(); }
 OpenAnswer CommandConversionReport::open_failed(OpenFailure what, const std::string& path) {
   open_failed_ = true;
   const bool created = what != OpenFailure::directory_file;
-  progress_.note((created ? "could not create file " : "could not open file ") + shown_path(path) +
+  const bool held = !held_path_.empty() && held_path_ == path;
+  held_path_.clear();
+  // A file another run is writing is no file that cannot be created: the
+  // operator is to wait for that run, not look at permissions.
+  progress_.note((held ? "file " + shown_path(path) + " is in use by another velmora run"
+                       : (created ? "could not create file " : "could not open file ") + shown_path(path)) +
                      (continue_ ? ", going on" : ", conversion aborted"),
                  true);
   return continue_ ? OpenAnswer::go_on : OpenAnswer::abort;

@@ -92,6 +92,7 @@ class CommandConversionReport : public ConversionReport {
       : progress_(progress), continue_(continue_on_failed_open), script_path_(script_path) {}
   void tick() override;
   OpenAnswer open_failed(OpenFailure what, const std::string& path) override;
+  void held_elsewhere(const std::string& path) override { held_path_ = path; }
   void script_file(const std::string& path, const std::string& name) override;
   void script_opened() override {}
   void directory(const std::string& tag, const std::string& path) override;
@@ -113,6 +114,7 @@ class CommandConversionReport : public ConversionReport {
   // first few as "PATH is NAME".
   std::size_t behind_ = 0;
   std::vector<std::string> behind_shown_;
+  std::string held_path_;  // the file another run held, said by the next open_failed()
   // Lines the script file held before the run, when it held any.
   long long earlier_lines_ = 0;
 };
