@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -60,8 +61,8 @@ bool mentions(const char* message, const char* word) {
 
 class Reader {
  public:
-  Reader(dos::File& file, ArchiveKind kind, const DizLimits& limits)
-      : kind_(kind), limits_(limits), source_(file, limits.archive_bytes), archive_(archive_read_new()) {}
+  Reader(ArchiveSource& source, ArchiveKind kind, const DizLimits& limits)
+      : kind_(kind), limits_(limits), source_(source), archive_(archive_read_new()) {}
 
   DizRead run(std::span<const unsigned char> head) {
     if (!archive_ || !choose_format(archive_.get(), kind_, head)) return just(DizOutcome::none);
@@ -130,7 +131,7 @@ class Reader {
 
   ArchiveKind kind_;
   const DizLimits& limits_;
-  ArchiveSource source_;
+  ArchiveSource& source_;
   ArchiveHandle archive_;
   bool opened_ = false;
 };
@@ -156,14 +157,14 @@ int description_member(std::string_view path) {
   return 0;
 }
 
-DizRead read_diz(dos::File& file, const DizLimits& limits) {
-  std::array<unsigned char, archive_head_bytes> head{};
-  const std::size_t got = file.read_at(0, head.data(), head.size());
-  if (got == 0 && file.failed()) return just(DizOutcome::unreadable);
-  const std::span<const unsigned char> first(head.data(), got);
+DizRead read_diz(dos::File& file, const DizLimits& limits, std::int64_t length) {
+  ArchiveSource source(file, limits.archive_bytes, length);
+  const std::span<const unsigned char> whole_head = source.head();
+  if (whole_head.empty() && source.read_failed()) return {ArchiveKind::none, DizOutcome::unreadable, {}};
+  const std::span<const unsigned char> first = whole_head.first(std::min(whole_head.size(), archive_head_bytes));
   const ArchiveKind kind = archive_kind(first);
   if (!has_reader(kind)) return {kind, DizOutcome::none, {}};
-  Reader reader(file, kind, limits);
+  Reader reader(source, kind, limits);
   DizRead read = reader.run(first);
   read.kind = kind;
   return read;

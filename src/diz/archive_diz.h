@@ -46,10 +46,10 @@ struct DizRead {
   std::string text;  // found: at most text_bytes bytes
 };
 
-// The description of a file opened for reading. A file that is no archive,
-// or one of a format without a reader (has_reader), gives `none` with its
-// kind.
-DizRead read_diz(dos::File& file, const DizLimits& limits = {});
+// The description of a file opened for reading, whose `length` the caller
+// may know already (-1: it is asked). A file that is no archive, or one of
+// a format without a reader (has_reader), gives `none` with its kind.
+DizRead read_diz(dos::File& file, const DizLimits& limits = {}, std::int64_t length = -1);
 
 // Whether a member's path names a description at the archive's top level:
 // 1 for FILE_ID.DIZ, 2 for DESC.SDI, 0 otherwise.

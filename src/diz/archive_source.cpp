@@ -15,16 +15,47 @@ constexpr std::size_t block_size = 64 * 1024;
 
 void ArchiveFree::operator()(archive* a) const { archive_read_free(a); }
 
-ArchiveSource::ArchiveSource(dos::File& file, std::int64_t byte_cap) : file_(file), byte_cap_(byte_cap) {}
+ArchiveSource::ArchiveSource(dos::File& file, std::int64_t byte_cap, std::int64_t length)
+    : file_(file), byte_cap_(byte_cap), length_(length) {}
+
+bool ArchiveSource::fill(std::int64_t at) {
+  // A small archive gets a block its own size: one of the full size would
+  // be cleared for each of thousands of archives.
+  if (block_.empty()) block_.resize(static_cast<std::size_t>(std::clamp<std::int64_t>(length_, 1, block_size)));
+  // At least one byte is asked for, so a file whose reads all fail says so
+  // even when it is empty.
+  const std::size_t want = static_cast<std::size_t>(
+      std::max<std::int64_t>(1, std::min<std::int64_t>(static_cast<std::int64_t>(block_.size()), length_ - at)));
+  const std::size_t got = file_.read_at(at, block_.data(), want);
+  if (got == 0) {
+    // The file was shorter than its length said, or the read failed.
+    read_failed_ = file_.failed();
+    reached_end_ = !read_failed_;
+    block_at_ = -1;
+    return false;
+  }
+  block_at_ = at;
+  block_bytes_ = got;
+  return true;
+}
+
+std::span<const unsigned char> ArchiveSource::head() {
+  if (length_ < 0) length_ = file_.length();
+  if (length_ < 0) {
+    read_failed_ = true;
+    return {};
+  }
+  if (block_at_ != 0 && !fill(0)) return {};
+  return std::span<const unsigned char>(block_.data(), block_bytes_);
+}
 
 int ArchiveSource::open(archive* a) {
-  length_ = file_.length();
+  if (length_ < 0) length_ = file_.length();
   if (length_ < 0) {
     read_failed_ = true;
     archive_set_error(a, -1, "the archive's length cannot be had");
     return ARCHIVE_FATAL;
   }
-  block_.resize(block_size);
   archive_read_set_callback_data(a, this);
   archive_read_set_read_callback(a, &ArchiveSource::read_cb);
   archive_read_set_skip_callback(a, &ArchiveSource::skip_cb);
@@ -34,7 +65,6 @@ int ArchiveSource::open(archive* a) {
 
 la_ssize_t ArchiveSource::read_cb(archive* a, void* self, const void** buffer) {
   auto& s = *static_cast<ArchiveSource*>(self);
-  *buffer = s.block_.data();
   if (s.position_ >= s.length_) {
     s.reached_end_ = true;
     return 0;
@@ -45,22 +75,22 @@ la_ssize_t ArchiveSource::read_cb(archive* a, void* self, const void** buffer) {
     archive_set_error(a, -1, "more of the archive asked for than is read of one");
     return ARCHIVE_FATAL;
   }
-  const std::size_t want = static_cast<std::size_t>(
-      std::min<std::int64_t>({static_cast<std::int64_t>(s.block_.size()), s.length_ - s.position_, left_in_cap}));
-  const std::size_t got = s.file_.read_at(s.position_, s.block_.data(), want);
-  if (got == 0) {
-    // The file was shorter than its length said, or the read failed.
-    s.read_failed_ = s.file_.failed();
-    s.reached_end_ = !s.read_failed_;
+  const bool held = s.block_at_ >= 0 && s.position_ >= s.block_at_ &&
+                    s.position_ < s.block_at_ + static_cast<std::int64_t>(s.block_bytes_);
+  if (!held && !s.fill(s.position_)) {
     if (s.read_failed_) {
       archive_set_error(a, -1, "the archive cannot be read");
       return ARCHIVE_FATAL;
     }
     return 0;
   }
-  s.position_ += static_cast<std::int64_t>(got);
-  s.handed_ += static_cast<std::int64_t>(got);
-  return static_cast<la_ssize_t>(got);
+  const std::size_t from = static_cast<std::size_t>(s.position_ - s.block_at_);
+  const std::size_t give =
+      static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(s.block_bytes_ - from), left_in_cap));
+  *buffer = s.block_.data() + from;
+  s.position_ += static_cast<std::int64_t>(give);
+  s.handed_ += static_cast<std::int64_t>(give);
+  return static_cast<la_ssize_t>(give);
 }
 
 la_int64_t ArchiveSource::skip_cb(archive*, void* self, la_int64_t request) {

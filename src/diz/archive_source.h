@@ -6,6 +6,7 @@
 // more than that, whatever its headers claim.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include <archive.h>
@@ -21,9 +22,14 @@ using ArchiveHandle = std::unique_ptr<archive, ArchiveFree>;
 
 class ArchiveSource {
  public:
-  ArchiveSource(dos::File& file, std::int64_t byte_cap);
+  // `length` is the file's length when the caller knows it already.
+  ArchiveSource(dos::File& file, std::int64_t byte_cap, std::int64_t length = -1);
   ArchiveSource(const ArchiveSource&) = delete;
   ArchiveSource& operator=(const ArchiveSource&) = delete;
+
+  // The file's first bytes (fewer when it is shorter), read once: the block
+  // libarchive is handed first. Empty when the file cannot be read.
+  std::span<const unsigned char> head();
 
   // Sets the callbacks on `a` (its formats chosen) and opens it: the result
   // of archive_read_open1. The source must outlive the archive's use.
@@ -46,7 +52,13 @@ class ArchiveSource {
   std::int64_t length_ = -1;
   std::int64_t position_ = 0;
   std::int64_t handed_ = 0;
+  // The block read last and where it lies: libarchive goes back to the
+  // start of a small archive more than once, which is then not read again.
   std::vector<unsigned char> block_;
+  std::int64_t block_at_ = -1;
+  std::size_t block_bytes_ = 0;
+  // Fills the block from `at` on; false (noted) when nothing came.
+  bool fill(std::int64_t at);
   bool read_failed_ = false;
   bool over_cap_ = false;
   bool reached_end_ = false;

@@ -50,7 +50,7 @@ std::string archive_lines(dos::Directory& dir, const DirectoryFiles& files, DizR
       report.archive_failed(path, DizOutcome::unreadable);
       continue;
     }
-    const DizRead read = read_diz(file, limits);
+    const DizRead read = read_diz(file, limits, found.size);
     if (read.outcome == DizOutcome::found) {
       lines += archive_line(found.name, found.size, files.length_column, read.text);
     } else if (read.outcome != DizOutcome::none) {
