@@ -1,9 +1,10 @@
 #include "diz/directory_diz.h"
 
+#include <vector>
+
 #include "convert/description_cut.h"
 #include "diz/diz_text.h"
 #include "diz/listed_names.h"
-#include "dos/search.h"
 #include "scan/directory_file.h"
 
 namespace vlm::diz {
@@ -39,20 +40,21 @@ std::string archive_lines(dos::Directory& dir, const DirectoryFiles& files, DizR
   const ListedNames listed(files.list ? std::string_view(*files.list) : std::string_view());
   const dos::FcbName descr = dos::fcb_form(files.descr_name);
   std::string lines;
-  dos::Search search;
-  dos::FindEntry found;
+  std::vector<std::string> names;
   // Files only, hidden ones left out, in the byte order of their DOS names.
-  for (bool more = search.first(join_dos_path(files.dos_path, "*.*"), 0, found); more; more = search.next(found)) {
-    if (dos::fcb_form(found.name) == descr || listed.holds(found.name)) continue;
-    dos::File file = dir.open_read(found.name);
-    const std::string path = join_dos_path(files.dos_path, found.name);
-    if (!file) {
+  dir.list_files(names);
+  for (const std::string& name : names) {
+    if (dos::fcb_form(name) == descr || listed.holds(name)) continue;
+    dos::File file = dir.open_read(name);
+    const std::string path = join_dos_path(files.dos_path, name);
+    const std::int64_t length = file ? file.length() : -1;
+    if (length < 0) {
       report.archive_failed(path, DizOutcome::unreadable);
       continue;
     }
-    const DizRead read = read_diz(file, limits, found.size);
+    const DizRead read = read_diz(file, limits, length);
     if (read.outcome == DizOutcome::found) {
-      lines += archive_line(found.name, found.size, files.length_column, read.text);
+      lines += archive_line(name, length, files.length_column, read.text);
     } else if (read.outcome != DizOutcome::none) {
       report.archive_failed(path, read.outcome);
     } else if (read.kind != ArchiveKind::none && !has_reader(read.kind)) {

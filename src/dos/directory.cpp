@@ -53,6 +53,14 @@ class PathNode final : public DirectoryNode {
     return true;
   }
 
+  bool list_files(std::vector<std::string>& out) override {
+    Drive* drive = find_drive(letter_);
+    std::vector<FindEntry> found;
+    if (drive == nullptr || !drive->list(path_, "*.*", 0, found)) return false;
+    for (FindEntry& e : found) out.push_back(std::move(e.name));
+    return true;
+  }
+
   std::unique_ptr<DirectoryNode> enter(const WalkEntry& entry) override {
     std::string path = below(entry.host);
     Drive* drive = find_drive(letter_);
@@ -169,6 +177,14 @@ bool Directory::list_for_walk(WalkListing& out, std::string_view also_find) {
   failure_ = last_failure();
   out.entries.clear();
   out.unopenable.clear();
+  return false;
+}
+
+bool Directory::list_files(std::vector<std::string>& out) {
+  out.clear();
+  if (!node_) return false;
+  if (node_->list_files(out)) return true;
+  out.clear();
   return false;
 }
 

@@ -62,6 +62,12 @@ class Directory {
   // read. Where `also_find` names a file, where it lies is noted on the way,
   // so that file_length() and open_read() of it need no listing of their own.
   bool list_for_walk(WalkListing& out, std::string_view also_find = {});
+  // The names of the files a search for "*.*" without attributes returns
+  // here (regular files, hidden ones left out, as DOS shows them, in byte
+  // order), told from the directory's own listing, so no file is looked at
+  // on its own unless its kind is not known from it; false (reported) when
+  // the directory cannot be read.
+  bool list_files(std::vector<std::string>& out);
   // The subdirectory an entry of list_for_walk() names; not open on failure.
   Directory enter(const WalkEntry& entry);
   // The directory below this one that a relative path (components without

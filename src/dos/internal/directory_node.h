@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "dos/directory.h"
 
@@ -18,6 +20,8 @@ class DirectoryNode {
   DirectoryNode& operator=(const DirectoryNode&) = delete;
 
   virtual bool list_for_walk(WalkListing& out, std::string_view also_find) = 0;
+  // As Directory::list_files; `out` is empty on entry.
+  virtual bool list_files(std::vector<std::string>& out) = 0;
   virtual std::unique_ptr<DirectoryNode> enter(const WalkEntry& entry) = 0;
   // The subdirectory a path component (not "." or "..") names, matched as
   // a path's component is; nullptr (reported) when there is none.

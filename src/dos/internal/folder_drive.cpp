@@ -24,6 +24,7 @@
 #include "dos/internal/host_names.h"
 #include "dos/internal/listing_cache.h"
 #include "dos/internal/name_index.h"
+#include "dos/names.h"
 
 namespace vlm::dos::detail {
 namespace {
@@ -120,6 +121,59 @@ class FolderNode final : public DirectoryNode {
       ++kept;
     }
     all.resize(kept);
+    return true;
+  }
+
+  bool list_files(std::vector<std::string>& out) override {
+    if (list_error_ != 0) {
+      fail_with_errno(list_error_);
+      return false;
+    }
+    if (!reader_.rewind()) {
+      fail_with_errno(errno);
+      return false;
+    }
+    struct Seen {
+      std::string dos;
+      std::string host;
+      std::uint8_t type;
+    };
+    std::vector<Seen> seen;
+    std::string_view name;
+    std::uint8_t listed = DT_UNKNOWN;
+    while (reader_.next(name, listed)) {
+      // Hidden names are not asked for; longer ones are no 8.3 name.
+      if (name.empty() || name[0] == '.' || name.size() > 12) continue;
+      std::string dos = fold(name);
+      if (valid_dos_name(dos)) seen.push_back({std::move(dos), std::string(name), listed});
+    }
+    if (reader_.error() != 0) {
+      fail_with_errno(reader_.error());
+      return false;
+    }
+    std::sort(seen.begin(), seen.end(),
+              [](const Seen& a, const Seen& b) { return a.dos != b.dos ? a.dos < b.dos : a.host < b.host; });
+    // Names differing only in case stand once, for the name a path reaches
+    // (the exact one, else the first in byte order), whatever its kind.
+    for (std::size_t i = 0; i < seen.size();) {
+      std::size_t pick = i;
+      std::size_t j = i;
+      for (; j < seen.size() && seen[j].dos == seen[i].dos; ++j) {
+        if (seen[j].host == seen[j].dos) pick = j;
+      }
+      i = j;
+      const Seen& s = seen[pick];
+      std::uint8_t type = known_type(s.host, s.type);
+      if (type == DT_LNK) {
+        // Where it leads is asked beneath the root: a link out of the drive
+        // or a dangling one is not there.
+        struct stat st {};
+        const HeldDescriptor target(root_->open(fd(), rel_, s.host, O_PATH));
+        if (target.get() < 0 || ::fstat(target.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        type = DT_REG;
+      }
+      if (type == DT_REG) out.push_back(s.dos);
+    }
     return true;
   }
 
