@@ -14,6 +14,7 @@
 #include "dos/append_journal.h"
 #include "dos/directory.h"
 #include "dos/files.h"
+#include "dos/held_directories.h"
 #include "dos/kept_files.h"
 #include "dos/paths.h"
 #include "platform/platform.h"
@@ -92,10 +93,6 @@ class Run {
   void convert_directory(const DirLine& line);
   void convert_entries(dos::File& descr, dos::Directory& dir, const std::string& dir_path,
                        const std::string& number);
-  // The directory of a directory line, held open: opened from the nearest
-  // directory on its way that is held from the line before, so a tree is
-  // walked down once. Nothing when it is not there.
-  dos::Directory* held_directory(std::string_view relative, const std::string& dir_path);
   // The description file of a directory held open (the plain name of the
   // settings in it), else by its path.
   dos::File open_description(dos::Directory& dir, const std::string& descr_path);
@@ -116,14 +113,8 @@ class Run {
   struct EntryBuffers {
     std::string piece, clipped, data_path, entry_line, list_line;
   } buffers_;
-  // The CD-ROM drive's directory, then one directory per component of the
-  // line converted last.
-  struct HeldLevel {
-    std::string component;
-    dos::Directory dir;
-  };
-  std::vector<HeldLevel> held_;
-  dos::Directory single_;  // a line whose path is not plain components
+  // The directories of the lines, held open along the line converted last.
+  dos::HeldDirectories held_{job_.cdrom_drive};
 };
 
 void Run::write_log_tail() {
@@ -273,7 +264,7 @@ void Run::convert_directory(const DirLine& line) {
   // The directory is held open for the lookups of its files; on a CD-ROM
   // setting that names no drive of the drive table nothing is found.
   dos::Directory none;
-  dos::Directory* held = held_directory(line.path, dir_path);
+  dos::Directory* held = cdrom_on_drive_ ? held_.open(line.path, dir_path) : nullptr;
   dos::Directory& dir = held != nullptr ? *held : none;
   dos::File descr = open_description(dir, descr_path);
   if (!descr) {
@@ -293,36 +284,6 @@ void Run::convert_directory(const DirLine& line) {
 
   convert_entries(descr, dir, dir_path, line.number);
   if (descr.failed()) read_failed(descr_path);
-}
-
-dos::Directory* Run::held_directory(std::string_view relative, const std::string& dir_path) {
-  if (!cdrom_on_drive_) return nullptr;
-  std::vector<std::string_view> parts;
-  bool plain = !relative.empty();
-  for (std::string_view rest = relative; plain && !rest.empty();) {
-    const std::size_t end = rest.find_first_of("\\/");
-    const std::string_view part = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    plain = !part.empty() && part != "." && part != "..";
-    parts.push_back(part);
-  }
-  if (held_.empty() && plain) {
-    dos::Directory base = dos::Directory::open(job_.cdrom_drive);
-    if (base) held_.push_back({std::string(), std::move(base)});
-  }
-  if (!plain || held_.empty()) {
-    single_ = dos::Directory::open(dir_path);
-    return single_ ? &single_ : nullptr;
-  }
-  std::size_t common = 0;
-  while (common < parts.size() && common + 1 < held_.size() && held_[common + 1].component == parts[common]) ++common;
-  held_.resize(common + 1);
-  for (std::size_t k = common; k < parts.size(); ++k) {
-    dos::Directory sub = held_.back().dir.open_below(parts[k]);
-    if (!sub) return nullptr;
-    held_.push_back({std::string(parts[k]), std::move(sub)});
-  }
-  return &held_.back().dir;
 }
 
 dos::File Run::open_description(dos::Directory& dir, const std::string& descr_path) {
@@ -447,22 +408,6 @@ std::string missing_file_message(std::string_view file_name) {
   out += file_name;
   out += " doesn't exist on CD, skip file ";
   return out;
-}
-
-bool is_date_stamp(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size() && text[pos] == ' ') ++pos;
-  int digits = 0;
-  int punctuation = 0;
-  for (std::size_t i = pos; i < pos + 8 && i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= '0' && c <= '9') {
-      ++digits;
-    } else if (c >= 33 && c <= 126 && !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) {
-      ++punctuation;
-    }
-  }
-  return digits >= 4 && punctuation >= 2;
 }
 
 }  // namespace vlm

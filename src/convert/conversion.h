@@ -52,6 +52,5 @@ std::optional<int> count_directory_lines(const ConversionJob& job);
 // The message of an entry whose file is not on the CD, as shown and logged.
 std::string missing_file_message(std::string_view file_name);
 
-bool is_date_stamp(std::string_view text);
 
 }  // namespace vlm

@@ -1,6 +1,5 @@
 #include "convert/entry_line.h"
 
-#include "convert/conversion.h"
 #include "scan/directory_file.h"
 #include "text/text.h"
 
@@ -73,6 +72,22 @@ std::optional<EntryView> split_entry_view(std::string_view piece, int date_stamp
 bool is_plain_file_name(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   return name.find_first_of("\\/:") == std::string_view::npos;
+}
+
+bool is_date_stamp(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size() && text[pos] == ' ') ++pos;
+  int digits = 0;
+  int punctuation = 0;
+  for (std::size_t i = pos; i < pos + 8 && i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= '0' && c <= '9') {
+      ++digits;
+    } else if (c >= 33 && c <= 126 && !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) {
+      ++punctuation;
+    }
+  }
+  return digits >= 4 && punctuation >= 2;
 }
 
 }  // namespace vlm

@@ -36,6 +36,10 @@ std::optional<EntryFields> split_entry(std::string_view piece, int date_stamps_m
                                        int filelength_mode);
 std::optional<EntryView> split_entry_view(std::string_view piece, int date_stamps_mode, int filelength_mode);
 
+// Whether a description starts with a date stamp (after blanks): of its
+// first 8 characters at least 4 digits and 2 punctuation marks.
+bool is_date_stamp(std::string_view text);
+
 // A name that can only name a file in the directory itself.
 bool is_plain_file_name(std::string_view name);
 

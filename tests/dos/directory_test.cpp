@@ -8,6 +8,7 @@
 
 #include "dos/directory.h"
 #include "dos/files.h"
+#include "dos/held_directories.h"
 #include "dos/identity.h"
 #include "dos/paths.h"
 #include "dos/search.h"
@@ -169,6 +170,25 @@ TEST_F(HeldDirectory, OpenedBelowIsWhatTheWholePathNames) {
   for (const char* relative : {"NOWHERE", "GAMES\\README", "GAMES\\..\\GAMES", ".\\GAMES", "GAMES\\\\SUB", ""}) {
     SCOPED_TRACE(relative);
     EXPECT_FALSE(root.open_below(relative));
+  }
+}
+
+// Paths asked for one after another, in and out of a tree, each give the
+// directory the whole path names, whatever was held before.
+TEST_F(HeldDirectory, HeldAlongTheLastPathAnswersAsWholePaths) {
+  mkdir_d("games/Arcade/deep");
+  mkdir_d("texts");
+  dos::HeldDirectories held("D:");
+  for (const char* relative : {"GAMES", "GAMES\\ARCADE", "GAMES\\ARCADE\\DEEP", "TEXTS", "GAMES\\ARCADE",
+                               "GAMES\\NOWHERE", "GAMES\\SUB", "GAMES\\..\\TEXTS", "GAMES", "", "GAMES\\README"}) {
+    SCOPED_TRACE(relative);
+    const std::string whole = std::string("D:\\") + relative;
+    dos::Directory* dir = held.open(relative, whole);
+    const std::optional<dos::DirIdentity> expected = dos::directory_identity(whole);
+    ASSERT_EQ(dir != nullptr, expected.has_value());
+    if (dir != nullptr) {
+      EXPECT_EQ(dir->identity(), expected);
+    }
   }
 }
 
