@@ -229,30 +229,42 @@ const std::optional<ImageEntry>& CdImage::joliet_root() {
 std::optional<ImageEntry> CdImage::joliet_twin(const std::vector<ImageEntry>& trail) {
   if (trail.empty() || !joliet_root()) return std::nullopt;
   if (trail.size() == 1) return joliet_root_;
-  if (auto it = joliet_twins_.find(trail.back().extent); it != joliet_twins_.end()) return it->second;
   const std::vector<ImageEntry> up(trail.begin(), trail.end() - 1);
   const std::optional<ImageEntry> parent = joliet_twin(up);
   if (!parent) return std::nullopt;
   // The two trees share their files' extents, not their directories': the
-  // twin is the Joliet subdirectory that holds one of this one's files.
-  const auto mine = directory(trail.back());
-  const auto theirs = joliet_directory(*parent);
-  if (!mine || !theirs) return std::nullopt;
-  std::vector<std::uint32_t> files;
-  for (const ImageEntry& e : mine->entries()) {
-    if (!e.directory && e.size != 0) files.push_back(e.extent);
-  }
-  std::sort(files.begin(), files.end());
-  if (files.empty()) return std::nullopt;
-  for (const ImageEntry& candidate : theirs->entries()) {
-    if (!candidate.directory) continue;
-    const auto inside = joliet_directory(candidate);
-    if (!inside) continue;
-    for (const ImageEntry& e : inside->entries()) {
-      if (e.directory || e.size == 0 || !std::binary_search(files.begin(), files.end(), e.extent)) continue;
-      joliet_twins_.emplace(trail.back().extent, candidate);
-      return candidate;
+  // twin is the Joliet subdirectory that holds this one's files. Each
+  // subdirectory of a Joliet directory is read once, for all the primary
+  // directories beside each other that may ask, and known by its first
+  // file.
+  auto known = joliet_children_.find(parent->extent);
+  if (known == joliet_children_.end()) {
+    const auto theirs = joliet_directory(*parent);
+    if (!theirs) return std::nullopt;
+    // A bound on what the map holds: past it, it is made anew.
+    if (joliet_children_size_ > options_.directory_cap / sizeof(ImageEntry)) {
+      joliet_children_.clear();
+      joliet_children_size_ = 0;
     }
+    std::unordered_map<std::uint32_t, ImageEntry> by_file;
+    for (const ImageEntry& candidate : theirs->entries()) {
+      if (!candidate.directory) continue;
+      const auto inside = joliet_directory(candidate);
+      if (!inside) continue;
+      for (const ImageEntry& e : inside->entries()) {
+        if (e.directory || e.size == 0) continue;
+        by_file.emplace(e.extent, candidate);
+        break;
+      }
+    }
+    joliet_children_size_ += by_file.size();
+    known = joliet_children_.emplace(parent->extent, std::move(by_file)).first;
+  }
+  const auto mine = directory(trail.back());
+  if (!mine) return std::nullopt;
+  for (const ImageEntry& e : mine->entries()) {
+    if (e.directory || e.size == 0) continue;
+    if (auto it = known->second.find(e.extent); it != known->second.end()) return it->second;
   }
   return std::nullopt;
 }

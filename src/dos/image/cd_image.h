@@ -91,7 +91,10 @@ class CdImage final : public ImageIndex {
 
   bool joliet_looked_ = false;
   std::optional<ImageEntry> joliet_root_;
-  std::unordered_map<std::uint32_t, ImageEntry> joliet_twins_;  // by the primary directory's extent
+  // For each Joliet directory asked about, its subdirectories by the
+  // extent of the first file each holds.
+  std::unordered_map<std::uint32_t, std::unordered_map<std::uint32_t, ImageEntry>> joliet_children_;
+  std::size_t joliet_children_size_ = 0;
 
   std::uint64_t bytes_read_ = 0;
   std::size_t directory_reads_ = 0;
