@@ -142,6 +142,11 @@ TEST_P(Confinement, EntriesThatBecomeLinksAfterListingAreNotFollowed) {
   ASSERT_TRUE(root.list_for_walk(listing));
   dos::Directory later = dos::Directory::open("D:\\LATER");
   ASSERT_EQ(later.file_length("FILES.BBS"), 1);
+  // The listing cache holds both directories as they were.
+  dos::Search search;
+  dos::FindEntry found;
+  ASSERT_TRUE(search.first("D:\\SWAPPED\\*.*", dos::attr_directory, found));
+  ASSERT_TRUE(search.first("D:\\LATER\\*.*", 0, found));
   fs::remove(on_d("later/FILES.BBS"));
   fs::create_symlink(host("outside/secret.txt"), on_d("later/FILES.BBS"));
   fs::remove(on_d("swapped"));
@@ -152,6 +157,8 @@ TEST_P(Confinement, EntriesThatBecomeLinksAfterListingAreNotFollowed) {
                                     [](const dos::WalkEntry& w) { return w.name == "SWAPPED"; });
   ASSERT_NE(swapped, listing.entries.end());
   EXPECT_FALSE(root.enter(*swapped)) << "entered through a link never checked";
+  EXPECT_FALSE(search.first("D:\\SWAPPED\\*.*", dos::attr_directory, found)) << "searched through it";
+  EXPECT_FALSE(search.first("D:\\LATER\\*.*", 0, found)) << "found " << found.name << " through it";
 }
 
 // A link checked when its directory was listed may point elsewhere by the

@@ -9,10 +9,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dos/files.h"
 #include "dos/identity.h"
 #include "dos/internal/beneath.h"
+#include "dos/search.h"
 
 namespace vlm::dos::detail {
 
@@ -27,6 +29,12 @@ File read_beneath(const DriveRoot& root, int at, std::string_view at_rel, const 
 // failure, not reported.
 int directory_beneath(const DriveRoot& root, int at, std::string_view at_rel, std::string_view name,
                       int& list_error);
+// Search::first() over the directory `rel` below the root: its names read
+// from the directory itself and each entry looked at beneath the root, so
+// links out of the drive are left out; false when it cannot be listed
+// (reported).
+bool list_beneath(const DriveRoot& root, std::string_view rel, std::string_view name_pattern,
+                  std::uint8_t attributes, std::vector<FindEntry>& out);
 // The directory a path names, links followed.
 std::optional<DirIdentity> identity_beneath(const DriveRoot& root, std::string_view rel);
 

@@ -316,12 +316,9 @@ class FolderDrive final : public Drive {
 
   bool list(std::string_view dir, std::string_view name_pattern, std::uint8_t attributes,
             std::vector<FindEntry>& out) override {
-    HostSplit where;
-    if (!host_location(dir, where)) {
-      fail_with_code(-1);
-      return false;
-    }
-    return list_host_directory(whole(where), name_pattern, attributes, out, &confine_);
+    std::string rel;
+    if (!below_root(dir, rel)) return false;
+    return list_beneath(held(), rel, name_pattern, attributes, out);
   }
 
   File open_read(std::string_view path) override {
