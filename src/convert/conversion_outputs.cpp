@@ -279,8 +279,13 @@ void OutputSet::finish(bool converting, bool replace, const std::function<void()
   }
   // Nothing was appended: a list made for the run goes again.
   if (!converting && failure) remove_created(list);
-  // The files are as they are to stay, on the disk: the journal can go.
+  // The files are as they are to stay, on the disk: the journal can go. A
+  // journal that stays would have the next run cut the appends back, so
+  // they are cut back now and the run fails (replacements already in place
+  // are the journal's to keep).
+  const bool appended = journal.is_open() && converting && !failure && !replace;
   end_journal();
+  if (appended && failure) roll_back();
   close(script);
   close(list);
   close_log();

@@ -74,8 +74,10 @@ JobOutcome rewrite_alternate(const RewriteJob& job, RewriteReport& report) {
     return give_up({Kind::line_too_long, dat_path, line_number});
   }
 
-  std::int16_t k = 1;
+  int k = 1;
   while (read_whole_line(dat, line)) {
+    // The counter of the alternate names is 16 bits wide, as the scan's is.
+    if (k > last_dir_number) return give_up({Kind::too_many_lines, dat_path, line_number});
     if (!put_line(format_alternate_line(line, job.alt_path, k), dir_line_limit)) {
       return give_up({Kind::line_too_long, dat_path, line_number});
     }

@@ -18,10 +18,11 @@ struct RewriteFailure {
     line_too_long,  // line `line` would pass what the converter reads
     not_written,    // <cd>.TMP did not reach the disk whole
     not_renamed,    // <cd>.TMP could not take the place of <cd>.DAT
+    too_many_lines,  // line `line` would take a number past the 16-bit counter
   };
   Kind kind;
   std::string path;  // the file concerned
-  int line = 0;      // for line_too_long
+  int line = 0;      // for line_too_long and too_many_lines
 };
 
 // Every call has a default that does nothing.

@@ -13,6 +13,9 @@ namespace vlm {
 constexpr std::size_t dir_header_limit = 49;     // header line, both readers
 constexpr std::size_t dir_rewrite_limit = 49;    // directory lines, alternate rewrite
 constexpr std::size_t dir_line_limit = 249;      // directory lines, conversion run
+// The directory counter is 16 bits wide: the last number a directory line
+// (and an alternate description file's name) can take.
+constexpr int last_dir_number = 32767;
 
 constexpr std::string_view dir_line_end = "\r\n";
 constexpr std::string_view alternate_mark = "AP";

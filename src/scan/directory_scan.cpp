@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "dos/append_journal.h"
 #include "dos/directory.h"
 #include "dos/identity.h"
 #include "dos/kept_files.h"
@@ -209,6 +210,8 @@ JobOutcome scan_cd(const ScanJob& job, ScanReport& report) {
   // A CD-ROM image drive reads its tree in one pass over the image; the
   // description files are kept from it for the conversion that follows.
   dos::keep_contents_of(job.descr_name, {});
+  // Temporary files a killed scan or save left in the home go first.
+  dos::remove_leftover_temporaries(job.home);
   // A drive that cannot be searched at all (no drive entry, a CD that is not
   // mounted, an unreadable root) would give an empty file that looks like a
   // disc without descriptions; the older directory file is kept instead.

@@ -10,14 +10,13 @@
 
 #include "dos/directory.h"
 #include "dos/files.h"
+#include "scan/directory_file.h"
 #include "settings/job_outcome.h"
 
 namespace vlm {
 
 // Longest path the walk builds.
 constexpr std::size_t path_capacity = 250;
-// The directory counter is 16 bits wide: the last number a line can take.
-constexpr int last_dir_number = 32767;
 
 // `dir`, a backslash unless `dir` ends with one or `name` begins with one,
 // then `name`; nothing when the result would be longer than path_capacity.

@@ -90,6 +90,20 @@ TEST_F(ScanEngine, WritesWhatTheScannerScreenWritesAndTouchesNoScreen) {
   EXPECT_EQ(dat(), by_engine);
 }
 
+// A scan killed on its way leaves its temporary file; the next one removes
+// it, and leaves one whose writer still holds it.
+TEST_F(ScanEngine, TemporaryFilesOfAKilledScanGo) {
+  sample_disc();
+  home.write("MYCD.DAT.4242-1.tmp", "GAMES  1\r\n");
+  std::string held_path;
+  dos::File held = dos::create_beside("MYCD.DAT", held_path);
+  ASSERT_TRUE(held);
+  RecordingScan report;
+  ASSERT_EQ(scan_cd(scan_job("MYCD", "MYCD.BBS"), report).end, JobEnd::finished);
+  EXPECT_FALSE(home.exists("MYCD.DAT.4242-1.tmp"));
+  EXPECT_TRUE(fs::exists(dos::resolve(held_path).value()));
+}
+
 TEST_F(ScanEngine, FailuresKeepTheOlderFile) {
   struct Case {
     std::string name;
@@ -149,11 +163,14 @@ TEST_F(ScanEngine, RewriteFailuresLeaveTheDirectoryFile) {
     std::string event;
   };
   const std::string too_long = "MYCD.BBS\r\n" + std::string(240, 'L') + "  1\r\n";
+  std::string too_many = "MYCD.BBS\r\n";
+  for (int n = 1; n <= last_dir_number + 1; ++n) too_many += "D  " + std::to_string(n) + "\r\n";
   const std::vector<Case> cases = {
       {"no alternate path", true, "MYCD.BBS\r\n", "", "failed 0  0"},
       {"no directory file", false, "", "X", "failed 1 .\\MYCD.DAT 0"},
       {"empty directory file", true, "", "X", "failed 4 .\\MYCD.DAT 0"},
       {"line that would grow too long", true, too_long, "X", "failed 5 .\\MYCD.DAT 2"},
+      {"more lines than the counter holds", true, too_many, "X", "failed 8 .\\MYCD.DAT 32769"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -167,6 +184,16 @@ TEST_F(ScanEngine, RewriteFailuresLeaveTheDirectoryFile) {
     EXPECT_EQ(dat(), c.dat);
     EXPECT_FALSE(home.exists("MYCD.TMP"));
   }
+}
+
+// As many lines as the counter holds still take their names.
+TEST_F(ScanEngine, RewriteNamesUpToTheCountersLastNumber) {
+  std::string dat_text = "MYCD.BBS\r\n";
+  for (int n = 1; n <= last_dir_number; ++n) dat_text += "D  " + std::to_string(n) + "\r\n";
+  home.write("MYCD.DAT", dat_text);
+  RecordingRewrite report;
+  EXPECT_EQ(rewrite_alternate(rewrite_job("MYCD", "X"), report).end, JobEnd::finished);
+  EXPECT_TRUE(dat().ends_with("\r\nD  32767  X\\xxx32767.yyy\r\n")) << dat().substr(dat().size() - 60);
 }
 
 // Names in a folder, sorted.

@@ -56,6 +56,9 @@ void ScreenRewriteReport::failed(const RewriteFailure& failure) {
     case Kind::line_too_long:
       show_error(" ERROR line " + std::to_string(failure.line) + " would grow too long, file unchanged ");
       return;
+    case Kind::too_many_lines:
+      show_error(" ERROR line " + std::to_string(failure.line) + " passes 32767 directories, file unchanged ");
+      return;
     case Kind::not_written:
       show_error(" ERROR could not write file " + failure.path + " ");
       return;

@@ -24,6 +24,8 @@ std::string rewrite_message(const RewriteFailure& f) {
     case RewriteFailure::Kind::not_created: return "could not create file " + path;
     case RewriteFailure::Kind::not_read: return "could not read file " + path;
     case RewriteFailure::Kind::empty: return "directory file " + path + " is empty";
+    case RewriteFailure::Kind::too_many_lines:
+      return "line " + std::to_string(f.line) + " passes 32767 directories, file unchanged";
     case RewriteFailure::Kind::line_too_long:
       return "line " + std::to_string(f.line) + " would grow too long, file unchanged";
     case RewriteFailure::Kind::not_written: return "could not write file " + path;
