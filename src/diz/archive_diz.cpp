@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "diz/archive_source.h"
+#include "text/text.h"
 
 namespace vlm::diz {
 
@@ -19,9 +20,7 @@ DizRead just(DizOutcome outcome) { return {ArchiveKind::none, outcome, {}}; }
 bool same_folded(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != b[i]) return false;
+    if (ascii_upper(a[i]) != b[i]) return false;
   }
   return true;
 }

@@ -11,6 +11,7 @@
 #include "dos/internal/host_names.h"
 #include "dos/names.h"
 #include "dos/search.h"
+#include "text/text.h"
 
 namespace vlm::dos {
 
@@ -20,9 +21,7 @@ bool walk_name(std::string_view host_name, std::string& dos_name) {
   // Hidden names are not asked for, and "*." takes no name with a point.
   if (host_name.empty() || host_name.size() > 8 || host_name.find('.') != std::string_view::npos) return false;
   dos_name.assign(host_name);
-  for (char& c : dos_name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  upper_case(dos_name);
   return valid_dos_name(dos_name);
 }
 
@@ -119,8 +118,7 @@ bool openable_name(std::string_view name) {
   if (name.empty() || name.size() > 12) return false;
   char upper[12];
   for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    upper[i] = ascii_upper(name[i]);
   }
   return valid_dos_name(std::string_view(upper, name.size()));
 }

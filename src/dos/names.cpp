@@ -2,6 +2,8 @@
 // form, and how a search pattern matches them.
 #include "dos/names.h"
 
+#include "text/text.h"
+
 namespace vlm::dos {
 
 namespace {
@@ -53,9 +55,7 @@ FcbName fcb_form(std::string_view s) {
         for (std::size_t j = i; j < width; ++j) out[from + j] = '?';
         return;
       }
-      char c = part[i];
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      out[from + i] = c;
+      out[from + i] = ascii_upper(part[i]);
     }
   };
   fill(s.substr(0, point), 0, 8);

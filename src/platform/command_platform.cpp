@@ -22,19 +22,6 @@ struct sigaction g_previous_pipe {};
 
 void on_termination(int sig) { g_signal = sig; }
 
-// 0, or the errno of the write that failed (EIO for one that wrote nothing).
-int write_all(int fd, std::string_view text) {
-  std::size_t off = 0;
-  while (off < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + off, text.size() - off);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno != 0 ? errno : EIO;
-    if (n == 0) return EIO;
-    off += static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
 // A standard descriptor the caller closed would be taken by the next file
 // opened, and progress or the summary would land in a working file. Each
 // closed one is held by /dev/null, opened for reading only: a write to it
@@ -98,7 +85,7 @@ std::optional<std::string> CommandPlatform::get_env(const std::string& name) { r
 std::string CommandPlatform::current_directory() { return host::current_directory(); }
 
 bool CommandPlatform::write_out(std::string_view text) {
-  if (const int error = write_all(STDOUT_FILENO, text); error != 0 && stdout_errno_ == 0) stdout_errno_ = error;
+  if (const int error = host::write_all(STDOUT_FILENO, text); error != 0 && stdout_errno_ == 0) stdout_errno_ = error;
   return stdout_errno_ == 0;
 }
 
@@ -118,7 +105,7 @@ void CommandPlatform::write_stdout(const std::string& text) {
   write_err(lines);
 }
 
-bool CommandPlatform::write_err(std::string_view text) { return write_all(STDERR_FILENO, text) == 0; }
+bool CommandPlatform::write_err(std::string_view text) { return host::write_all(STDERR_FILENO, text) == 0; }
 
 bool CommandPlatform::stderr_is_terminal() const { return ::isatty(STDERR_FILENO) == 1; }
 

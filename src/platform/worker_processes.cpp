@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/host_services.h"
+
 namespace vlm {
 
 namespace {
@@ -19,19 +21,6 @@ namespace {
 // its bytes.
 constexpr std::size_t length_bytes = 4;
 constexpr int poll_ms = 200;
-
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 struct Child {
   std::size_t task = 0;
@@ -100,7 +89,7 @@ bool ParentChannel::send(std::string_view message) {
   const auto size = static_cast<std::uint32_t>(message.size());
   for (std::size_t i = 0; i < length_bytes; ++i) framed[i] = static_cast<char>((size >> (8 * i)) & 0xFF);
   framed += message;
-  return write_all(fd_, framed.data(), framed.size());
+  return host::write_all(fd_, framed) == 0;
 }
 
 void run_workers(std::size_t count, std::size_t width,

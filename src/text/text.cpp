@@ -4,7 +4,7 @@ namespace vlm {
 
 void upper_case(std::string& text) {
   for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    c = ascii_upper(c);
   }
 }
 

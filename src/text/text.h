@@ -5,6 +5,10 @@
 
 namespace vlm {
 
+// The letters a to z upper-cased; every other byte as it is (DOS names,
+// settings and arguments are ASCII-folded alike).
+constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 // Upper-cases the letters a to z only.
 void upper_case(std::string& text);
 // A copy of `text`, upper-cased as upper_case does.

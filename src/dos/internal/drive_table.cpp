@@ -2,17 +2,18 @@
 
 #include <sys/stat.h>
 
+#include "dos/image/image_drive.h"
 #include "dos/internal/folder_drive.h"
 #include "dos/internal/host_names.h"
-#include "dos/image/image_drive.h"
 #include "dos/internal/state.h"
+#include "text/text.h"
 
 namespace vlm::dos::detail {
 namespace {
 
 // 0..25 for a letter of either case, -1 for anything else.
 int letter_index(char letter) {
-  const char upper = letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
+  const char upper = ascii_upper(letter);
   return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
 }
 

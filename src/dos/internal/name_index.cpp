@@ -2,19 +2,14 @@
 
 #include "dos/internal/host_names.h"
 #include "dos/internal/listing_cache.h"
+#include "text/text.h"
 
 namespace vlm::dos::detail {
-
-namespace {
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
 
 std::uint32_t NameIndex::hash_folded(std::string_view name) {
   std::uint32_t h = 2166136261u;
   for (char c : name) {
-    h ^= static_cast<unsigned char>(upper(c));
+    h ^= static_cast<unsigned char>(ascii_upper(c));
     h *= 16777619u;
   }
   return h;

@@ -68,15 +68,7 @@ void wake() {
 
 void restore_terminal_raw() {
   if (!g_terminal_active) return;
-  std::size_t off = 0;
-  while (off < g_reset_len) {
-    ssize_t n = ::write(STDOUT_FILENO, g_reset.data() + off, g_reset_len - off);
-    if (n <= 0) {
-      if (n < 0 && errno == EINTR) continue;
-      break;
-    }
-    off += static_cast<std::size_t>(n);
-  }
+  host::write_all(STDOUT_FILENO, std::string_view(g_reset.data(), g_reset_len));
   if (g_have_shell_termios) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &g_shell_termios);
 }
 
@@ -651,13 +643,7 @@ std::string TerminalPlatform::current_directory() { return host::current_directo
 
 void TerminalPlatform::write_stdout(const std::string& text) {
   restore_mode();
-  std::size_t off = 0;
-  while (off < text.size()) {
-    ssize_t n = ::write(STDOUT_FILENO, text.data() + off, text.size() - off);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    off += static_cast<std::size_t>(n);
-  }
+  host::write_all(STDOUT_FILENO, text);
 }
 
 }  // namespace vlm
