@@ -9,6 +9,8 @@
 
 #include "convert/conversion_log.h"
 #include "convert/conversion_outputs.h"
+#include "convert/description_entries.h"
+#include "convert/dialect_decision.h"
 #include "convert/entry_line.h"
 #include "convert/script_format.h"
 #include "dos/append_journal.h"
@@ -90,9 +92,39 @@ class Run {
   // The run was left by an exception (a termination signal): nothing of it
   // stays appended, and the log says so.
   void unwind();
+  // A directory whose description file is held until its options are
+  // decided.
+  struct BufferedDirectory {
+    bool described = false;  // its description file opened
+    dos::Failure open_failure;  // why not
+    std::string descr_path, tag, dir_path, number;
+    DescriptionEntries entries;
+    bool read_failed = false;
+    std::optional<DialectChoice> choice;  // nothing: the disc's majority
+  };
+
   void convert_directory(const DirLine& line);
   void convert_entries(dos::File& descr, dos::Directory& dir, const std::string& dir_path,
                        const std::string& number);
+  // Whether a description file's options are settled only once it is read
+  // whole (decided from its lines, or continuations joined).
+  bool buffered_per_file() const {
+    return job_.auto_length_column || job_.auto_date_stamps || job_.join_continuations;
+  }
+  void buffer_directory(dos::File& descr, dos::Directory& dir, BufferedDirectory& held);
+  // The options for a file whose own lines decided `choice`, or nothing.
+  std::optional<DialectChoice> file_choice(const DescriptionEntries& entries) const;
+  void write_buffered(const BufferedDirectory& held);
+  // Writes the directories held for the disc's majority, in their order.
+  void write_waiting();
+  void skip_directory(const std::string& descr_path, const dos::Failure& failure);
+  // The directory's header in the script file and the log.
+  void begin_directory(const std::string& tag, const std::string& dir_path);
+  void skip_entry(std::string_view file_name, const dos::Failure& failure);
+  void write_entry(std::string_view file_name, std::int64_t length, std::string_view description,
+                   const std::string& number);
+  // The length of a file an entry names, on the CD: nothing when it is not there.
+  dos::Result<std::int64_t> true_length(dos::Directory& dir, const std::string& dir_path, std::string_view name);
   // The description file of a directory held open (the plain name of the
   // settings in it), else by its path.
   dos::File open_description(dos::Directory& dir, const std::string& descr_path);
@@ -115,6 +147,14 @@ class Run {
   } buffers_;
   // The directories of the lines, held open along the line converted last.
   dos::HeldDirectories held_{job_.cdrom_drive};
+  BufferedDirectory current_;
+  // From the first description file that could not decide for itself on,
+  // every directory waits for the end of the disc, so the script file keeps
+  // the directory file's order.
+  std::vector<BufferedDirectory> waiting_;
+  DiscDialects disc_;
+  OptionTally tally_;
+  std::string joined_;  // a description with its continuations
 };
 
 void Run::write_log_tail() {
@@ -253,7 +293,13 @@ JobOutcome Run::run() {
   while (!outputs_.stop && next_dir_line(dir_file_, alternate_, buffer, dir_line, &report_)) {
     convert_directory(dir_line);
   }
+  write_waiting();
   if (dir_file_.failed()) read_failed(dir_file_path_);
+  if (job_.auto_length_column || job_.auto_date_stamps) {
+    tally_.length_decided = job_.auto_length_column;
+    tally_.dates_decided = job_.auto_date_stamps;
+    report_.options_decided(tally_);
+  }
   return end_run();
 }
 
@@ -268,22 +314,120 @@ void Run::convert_directory(const DirLine& line) {
   dos::Directory& dir = held != nullptr ? *held : none;
   dos::File descr = open_description(dir, descr_path);
   if (!descr) {
-    skipped_ = true;
-    report_.skipped(SkipReason::description_file_missing, descr_path, descr.open_failure());
-    log(" ERROR File " + descr_path + " doesn't exist skip directory \r\n");
+    if (waiting_.empty()) {
+      skip_directory(descr_path, descr.open_failure());
+    } else {
+      BufferedDirectory missing;
+      missing.descr_path = descr_path;
+      missing.open_failure = descr.open_failure();
+      waiting_.push_back(std::move(missing));
+    }
     return;
   }
 
   const std::string tag = directory_tag(line.number);
-  report_.directory(tag, dir_path);
+  if (buffered_per_file()) {
+    current_.described = true;
+    current_.descr_path = descr_path;
+    current_.tag = tag;
+    current_.dir_path = dir_path;
+    current_.number = line.number;
+    buffer_directory(descr, dir, current_);
+    if (current_.choice && waiting_.empty()) {
+      write_buffered(current_);
+    } else {
+      waiting_.push_back(std::move(current_));
+      current_ = BufferedDirectory();
+    }
+    return;
+  }
 
+  begin_directory(tag, dir_path);
+  if (outputs_.stop) return;
+  convert_entries(descr, dir, dir_path, line.number);
+  if (descr.failed()) read_failed(descr_path);
+}
+
+void Run::skip_directory(const std::string& descr_path, const dos::Failure& failure) {
+  skipped_ = true;
+  report_.skipped(SkipReason::description_file_missing, descr_path, failure);
+  log(" ERROR File " + descr_path + " doesn't exist skip directory \r\n");
+}
+
+void Run::begin_directory(const std::string& tag, const std::string& dir_path) {
+  report_.directory(tag, dir_path);
   const std::string header = directory_header(tag, dir_path);
   put(outputs_.script, header);
   if (outputs_.stop) return;
   log(header);
+}
 
-  convert_entries(descr, dir, dir_path, line.number);
-  if (descr.failed()) read_failed(descr_path);
+void Run::buffer_directory(dos::File& descr, dos::Directory& dir, BufferedDirectory& held) {
+  held.entries.clear(job_.auto_length_column || job_.auto_date_stamps);
+  std::string& piece = buffers_.piece;
+  while (descr.read_line(piece, descr_piece_limit)) {
+    platform().poll();
+    report_.tick();
+    held.entries.add(piece, job_.join_continuations,
+                     [&](std::string_view name) { return true_length(dir, held.dir_path, name); });
+  }
+  held.read_failed = descr.failed();
+  held.choice = file_choice(held.entries);
+  if (held.choice && (job_.auto_length_column || job_.auto_date_stamps)) disc_.decided(*held.choice);
+}
+
+std::optional<DialectChoice> Run::file_choice(const DescriptionEntries& entries) const {
+  const DialectChoice fixed{job_.filelength_mode != 0, job_.date_stamps_mode != 0};
+  if (!job_.auto_length_column && !job_.auto_date_stamps) return fixed;
+  std::optional<DialectChoice> choice =
+      entries.votes().choice(job_.auto_length_column ? std::nullopt : std::optional<bool>(fixed.length_column));
+  if (choice && !job_.auto_date_stamps) choice->strip_dates = fixed.strip_dates;
+  return choice;
+}
+
+void Run::write_waiting() {
+  DialectChoice majority = disc_.majority();
+  if (!job_.auto_length_column) majority.length_column = job_.filelength_mode != 0;
+  if (!job_.auto_date_stamps) majority.strip_dates = job_.date_stamps_mode != 0;
+  for (BufferedDirectory& held : waiting_) {
+    if (outputs_.stop) break;
+    if (!held.described) {
+      skip_directory(held.descr_path, held.open_failure);
+      continue;
+    }
+    if (!held.choice) held.choice = majority;
+    write_buffered(held);
+  }
+  waiting_.clear();
+}
+
+void Run::write_buffered(const BufferedDirectory& held) {
+  const DialectChoice choice = held.choice.value_or(DialectChoice{});
+  ++tally_.files;
+  if (choice.length_column) ++tally_.length_column;
+  if (choice.strip_dates) ++tally_.strip_dates;
+  begin_directory(held.tag, held.dir_path);
+  if (outputs_.stop) return;
+  const DescriptionEntries& entries = held.entries;
+  for (const DescriptionEntries::Entry& e : entries.entries()) {
+    // The file was read whole before; a signal is still taken at once.
+    platform().poll();
+    const std::optional<EntryView> entry =
+        split_entry_view(entries.piece(e), choice.strip_dates ? 1 : 0, choice.length_column ? 1 : 0);
+    if (!entry) continue;
+    if (e.length < 0) {
+      skip_entry(entry->file_name, e.failure);
+      continue;
+    }
+    std::string_view description = entry->description;
+    if (const std::string_view joined = entries.joined(e); !joined.empty()) {
+      join_description(joined_, description, joined, entry->file_name.size());
+      description = joined_;
+    }
+    write_entry(entry->file_name, e.length, description, held.number);
+    if (outputs_.stop) return;
+  }
+  if (held.read_failed) read_failed(held.descr_path);
 }
 
 dos::File Run::open_description(dos::Directory& dir, const std::string& descr_path) {
@@ -299,44 +443,53 @@ void Run::convert_entries(dos::File& descr, dos::Directory& dir, const std::stri
   // views into the piece, and every text is built in place.
   std::string& piece = buffers_.piece;
   std::string& clip_buffer = buffers_.clipped;
-  std::string& data_path = buffers_.data_path;
-  std::string& entry_line = buffers_.entry_line;
-  std::string& list_line = buffers_.list_line;
   while (!outputs_.stop && descr.read_line(piece, descr_piece_limit)) {
     platform().poll();
     report_.tick();
     const std::string_view clipped = clip_piece(piece, clip_buffer);
     const std::optional<EntryView> entry = split_entry_view(clipped, job_.date_stamps_mode, job_.filelength_mode);
     if (!entry) continue;
-
-    dos::Result<std::int64_t> length = dos::Failure{};
-    if (!is_plain_file_name(entry->file_name) || !cdrom_on_drive_) {
-      // Only a file of the directory itself, on a drive, is looked for.
-    } else if (dir) {
-      length = dir.file_length(entry->file_name);
-    } else {
-      join_dos_path(data_path, dir_path, entry->file_name);
-      length = dos::regular_file_length(data_path);
-    }
+    const dos::Result<std::int64_t> length = true_length(dir, dir_path, entry->file_name);
     if (!length) {
-      skipped_ = true;
-      const std::string name(entry->file_name);
-      report_.skipped(SkipReason::data_file_missing, name, length.failure());
-      log(missing_file_message(name) + "\r\n");
+      skip_entry(entry->file_name, length.failure());
       continue;
     }
-
-    std::array<char, 24> digits{};
-    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), *length);
-    const std::string_view length_text(digits.data(), static_cast<std::size_t>(written.ptr - digits.data()));
-    format_entry_line(entry_line, entry->file_name, length_text, entry->description);
-    report_.entry(entry_line);
-    entry_line += "\r\n";
-    put(outputs_.script, entry_line);
-    if (outputs_.stop) return;
-    format_list_line(list_line, number, entry->file_name, length_text, entry->description);
-    put(outputs_.list, list_line);
+    write_entry(entry->file_name, *length, entry->description, number);
   }
+}
+
+dos::Result<std::int64_t> Run::true_length(dos::Directory& dir, const std::string& dir_path,
+                                           std::string_view name) {
+  // Only a file of the directory itself, on a drive, is looked for.
+  if (!is_plain_file_name(name) || !cdrom_on_drive_) return dos::Failure{};
+  if (dir) return dir.file_length(name);
+  join_dos_path(buffers_.data_path, dir_path, name);
+  return dos::regular_file_length(buffers_.data_path);
+}
+
+void Run::skip_entry(std::string_view file_name, const dos::Failure& failure) {
+  skipped_ = true;
+  const std::string name(file_name);
+  report_.skipped(can_name_a_file(name) ? SkipReason::data_file_missing : SkipReason::not_a_file_name, name,
+                  failure);
+  // The log says it as of any file that is not there.
+  log(missing_file_message(name) + "\r\n");
+}
+
+void Run::write_entry(std::string_view file_name, std::int64_t length, std::string_view description,
+                      const std::string& number) {
+  std::string& entry_line = buffers_.entry_line;
+  std::string& list_line = buffers_.list_line;
+  std::array<char, 24> digits{};
+  const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), length);
+  const std::string_view length_text(digits.data(), static_cast<std::size_t>(written.ptr - digits.data()));
+  format_entry_line(entry_line, file_name, length_text, description);
+  report_.entry(entry_line);
+  entry_line += "\r\n";
+  put(outputs_.script, entry_line);
+  if (outputs_.stop) return;
+  format_list_line(list_line, number, file_name, length_text, description);
+  put(outputs_.list, list_line);
 }
 
 JobOutcome Run::end_without_conversion(const std::string& path, std::string_view what) {

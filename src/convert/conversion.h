@@ -17,6 +17,12 @@ struct ConversionJob {
   std::string cd;
   int date_stamps_mode = 0;  // 1: a leading date stamp is cut from each description
   int filelength_mode = 1;   // 1: a length field follows the file name and is skipped
+  // Decided for each description file from its own lines instead (the mode
+  // above is then not used).
+  bool auto_length_column = false;
+  bool auto_date_stamps = false;
+  // A line that begins with a blank or a tab continues the entry above it.
+  bool join_continuations = false;
   std::string home_dir;      // where <cd>.DAT lies
   std::string cdrom_drive;
   std::string script_dir;    // script file and <cd>.ALL

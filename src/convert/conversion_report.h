@@ -1,6 +1,7 @@
 #pragma once
 // What the conversion run tells whoever shows it. The run calls nothing else
 // but the file layer; the converter screen is one implementation.
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,18 @@ enum class OpenAnswer {
 enum class SkipReason {
   description_file_missing,  // a directory whose description file does not open
   data_file_missing,         // an entry whose file is not on the CD
+  not_a_file_name,           // an entry whose name no DOS file can have
+};
+
+// How the options went in a run that decided any of them per description
+// file: of the `files` converted, how many had a length column skipped and
+// how many had their date stamps cut.
+struct OptionTally {
+  bool length_decided = false;  // per file; else as the job fixed it for all
+  bool dates_decided = false;
+  std::size_t files = 0;
+  std::size_t length_column = 0;
+  std::size_t strip_dates = 0;
 };
 
 // The first failure of a run, which it ends with instead of success: `what`
@@ -68,6 +81,9 @@ class ConversionReport {
   // name of an entry, and why it could not be used (missing, or there but
   // unreadable).
   virtual void skipped(SkipReason /*why*/, const std::string& /*what*/, const dos::Failure& /*failure*/) {}
+  // Once, before finished(), in a run that decided an option per
+  // description file.
+  virtual void options_decided(const OptionTally&) {}
   // The end of a run that was not aborted, with its first failure if any.
   virtual void finished(const std::optional<RunFailure>& /*failure*/) {}
   // Files an earlier run left when it was killed were put back; one line
@@ -92,6 +108,7 @@ class ForwardingConversionReport : public ConversionReport {
   void skipped(SkipReason why, const std::string& what, const dos::Failure& failure) override {
     inner_.skipped(why, what, failure);
   }
+  void options_decided(const OptionTally& tally) override { inner_.options_decided(tally); }
   void finished(const std::optional<RunFailure>& failure) override { inner_.finished(failure); }
   void repaired(const std::string& line) override { inner_.repaired(line); }
 

@@ -1,12 +1,12 @@
 #include "convert/dialect_decision.h"
 
 #include <algorithm>
+#include <array>
 
 #include "convert/conversion.h"
 #include "convert/entry_line.h"
 #include "dos/names.h"
 #include "scan/directory_file.h"
-#include "text/text.h"
 
 namespace vlm {
 
@@ -88,6 +88,16 @@ bool more_than_half(std::size_t hits, std::size_t of) { return hits * 2 > of; }
 
 }  // namespace
 
+bool can_name_a_file(std::string_view name) {
+  std::array<char, file_name_max> upper{};
+  if (name.size() > upper.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return dos::valid_dos_name(std::string_view(upper.data(), name.size()));
+}
+
 bool states_length(std::string_view token, std::int64_t length) {
   if (length < 0) return false;
   if (const std::optional<std::int64_t> exact = digits_value(token)) return *exact == length;
@@ -112,7 +122,7 @@ std::optional<std::string_view> judged_file_name(std::string_view piece) {
   // A name glued to its length carries no column to judge.
   const std::size_t token_end = piece.find(' ');
   if (cut_line_end(piece.substr(0, token_end)).size() > file_name_max) return std::nullopt;
-  if (!dos::valid_dos_name(upper_cased(entry->file_name))) return std::nullopt;
+  if (!can_name_a_file(entry->file_name)) return std::nullopt;
   return entry->file_name;
 }
 
@@ -127,10 +137,10 @@ void DialectVotes::add(std::string_view piece, std::optional<std::int64_t> true_
   if (without && is_date_stamp(without->description)) ++dated_without_length_;
 }
 
-std::optional<DialectChoice> DialectVotes::choice() const {
+std::optional<DialectChoice> DialectVotes::choice(std::optional<bool> length_column) const {
   if (judged_ < judged_lines_needed) return std::nullopt;
   DialectChoice choice;
-  choice.length_column = more_than_half(length_hits_, judged_);
+  choice.length_column = length_column.value_or(more_than_half(length_hits_, judged_));
   choice.strip_dates =
       more_than_half(choice.length_column ? dated_after_length_ : dated_without_length_, judged_);
   return choice;

@@ -23,6 +23,10 @@ bool states_length(std::string_view token, std::int64_t length);
 // "[0]", "[00]", "[17]": a download counter in the length column's place.
 bool is_download_counter(std::string_view token);
 
+// Whether a name as a description file writes it (any case) can be a DOS
+// file name: 8.3, characters DOS names hold, no device name.
+bool can_name_a_file(std::string_view name);
+
 // The file name an entry piece (as clip_piece leaves it) would be judged
 // by: nothing when the piece is no entry, its name is glued to what follows
 // or cannot be a DOS file name.
@@ -45,9 +49,10 @@ class DialectVotes {
   std::size_t judged() const { return judged_; }
   // Nothing when fewer than judged_lines_needed lines were judged. A length
   // column when more than half the lines carry the true length or a
-  // counter; then date stamps when more than half the descriptions, with
-  // that column skipped, begin with one.
-  std::optional<DialectChoice> choice() const;
+  // counter (or as `length_column` fixes it); then date stamps when more
+  // than half the descriptions, with that column skipped or not, begin with
+  // one.
+  std::optional<DialectChoice> choice(std::optional<bool> length_column = std::nullopt) const;
 
  private:
   std::size_t judged_ = 0;

@@ -50,7 +50,10 @@ class RecordingReport : public ConversionReport {
   }
   void entry(const std::string& line) override { events.push_back("entry " + line); }
   void skipped(SkipReason why, const std::string& what, const dos::Failure&) override {
-    events.push_back(std::string(why == SkipReason::data_file_missing ? "skip file " : "skip dir ") + what);
+    const char* kind = why == SkipReason::data_file_missing ? "skip file "
+                       : why == SkipReason::not_a_file_name ? "skip name "
+                                                            : "skip dir ";
+    events.push_back(kind + what);
   }
   void finished(const std::optional<RunFailure>& failure) override {
     events.push_back(failure ? "finished " + failure->what + " " + failure->path +
@@ -528,8 +531,9 @@ std::vector<std::string> without_frame(std::vector<std::string> events) {
 }
 
 // A data file whose name a DOS program could not open (a device name, a
-// name that is not 8.3) is missing, even where the host has such a file.
-TEST_F(ConversionEngine, DataFileNamesDosCannotOpenAreMissing) {
+// name that is not 8.3) is not there, even where the host has such a file:
+// reported as no file name, logged as any missing file.
+TEST_F(ConversionEngine, DataFileNamesDosCannotOpenAreNotFileNames) {
   Home home(false);
   home.tmp.write("drives/D/GAMES/FILES.BBS",
                  "CON  1  console\r\nNUL.ZIP  1  null\r\nABCDEFGHI.ZI  1  nine\r\n"
@@ -539,8 +543,9 @@ TEST_F(ConversionEngine, DataFileNamesDosCannotOpenAreMissing) {
   RecordingReport report;
   convert_cd(job(), report);
   EXPECT_EQ(without_frame(report.events),
-            (std::vector<std::string>{"directory (TR_CDDIR)  1 D:\\GAMES", "skip file CON", "skip file NUL.ZIP",
-                                      "skip file ABCDEFGHI.ZI", "skip file A.ZIPX", "entry GAME.ZIP  5  Great game"}));
+            (std::vector<std::string>{"directory (TR_CDDIR)  1 D:\\GAMES", "skip name CON", "skip name NUL.ZIP",
+                                      "skip name ABCDEFGHI.ZI", "skip name A.ZIPX", "entry GAME.ZIP  5  Great game"}));
+  EXPECT_NE(home.log().find(" ERROR File NUL.ZIP doesn't exist on CD, skip file \r\n"), std::string::npos);
 }
 
 // Links out of the drive lead nowhere: a data file, a directory of the

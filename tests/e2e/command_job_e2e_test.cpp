@@ -74,12 +74,14 @@ TEST(CommandJobEndToEnd, WritesTheSameBytesAsTheScreens) {
   TempDir command;
   write_fixture(command);
   const std::string home = command.path.string();
-  CommandRun job = velmora(command, {"job", "mycd"});
+  // The screens' options given for the whole run give the screens' bytes.
+  CommandRun job = velmora(command, {"job", "mycd", "--length-column", "yes", "--date-stamps", "keep"});
   EXPECT_EQ(job.status, 1) << job.err;  // MISSING.ZIP is skipped
   EXPECT_EQ(job.out, "MYCD\t3\t5\t1\t" + home + "/MYCD.BBS\tskipped\n");
   EXPECT_EQ(job.sanitizer_reports, "");
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"scan", "cd2"}, {"alternate", "cd2", "alt"}, {"convert", "cd2"}}) {
+       {std::vector<std::string>{"scan", "cd2"}, {"alternate", "cd2", "alt"},
+        {"convert", "cd2", "--length-column=yes", "--date-stamps=keep"}}) {
     CommandRun r = velmora(command, args);
     EXPECT_LE(r.status, 1) << args.front() << ": " << r.err;
     EXPECT_EQ(r.sanitizer_reports, "");
@@ -302,8 +304,8 @@ TEST(CommandJobEndToEnd, LetterAndOptionsReachTheFilesNotTheSettings) {
   // The disc is drive E: for this run; D: has no entry.
   std::filesystem::rename(home.path / "drives/D", home.path / "drives/E");
   const std::string settings = home.read("vlmdirs.ini");
-  CommandRun r = velmora(home, {"job", "mycd", "--letter", "e", "--date-stamps", "strip", "--script", "other.bbs",
-                                "--quiet"});
+  CommandRun r = velmora(home, {"job", "mycd", "--letter", "e", "--length-column", "yes", "--date-stamps", "strip",
+                                "--script", "other.bbs", "--quiet"});
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.err, "") << "quiet: no progress and no skipped files";
   EXPECT_EQ(home.read("MYCD.DAT").substr(0, 11), "OTHER.BBS\r\n");
@@ -368,7 +370,8 @@ TEST(CommandJobEndToEnd, ImageDiscInEveryFormWritesTheBytesOfItsPrimaryViewAsAFo
   discs.write("mode2.cue", cue_sheet("mode2.bin", RawMode::mode2_form1));
 
   std::filesystem::remove_all(from_folder.path / "drives/D");
-  const CommandRun folder = velmora(from_folder, {"job", "mycd", "--disc", view.string(), "--quiet"});
+  const CommandRun folder = velmora(from_folder, {"job", "mycd", "--disc", view.string(), "--length-column", "yes",
+                                                  "--date-stamps", "keep", "--quiet"});
   EXPECT_EQ(folder.status, 1) << folder.err;  // MISSING.ZIP is skipped
   EXPECT_NE(from_folder.read("MYCD.BBS").find("PACMAN.ZIP  3  Maze game\r\n"), std::string::npos);
   for (const char* form : {"disc.iso", "mode1.cue", "mode2.cue", "mode1.bin", "mode2.bin", "lone/disc.bin"}) {
@@ -376,7 +379,8 @@ TEST(CommandJobEndToEnd, ImageDiscInEveryFormWritesTheBytesOfItsPrimaryViewAsAFo
     TempDir home;
     write_fixture(home);
     std::filesystem::remove_all(home.path / "drives/D");
-    const CommandRun run = velmora(home, {"job", "mycd", "--disc", (discs.path / form).string(), "--quiet"});
+    const CommandRun run = velmora(home, {"job", "mycd", "--disc", (discs.path / form).string(), "--length-column",
+                                          "yes", "--date-stamps", "keep", "--quiet"});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.sanitizer_reports, "");
     EXPECT_EQ(run.out, "MYCD\t3\t5\t1\t" + home.path.string() + "/MYCD.BBS\tskipped\n");
@@ -402,7 +406,8 @@ TEST(CommandJobEndToEnd, CueSheetThroughTheScreensWritesTheBytesOfItsPrimaryView
   ASSERT_TRUE(write_raw_sectors(iso, discs.path / "mode2.bin", RawMode::mode2_form1));
   discs.write("mode2.cue", cue_sheet("mode2.bin", RawMode::mode2_form1));
   std::filesystem::remove_all(from_folder.path / "drives/D");
-  const CommandRun folder = velmora(from_folder, {"job", "mycd", "--disc", view.string(), "--quiet"});
+  const CommandRun folder = velmora(from_folder, {"job", "mycd", "--disc", view.string(), "--length-column", "yes",
+                                                  "--date-stamps", "keep", "--quiet"});
   EXPECT_EQ(folder.status, 1) << folder.err;
 
   TempDir screens;
@@ -580,6 +585,37 @@ TEST(CommandJobEndToEnd, ProgressIsPlainLinesWithoutATerminal) {
   EXPECT_TRUE(r.err.ends_with("MYCD convert: 3/3 directories, 5 entries, 1 skipped\n")) << r.err;
 }
 
+// A disc whose lists are DESCRIPT.ION files in two dialects, with text on
+// continuation lines: the options decided per file, said on standard error
+// and nowhere else, and the continuations joined when asked.
+TEST(CommandJobEndToEnd, OptionsDecidedPerFileContinuationsAndAnotherListName) {
+  TempDir home;
+  write_fixture(home);
+  home.write("drives/D/SIZES/DESCRIPT.ION",
+             "A.ZIP  3,712  Alpha\r\n    | with more\r\nB.ZIP  27K  Beta\r\nC.ZIP  12  Gamma\r\n");
+  home.write("drives/D/SIZES/A.ZIP", std::string(3712, 'a'));
+  home.write("drives/D/SIZES/B.ZIP", std::string(27748, 'b'));
+  home.write("drives/D/SIZES/C.ZIP", std::string(12, 'c'));
+  home.write("drives/D/PLAIN/DESCRIPT.ION", "d.zip  12-31-95 Delta\ne.zip  01-01-96 Epsilon\nf.zip  01-02-96 Zeta\n");
+  for (const char* name : {"d.zip", "e.zip", "f.zip"}) home.write(std::string("drives/D/PLAIN/") + name, "x");
+  CommandRun r = velmora(home, {"job", "mycd", "--descr-name", "descript.ion", "--continuations", "join"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  // The fixture's FILES.BBS files are not looked at: two directories.
+  EXPECT_EQ(r.out, "MYCD\t2\t6\t0\t" + home.path.string() + "/MYCD.BBS\tok\n");
+  EXPECT_NE(r.err.find("velmora: MYCD: auto: length column in 1 of 2, date stamps cut in 1 of 2 description files\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(home.read("MYCD.BBS"),
+            "(TR_CDDIR)  1  D:\\PLAIN\r\nd.zip  1  Delta\r\ne.zip  1  Epsilon\r\nf.zip  1  Zeta\r\n"
+            "(TR_CDDIR)  2  D:\\SIZES\r\nA.ZIP  3712  Alpha with more\r\nB.ZIP  27748  Beta\r\nC.ZIP  12  Gamma\r\n");
+  EXPECT_EQ(home.read("MYCD.LOG").find("auto"), std::string::npos);
+  // Quiet: nothing said.
+  CommandRun quiet = velmora(home, {"convert", "mycd", "--descr-name", "descript.ion", "--quiet"});
+  EXPECT_EQ(quiet.err, "");
+  // A name that is no 8.3 name is a usage error.
+  EXPECT_EQ(velmora(home, {"scan", "mycd", "--descr-name", "description.txt"}).status, 64);
+}
+
 TEST(CommandJobEndToEnd, ControlBytesFromTheDiscReachNoTerminal) {
   // A name in a description file is the disc's text: an escape sequence in
   // it must not reach the terminal the notes are read on.
@@ -591,9 +627,12 @@ TEST(CommandJobEndToEnd, ControlBytesFromTheDiscReachNoTerminal) {
   for (const char c : r.err) {
     EXPECT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)) << r.err;
   }
-  EXPECT_NE(r.err.find("velmora: MYCD: file E?]0;X?.ZIP not in D:\\GAMES, skipped\n"), std::string::npos)
+  EXPECT_NE(r.err.find("velmora: MYCD: E?]0;X?.ZIP in D:\\GAMES is not a file name, line skipped\n"),
+            std::string::npos)
       << r.err;
-  EXPECT_NE(r.err.find("velmora: MYCD: file DEL??2J.ZIP not in D:\\GAMES, skipped\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("velmora: MYCD: DEL??2J.ZIP in D:\\GAMES is not a file name, line skipped\n"),
+            std::string::npos)
+      << r.err;
   // The log keeps the bytes as they were.
   EXPECT_NE(home.read("MYCD.LOG").find("File E\x1b]0;X\x07.ZIP doesn't"), std::string::npos);
 }

@@ -179,7 +179,8 @@ TEST_P(ConfinementRace, NothingFromOutsideReachesTheOutputs) {
     for (const auto& home : home_dirs) {
       for (const char* ext : {".DAT", ".BBS", ".ALL", ".LOG"}) fs::remove(home->path / (std::string("MYCD") + ext));
       env["VELMORA"] = home->path.string();
-      running.push_back(std::make_unique<CommandProcess>(std::vector<std::string>{"job", "mycd"}, env, home->path));
+      const std::vector<std::string> args = {"job", "mycd", "--length-column", "yes"};
+      running.push_back(std::make_unique<CommandProcess>(args, env, home->path));
     }
     for (std::size_t h = 0; h < running.size(); ++h) {
       const CommandRun r = running[h]->wait();

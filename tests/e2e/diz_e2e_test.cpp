@@ -65,7 +65,8 @@ class DizEndToEnd : public ::testing::Test {
 };
 
 TEST_F(DizEndToEnd, ListsKeepTheirLinesAndUnlistedArchivesGetTheirDiz) {
-  const CommandRun r = velmora({"job", "MYCD", "--disc", (tmp.path / "disc").string(), "--diz"});
+  const CommandRun r = velmora({"job", "MYCD", "--disc", (tmp.path / "disc").string(), "--diz", "--length-column",
+                                "yes"});
   EXPECT_EQ(r.status, 1) << r.err;  // MISSING.ZIP is not on the disc
   EXPECT_EQ(r.sanitizer_reports, "");
   EXPECT_NE(r.err.find("NO DIZ damaged D:\\GAMES\\BAD.ZIP\n"), std::string::npos) << r.err;
@@ -99,7 +100,8 @@ TEST_F(DizEndToEnd, ListsKeepTheirLinesAndUnlistedArchivesGetTheirDiz) {
   // A second run starts from a fresh scan: the directory file is in the
   // alternate form once, and the description files are written anew.
   tmp.write(fs::relative(home / "DIZ/MYCD/xxx9.yyy", tmp.path).string(), "left by an earlier run");
-  const CommandRun again = velmora({"job", "MYCD", "--disc", (tmp.path / "disc").string(), "--diz"});
+  const CommandRun again = velmora({"job", "MYCD", "--disc", (tmp.path / "disc").string(), "--diz", "--length-column",
+                                    "yes"});
   EXPECT_EQ(again.status, 1) << again.err;
   EXPECT_EQ(in_home("MYCD.DAT").find("AP  AP"), std::string::npos);
   EXPECT_EQ(in_home("MYCD.DAT").substr(0, 14), "MYCD.BBS  AP\r\n");
@@ -107,14 +109,16 @@ TEST_F(DizEndToEnd, ListsKeepTheirLinesAndUnlistedArchivesGetTheirDiz) {
 }
 
 TEST_F(DizEndToEnd, TheDiscAsAnImageGivesTheSameScriptFile) {
-  const CommandRun folder = velmora({"job", "MYCD", "--disc", (tmp.path / "disc").string(), "--diz"});
+  const CommandRun folder = velmora({"job", "MYCD", "--disc", (tmp.path / "disc").string(), "--diz", "--length-column",
+                                     "yes"});
   EXPECT_EQ(folder.status, 1) << folder.err;
   const std::string from_folder = in_home("MYCD.BBS");
   ASSERT_NE(from_folder.find("PAC.ZIP"), std::string::npos);
 
   ASSERT_TRUE(make_iso(tmp.path / "disc", tmp.path / "disc.iso", IsoFlavour::plain));
   fs::remove(home / "MYCD.BBS");
-  const CommandRun image = velmora({"job", "MYCD", "--disc", (tmp.path / "disc.iso").string(), "--diz"});
+  const CommandRun image = velmora({"job", "MYCD", "--disc", (tmp.path / "disc.iso").string(), "--diz", "--length-column",
+                                    "yes"});
   EXPECT_EQ(image.status, 1) << image.err;
   EXPECT_EQ(image.sanitizer_reports, "");
   EXPECT_EQ(in_home("MYCD.BBS"), from_folder);

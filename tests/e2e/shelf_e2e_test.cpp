@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -50,32 +51,69 @@ CommandRun velmora(const TempDir& home, const std::vector<std::string>& args) {
   return run_velmora(args, {{"VELMORA", home.path.string()}}, home.path);
 }
 
-// Entry lines of each combination of the two options, and a missing file.
-const std::map<std::string, std::string> description_files = {
-    {"length_keep", "GAME.ZIP  12345  Great game\r\nCHESS.ZIP  4,096  Chess\r\nGONE.ZIP  10  Not here\r\n"},
-    {"length_strip", "TOOL.ARJ  340K  03-07-95 A tool\r\nEDIT.ZIP  12  1995/03/07 An editor\r\n"},
-    {"plain_strip", "TEXT.TXT  12/31/95 Some text\r\nMORE.TXT  01-02-96 More text\r\n"},
-    {"plain_keep", "DOC.TXT  A document, version 2\r\nREAD.ME  Read this first\r\n"},
-    // Three lines with a length and two without: length on; with the length
-    // cut, three of five start with a stamp.
-    {"mixed", "A.ZIP  100  01-02-95 First\r\nB.ZIP  200  01-02-95 Second\r\nC.ZIP  300  01-02-95 Third\r\n"
-              "D.ZIP  01-02-95  Fourth\r\nE.ZIP  01-02-95  Fifth\r\n"},
+// Description files of two directories, for each combination of the two
+// options (judged in each file by the true lengths of its files), a missing
+// file, and a disc whose two directories need different choices.
+using TwoFiles = std::pair<std::string, std::string>;
+const std::map<std::string, TwoFiles> description_files = {
+    {"length_keep",
+     {"GAME.ZIP  12345  Great game\r\nCHESS.ZIP  4,096  Chess\r\nDRAW.ZIP  2K  Drawing\r\n",
+      "GONE.ZIP  10  Not here\r\nCARD.ZIP  1,234  Cards\r\nDICE.ZIP  77  Dice\r\nMAZE.ZIP  3K  Maze\r\n"}},
+    {"length_strip",
+     {"TOOL.ARJ  340K  03-07-95 A tool\r\nEDIT.ZIP  12  1995/03/07 An editor\r\nVIEW.ZIP  1.5K  03-08-95 A viewer\r\n",
+      "FIND.ZIP  99  04-01-96 Finder\r\nSORT.ZIP  1,500  04-02-96 Sorter\r\nCOPY.ZIP  5K  04-03-96 Copier\r\n"}},
+    {"plain_strip",
+     {"TEXT.TXT  12/31/95 Some text\r\nMORE.TXT  01-02-96 More text\r\nLAST.TXT  01-03-96 Last text\r\n",
+      "NEWS.TXT  02/01/1996 10:30 News\r\nINFO.TXT  02-02-96 Info\r\nHELP.TXT  02-03-96 Help\r\n"}},
+    {"plain_keep",
+     {"DOC.TXT  A document, version 2\r\nREAD.ME  Read this first\r\nLIST.TXT  Lists of files\r\n",
+      "NOTE.TXT  Notes\r\nTIPS.TXT  Tips for sysops\r\nFAQ.TXT  Questions\r\n"}},
+    // One directory with a length column and stamps, one with neither.
+    {"mixed",
+     {"A.ZIP  100  01-02-95 First\r\nB.ZIP  200  01-02-95 Second\r\nC.ZIP  300  01-02-95 Third\r\n",
+      "D.ZIP  01-02-95 is a date too\r\nE.ZIP  Fifth\r\nF.ZIP  Sixth\r\nG.ZIP  Seventh\r\n"}},
 };
 
-// A disc tree with its description lines in one or two directories, the files
-// they name (but GONE.ZIP), and a directory without description file.
-void write_disc(const TempDir& root, const std::string& tree, const std::string& files_bbs) {
-  const std::size_t half = files_bbs.find('\n', files_bbs.size() / 2);
-  const std::string first = files_bbs.substr(0, half + 1);
-  const std::string second = half + 1 < files_bbs.size() ? files_bbs.substr(half + 1) : std::string();
-  root.write(tree + "/FILES/FILES.BBS", first);
-  if (!second.empty()) root.write(tree + "/FILES/MORE/FILES.BBS", second);
+// The size a line's second token states ("4,096", "3K", "1.5K"); nothing
+// for description text.
+std::optional<std::size_t> stated_size(const std::string& line) {
+  std::stringstream in(line);
+  std::string name, token;
+  in >> name >> token;
+  std::size_t unit = 1;
+  if (!token.empty() && token.back() == 'K') {
+    unit = 1024;
+    token.pop_back();
+  }
+  std::size_t tenths = 0;
+  bool decimal = false;
+  for (char c : token) {
+    if (c == ',') continue;
+    if (c == '.' && unit != 1) {
+      decimal = true;
+      continue;
+    }
+    if (c < '0' || c > '9') return std::nullopt;
+    tenths = tenths * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (token.empty()) return std::nullopt;
+  return decimal ? tenths * unit / 10 : tenths * unit;
+}
+
+// A disc tree with the two description files in two directories, the files
+// they name (but GONE.ZIP) of the lengths they state, and a directory
+// without description file.
+void write_disc(const TempDir& root, const std::string& tree, const TwoFiles& files_bbs) {
+  root.write(tree + "/FILES/FILES.BBS", files_bbs.first);
+  root.write(tree + "/FILES/MORE/FILES.BBS", files_bbs.second);
   root.write(tree + "/EMPTY/README.TXT", "nothing listed here");
-  for (const std::string& line : lines(files_bbs)) {
-    const std::string name = line.substr(0, line.find(' '));
-    if (name == "GONE.ZIP") continue;
-    const bool in_first = first.find(line) != std::string::npos;
-    root.write(tree + (in_first ? "/FILES/" : "/FILES/MORE/") + name, "data of " + name);
+  for (const auto& [dir, text] : {std::pair{"/FILES/", files_bbs.first}, std::pair{"/FILES/MORE/", files_bbs.second}}) {
+    for (const std::string& line : lines(text)) {
+      const std::string name = line.substr(0, line.find(' '));
+      if (name == "GONE.ZIP") continue;
+      const std::optional<std::size_t> size = stated_size(line);
+      root.write(tree + dir + name, size ? std::string(*size, 'x') : "data of " + name);
+    }
   }
 }
 
@@ -130,11 +168,15 @@ TEST_F(ShelfEndToEnd, EachDiscGetsTheFilesOfAJobOnItAloneWhateverTheNumberOfJobs
   EXPECT_EQ(homes[0]->read("SHELF.RPT"), homes[1]->read("SHELF.RPT"));
   const std::string report = homes[1]->read("SHELF.RPT");
   for (const std::string& part :
-       {"ALPHA     " + shelf_discs[0] + "\r\n  files listed but missing: 1\r\n    D:\\FILES\\MORE\\GONE.ZIP\r\n",
-        "BETA      " + shelf_discs[1] + "\r\n  directory names not 8.3 or device names: 1\r\n"
-                                       "    D:\\LONG_DIRECTORY_NAME\r\n",
-        "GAMMA     " + shelf_discs[2] + "\r\n  directory names not 8.3 or device names: 1\r\n"
-                                       "    D:\\FILES\\Long Name\r\n",
+       {"ALPHA     " + shelf_discs[0] +
+            "\r\n  length-column yes (auto: 2 of 2 files)\r\n  date-stamps keep (auto: 2 of 2 files)\r\n"
+            "  files listed but missing: 1\r\n    D:\\FILES\\MORE\\GONE.ZIP\r\n",
+        "BETA      " + shelf_discs[1] +
+            "\r\n  length-column yes (auto: 2 of 2 files)\r\n  date-stamps strip (auto: 2 of 2 files)\r\n"
+            "  directory names not 8.3 or device names: 1\r\n    D:\\LONG_DIRECTORY_NAME\r\n",
+        "GAMMA     " + shelf_discs[2] +
+            "\r\n  length-column no (auto: 2 of 2 files)\r\n  date-stamps strip (auto: 2 of 2 files)\r\n"
+            "  directory names not 8.3 or device names: 1\r\n    D:\\FILES\\Long Name\r\n",
         std::string("Total: 3 discs, 0 not converted\r\n  directory names not 8.3 or device names 2\r\n")}) {
     EXPECT_NE(report.find(part), std::string::npos) << part << "\n" << report;
   }
@@ -143,12 +185,12 @@ TEST_F(ShelfEndToEnd, EachDiscGetsTheFilesOfAJobOnItAloneWhateverTheNumberOfJobs
   ASSERT_EQ(summary.size(), 3u) << stdout_by_jobs["4"];
   const std::string home = "HOME";
   const std::vector<std::vector<std::string>> expected = {
-      {"ALPHA", "2", "2", "1", home + "/ALPHA.BBS", "skipped", "length-column yes (auto: 3 of 3 lines)",
-       "date-stamps keep (auto: 0 of 3 lines)", "new"},
-      {"BETA", "1", "2", "0", home + "/BETA.BBS", "ok", "length-column yes (auto: 2 of 2 lines)",
-       "date-stamps strip (auto: 2 of 2 lines)", "new"},
-      {"GAMMA", "1", "2", "0", home + "/GAMMA.BBS", "ok", "length-column no (auto: 0 of 2 lines)",
-       "date-stamps strip (auto: 2 of 2 lines)", "new"},
+      {"ALPHA", "2", "6", "1", home + "/ALPHA.BBS", "skipped", "length-column yes (auto: 2 of 2 files)",
+       "date-stamps keep (auto: 2 of 2 files)", "new"},
+      {"BETA", "2", "6", "0", home + "/BETA.BBS", "ok", "length-column yes (auto: 2 of 2 files)",
+       "date-stamps strip (auto: 2 of 2 files)", "new"},
+      {"GAMMA", "2", "6", "0", home + "/GAMMA.BBS", "ok", "length-column no (auto: 2 of 2 files)",
+       "date-stamps strip (auto: 2 of 2 files)", "new"},
   };
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(fields(summary[i]), expected[i]) << summary[i];
 
@@ -176,7 +218,7 @@ TEST_F(ShelfEndToEnd, EachDiscGetsTheFilesOfAJobOnItAloneWhateverTheNumberOfJobs
   args.insert(args.end(), shelf_discs.begin(), shelf_discs.end());
   const std::string script_before = again.read("BETA.BBS");
   CommandRun r = velmora(again, args);
-  EXPECT_EQ(fields(lines(r.out).at(1)).back(), "appended to 3 lines") << r.out;
+  EXPECT_EQ(fields(lines(r.out).at(1)).back(), "appended to 8 lines") << r.out;
   EXPECT_EQ(again.read("BETA.BBS"), script_before + script_before);
   args[1] = "--fresh";
   r = velmora(again, args);
@@ -195,11 +237,12 @@ TEST_F(ShelfEndToEnd, AutoChoosesRightForEachCombinationAndTheMixedDisc) {
   const CommandRun r = velmora(home, args);
   EXPECT_EQ(r.sanitizer_reports, "");
   const std::map<std::string, std::pair<std::string, std::string>> chosen = {
-      {"LENGTH_K", {"length-column yes (auto: 3 of 3 lines)", "date-stamps keep (auto: 0 of 3 lines)"}},
-      {"LENGTH_S", {"length-column yes (auto: 2 of 2 lines)", "date-stamps strip (auto: 2 of 2 lines)"}},
-      {"MIXED", {"length-column yes (auto: 3 of 5 lines)", "date-stamps strip (auto: 3 of 5 lines)"}},
-      {"PLAIN_KE", {"length-column no (auto: 0 of 2 lines)", "date-stamps keep (auto: 0 of 2 lines)"}},
-      {"PLAIN_ST", {"length-column no (auto: 0 of 2 lines)", "date-stamps strip (auto: 2 of 2 lines)"}},
+      {"LENGTH_K", {"length-column yes (auto: 2 of 2 files)", "date-stamps keep (auto: 2 of 2 files)"}},
+      {"LENGTH_S", {"length-column yes (auto: 2 of 2 files)", "date-stamps strip (auto: 2 of 2 files)"}},
+      // One file each way: a tie, said as the way a tie goes.
+      {"MIXED", {"length-column no (auto: 1 of 2 files)", "date-stamps keep (auto: 1 of 2 files)"}},
+      {"PLAIN_KE", {"length-column no (auto: 2 of 2 files)", "date-stamps keep (auto: 2 of 2 files)"}},
+      {"PLAIN_ST", {"length-column no (auto: 2 of 2 files)", "date-stamps strip (auto: 2 of 2 files)"}},
   };
   const std::vector<std::string> summary = lines(r.out);
   ASSERT_EQ(summary.size(), chosen.size()) << r.out << r.err;
@@ -210,9 +253,12 @@ TEST_F(ShelfEndToEnd, AutoChoosesRightForEachCombinationAndTheMixedDisc) {
     EXPECT_EQ(f[6], chosen.at(f[0]).first) << line;
     EXPECT_EQ(f[7], chosen.at(f[0]).second) << line;
   }
-  // The choice reaches the script file: the mixed disc's stamps are cut.
-  EXPECT_EQ(home.read("MIXED.BBS").find("01-02-95"), std::string::npos) << home.read("MIXED.BBS");
-  EXPECT_NE(home.read("MIXED.BBS").find("A.ZIP  "), std::string::npos);
+  // Each directory of the mixed disc is converted as its own file decided.
+  const std::string mixed = home.read("MIXED.BBS");
+  for (const std::string line : {"A.ZIP  100  First\r\n", "C.ZIP  300  Third\r\n", "D.ZIP  13  01-02-95 is a date too\r\n",
+                                 "E.ZIP  13  Fifth\r\n"}) {
+    EXPECT_NE(mixed.find(line), std::string::npos) << line << mixed;
+  }
 
   // A forced choice is taken as it is.
   TempDir forced;
@@ -228,7 +274,7 @@ TEST_F(ShelfEndToEnd, AutoChoosesRightForEachCombinationAndTheMixedDisc) {
   const CommandRun h = velmora(half, {"shelf", "--length-column", "yes", path("length_strip").string()});
   ASSERT_EQ(h.status, 0) << h.err;
   EXPECT_EQ(fields(lines(h.out).at(0)).at(6), "length-column yes") << h.out;
-  EXPECT_EQ(fields(lines(h.out).at(0)).at(7), "date-stamps strip (auto: 2 of 2 lines)") << h.out;
+  EXPECT_EQ(fields(lines(h.out).at(0)).at(7), "date-stamps strip (auto: 2 of 2 files)") << h.out;
   EXPECT_NE(half.read("LENGTH_S.BBS").find("  A tool\r\n"), std::string::npos) << half.read("LENGTH_S.BBS");
 }
 

@@ -121,6 +121,7 @@ void ScreenConversionReport::skipped(SkipReason why, const std::string& what, co
       show_run_error(" ERROR Script-File doesn't exist skip directory ");
       break;
     case SkipReason::data_file_missing:
+    case SkipReason::not_a_file_name:
       blank_message_line(65);
       show_run_error(missing_file_message(what));
       break;

@@ -97,6 +97,7 @@ class JobRun {
     progress_.phase("scan");
     ScanJob job = scan_job(job_.cd_name, job_.script_name);
     job.cdrom_drive = cdrom_drive(job_);
+    if (job_.descr_name) job.descr_name = *job_.descr_name;
     script_dos_path_ = join_dos_path(slot_text(dir_settings.script_dir), job_.script_name);
     CommandScanReport report(progress_, unusable_, job.cdrom_drive);
     if (job_.diz) return scan_with_diz(job, report);
@@ -146,7 +147,7 @@ class JobRun {
   // Whether a directory's archive lines carry the true length: as the
   // conversion will read its description file.
   bool length_column_of(const std::optional<std::string>& list, dos::Directory& dir) const {
-    if (!job_.length_per_file) return job_.length_column;
+    if (job_.length_column) return *job_.length_column;
     if (!list) return false;
     const std::optional<DialectChoice> choice =
         decide_dialect(*list, [&dir](std::string_view name) { return dir.file_length(name).optional(); });
@@ -168,8 +169,13 @@ class JobRun {
     // A job's directories are those converted; what its scan left out stays
     // counted as skipped.
     progress_.counts().directories = 0;
-    ConversionJob job = conversion_job(job_.cd_name, job_.keep_date_stamps ? 0 : 1, job_.length_column ? 1 : 0);
+    ConversionJob job = conversion_job(job_.cd_name, job_.keep_date_stamps.value_or(true) ? 0 : 1,
+                                       job_.length_column.value_or(true) ? 1 : 0);
+    job.auto_length_column = !job_.length_column.has_value();
+    job.auto_date_stamps = !job_.keep_date_stamps.has_value();
+    job.join_continuations = job_.join_continuations;
     job.cdrom_drive = cdrom_drive(job_);
+    if (job_.descr_name) job.descr_name = *job_.descr_name;
     extras_.converting(job);
     if (!job_.quiet) progress_.counts().directories_total = count_directory_lines(job).value_or(0);
     // A CD-ROM drive that cannot be used fails the job, though the run

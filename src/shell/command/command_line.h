@@ -20,8 +20,11 @@ struct JobRequest {
   std::string cd_name;         // upper-cased
   std::string script_name;     // scan and job; upper-cased, never empty
   std::string alternate_path;  // alternate; upper-cased
-  bool length_column = true;
-  bool keep_date_stamps = true;
+  // Nothing: decided for each description file from its own lines.
+  std::optional<bool> length_column;
+  std::optional<bool> keep_date_stamps;
+  bool join_continuations = false;
+  std::optional<std::string> descr_name;  // upper-cased; nothing: the settings' name
   std::optional<std::string> disc;    // host path of the CD-ROM for this run
   std::optional<std::string> letter;  // "X:", upper-cased
   bool continue_on_failed_open = false;
@@ -29,10 +32,6 @@ struct JobRequest {
   // job: descriptions also from the archives' FILE_ID.DIZ (description
   // files of the home's DIZ folder, the directory file in alternate form).
   bool diz = false;
-  // The options are decided from the disc's own files (a shelf without
-  // --length-column): the archive lines follow each description file's own
-  // length column.
-  bool length_per_file = false;
 };
 
 // A shelf of discs, each scanned and converted as a job of its own.
@@ -40,8 +39,10 @@ struct ShelfRequest {
   std::vector<shelf::Disc> discs;     // named, no two with one CD name
   std::size_t jobs = 0;               // discs at once; 0: one per CPU it may use
   std::optional<std::string> letter;  // "X:", upper-cased
-  std::optional<bool> length_column;  // nothing: decided per disc
+  std::optional<bool> length_column;  // nothing: decided per description file
   std::optional<bool> keep_date_stamps;
+  bool join_continuations = false;
+  std::optional<std::string> descr_name;
   bool fresh = false;  // script files and lists replaced instead of appended to
   bool append = false;  // appended to even when they already hold lines
   bool quiet = false;

@@ -159,19 +159,36 @@ void CommandConversionReport::entry(const std::string&) {
 void CommandConversionReport::skipped(SkipReason why, const std::string& what, const dos::Failure& failure) {
   ++progress_.counts().skipped;
   const bool missing = dos::is_missing(failure);
-  if (why == SkipReason::description_file_missing) {
-    progress_.note("description file " + what + " " + (missing ? "missing" : dos::unreadable_text(failure)) +
-                   ", directory skipped");
-  } else {
-    // The name alone would leave the operator searching every directory of the disc.
-    progress_.note("file " + what + (missing ? " not in " + directory_ : " in " + directory_ + " " + dos::unreadable_text(failure)) +
-                   ", skipped");
+  switch (why) {
+    case SkipReason::description_file_missing:
+      progress_.note("description file " + what + " " + (missing ? "missing" : dos::unreadable_text(failure)) +
+                     ", directory skipped");
+      return;
+    case SkipReason::not_a_file_name:
+      progress_.note(what + " in " + directory_ + " is not a file name, line skipped");
+      return;
+    case SkipReason::data_file_missing: break;
   }
-  if (why != SkipReason::data_file_missing || !missing) return;
+  // The name alone would leave the operator searching every directory of the disc.
+  progress_.note("file " + what +
+                 (missing ? " not in " + directory_ : " in " + directory_ + " " + dos::unreadable_text(failure)) +
+                 ", skipped");
+  if (!missing) return;
   const std::string path = join_dos_path(directory_, what);
   const std::string behind = dos::name_behind(path);
   if (behind.empty()) return;
   if (++behind_ <= names_shown) behind_shown_.push_back(path + " is " + behind);
+}
+
+void CommandConversionReport::options_decided(const OptionTally& tally) {
+  const std::string of = " of " + std::to_string(tally.files);
+  std::string text = "auto:";
+  if (tally.length_decided) text += " length column in " + std::to_string(tally.length_column) + of;
+  if (tally.dates_decided) {
+    if (tally.length_decided) text += ",";
+    text += " date stamps cut in " + std::to_string(tally.strip_dates) + of;
+  }
+  progress_.note(text + (tally.files == 1 ? " description file" : " description files"));
 }
 
 void CommandConversionReport::repaired(const std::string& line) { progress_.note(line, true); }

@@ -98,6 +98,7 @@ class CommandConversionReport : public ConversionReport {
   void directory(const std::string& tag, const std::string& path) override;
   void entry(const std::string& line) override;
   void skipped(SkipReason why, const std::string& what, const dos::Failure& failure) override;
+  void options_decided(const OptionTally& tally) override;
   void finished(const std::optional<RunFailure>& failure) override;
   void repaired(const std::string& line) override;
 

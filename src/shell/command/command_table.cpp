@@ -47,6 +47,16 @@ std::string take_script_name(Arguments& a, std::string_view, std::string_view gi
   return {};
 }
 
+// As the directory settings' field: an 8.3 name a DOS program can open.
+std::string take_descr_name(Arguments& a, std::string_view, std::string_view given) {
+  const std::string name = upper_cased(given);
+  if (!dos::valid_dos_name(name)) {
+    return "--descr-name takes an 8.3 file name that is no device name, not '" + std::string(given) + "'";
+  }
+  a.job.descr_name = a.shelf.descr_name = name;
+  return {};
+}
+
 std::string take_letter(Arguments& a, std::string_view, std::string_view given) {
   const std::string letter = upper_cased(given);
   const bool ok = (letter.size() == 1 || (letter.size() == 2 && letter[1] == ':')) && letter[0] >= 'A' &&
@@ -132,14 +142,30 @@ constexpr CommandSet convert_side = convert_command | job_command;
 constexpr std::array options = {
     OptionRow{"--script", "", "NAME", "script file named in CD.DAT (default CD.BBS)", scan_command | job_command,
               take_script_name},
-    OptionRow{"--length-column", "", "yes|no", "description files carry a length column (yes)", convert_side,
+    OptionRow{"--length-column", "", "yes|no|auto",
+              "description files carry a length column\n(auto: judged in each description file)",
+              convert_side | shelf_command,
               [](Arguments& a, std::string_view name, std::string_view value) {
-                return choice(name, value, "yes", "no", a.job.length_column);
+                std::string error = auto_choice(name, value, "yes", "no", a.job.length_column);
+                a.shelf.length_column = a.job.length_column;
+                return error;
               }},
-    OptionRow{"--date-stamps", "", "keep|strip", "date stamps in the script file (keep)", convert_side,
+    OptionRow{"--date-stamps", "", "keep|strip|auto",
+              "leading date stamps kept or cut\n(auto: judged in each description file)", convert_side | shelf_command,
               [](Arguments& a, std::string_view name, std::string_view value) {
-                return choice(name, value, "keep", "strip", a.job.keep_date_stamps);
+                std::string error = auto_choice(name, value, "keep", "strip", a.job.keep_date_stamps);
+                a.shelf.keep_date_stamps = a.job.keep_date_stamps;
+                return error;
               }},
+    OptionRow{"--continuations", "", "join|drop",
+              "indented lines below an entry join its\ndescription or are dropped (drop)", convert_side | shelf_command,
+              [](Arguments& a, std::string_view name, std::string_view value) {
+                std::string error = choice(name, value, "join", "drop", a.job.join_continuations);
+                a.shelf.join_continuations = a.job.join_continuations;
+                return error;
+              }},
+    OptionRow{"--descr-name", "", "NAME", "the description file of each directory\n(the settings' name, FILES.BBS)",
+              job_commands | shelf_command, take_descr_name},
     OptionRow{"--on-failed-open", "", "abort|continue",
               "when the log, list, CD.DAT or script file\ncannot be opened (abort)", convert_side,
               [](Arguments& a, std::string_view name, std::string_view value) {
@@ -154,14 +180,6 @@ constexpr std::array options = {
     OptionRow{"-j", "--jobs", "N", "shelf: discs converted at once (one per CPU)", shelf_command, take_job_count},
     OptionRow{"--letter", "", "X:", "the CD-ROM drive letter for this run", job_commands | shelf_command,
               take_letter},
-    OptionRow{"--length-column", "", "yes|no|auto", "", shelf_command,
-              [](Arguments& a, std::string_view name, std::string_view value) {
-                return auto_choice(name, value, "yes", "no", a.shelf.length_column);
-              }},
-    OptionRow{"--date-stamps", "", "keep|strip|auto", "", shelf_command,
-              [](Arguments& a, std::string_view name, std::string_view value) {
-                return auto_choice(name, value, "keep", "strip", a.shelf.keep_date_stamps);
-              }},
     OptionRow{"--fresh", "", "", "shelf: replace script files and lists, not append", shelf_command,
               [](Arguments& a, std::string_view, std::string_view) {
                 a.shelf.fresh = true;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "convert/option_guess.h"
 #include "dos/drive_binding.h"
 #include "dos/files.h"
 #include "platform/host_services.h"
@@ -35,12 +34,20 @@ std::size_t nth_field_start(const std::string& line, int n) {
   return at;
 }
 
-std::string choice_field(std::string_view option, std::string_view word, const std::optional<OptionGuess>& guess) {
-  std::string field = std::string(option) + " " + std::string(word);
-  if (guess) {
-    field += " (auto: " + std::to_string(guess->hits) + " of " + std::to_string(guess->sampled) + " lines)";
-  }
-  return field;
+// "length-column yes", and for an option decided per description file how
+// many went the way most did: "length-column yes (auto: 12 of 14 files)".
+// A conversion cut short before it could say is "length-column auto".
+std::string choice_field(std::string_view option, std::string_view yes, std::string_view no,
+                         std::optional<bool> fixed, const std::optional<OptionTally>& tally,
+                         std::size_t OptionTally::*yes_count) {
+  if (fixed) return std::string(option) + " " + std::string(*fixed ? yes : no);
+  if (!tally) return std::string(option) + " auto";
+  const std::size_t files = tally->files;
+  const std::size_t yes_files = (*tally).*yes_count;
+  const bool most = yes_files * 2 > files;
+  return std::string(option) + " " + std::string(most ? yes : no) + " (auto: " +
+         std::to_string(most ? yes_files : files - yes_files) + " of " + std::to_string(files) +
+         (files == 1 ? " file)" : " files)");
 }
 
 // Passes every call on and tells the shelf how many entries are written.
@@ -60,6 +67,10 @@ class EntryCount : public ForwardingConversionReport {
     last_sent_ms_ = now;
     channel_.send(shelf::encode_progress(entries_));
   }
+  void options_decided(const OptionTally& tally) override {
+    tally_ = tally;
+    inner_.options_decided(tally);
+  }
   void finished(const std::optional<RunFailure>& failure) override {
     channel_.send(shelf::encode_progress(entries_));
     appended_ = opened_ && (!failure || !failure->not_appended);
@@ -68,6 +79,10 @@ class EntryCount : public ForwardingConversionReport {
   // The run finished and kept what it appended.
   bool appended() const { return appended_; }
 
+  // How the options went; nothing when the conversion did not get as far
+  // as to say.
+  const std::optional<OptionTally>& tally() const { return tally_; }
+
  private:
   ParentChannel& channel_;
   Host& host_;
@@ -75,6 +90,7 @@ class EntryCount : public ForwardingConversionReport {
   std::int64_t last_sent_ms_ = 0;
   bool opened_ = false;
   bool appended_ = false;
+  std::optional<OptionTally> tally_;
 };
 
 // What the shelf adds to a disc's job: findings and progress for the
@@ -95,7 +111,11 @@ class DiscExtras : public JobExtras, public shelf::FindingSink {
   }
 
   void converting(ConversionJob& job) override {
-    decide(job);
+    job.filelength_mode = request_.length_column.value_or(true) ? 1 : 0;
+    job.date_stamps_mode = request_.keep_date_stamps.value_or(true) ? 0 : 1;
+    job.auto_length_column = !request_.length_column;
+    job.auto_date_stamps = !request_.keep_date_stamps;
+    job.join_continuations = request_.join_continuations;
     const std::string script = join_dos_path(job.script_dir, job.cd + ".BBS");
     const std::optional<long long> lines = count_file_lines(script);
     if (!lines) {
@@ -120,7 +140,23 @@ class DiscExtras : public JobExtras, public shelf::FindingSink {
     if (outcome != std::string::npos && line.compare(outcome, 8, "failed: ") == 0) unusable_ = line.substr(outcome + 8);
     // A conversion that failed or was stopped put everything back.
     if (!script_field_.empty() && !(count_ && count_->appended())) script_field_ = "nothing appended";
-    channel_.send(shelf::encode_summary(line + "\t" + length_field_ + "\t" + stamps_field_ + "\t" + script_field_));
+    // A disc whose conversion never ran chose nothing.
+    if (!count_) {
+      channel_.send(shelf::encode_summary(line + "\t\t\t" + script_field_));
+      return true;
+    }
+    const std::optional<OptionTally>& tally = count_->tally();
+    const std::string length =
+        choice_field("length-column", "yes", "no", request_.length_column, tally, &OptionTally::length_column);
+    const std::optional<bool> strip =
+        request_.keep_date_stamps ? std::optional<bool>(!*request_.keep_date_stamps) : std::nullopt;
+    const std::string stamps = choice_field("date-stamps", "strip", "keep", strip, tally, &OptionTally::strip_dates);
+    // The report says how the options decided per file went.
+    std::string decided;
+    if (!request_.length_column) decided = length;
+    if (!request_.keep_date_stamps) decided += (decided.empty() ? "" : "\t") + stamps;
+    if (tally && !decided.empty()) channel_.send(shelf::encode_options(decided));
+    channel_.send(shelf::encode_summary(line + "\t" + length + "\t" + stamps + "\t" + script_field_));
     return true;
   }
 
@@ -129,28 +165,6 @@ class DiscExtras : public JobExtras, public shelf::FindingSink {
   const std::string& unusable() const { return unusable_; }
 
  private:
-  // Length column first, then the date stamps judged with it.
-  void decide(ConversionJob& job) {
-    std::vector<std::string> sample;
-    if (!request_.length_column || !request_.keep_date_stamps) sample = sample_entry_pieces(job);
-    std::optional<OptionGuess> length_guess;
-    bool length = request_.length_column.value_or(true);
-    if (!request_.length_column) {
-      length_guess = guess_length_column(sample);
-      length = length_guess->on;
-    }
-    std::optional<OptionGuess> stamps_guess;
-    bool strip = !request_.keep_date_stamps.value_or(true);
-    if (!request_.keep_date_stamps) {
-      stamps_guess = guess_date_stamps(sample, length);
-      strip = stamps_guess->on;
-    }
-    job.filelength_mode = length ? 1 : 0;
-    job.date_stamps_mode = strip ? 1 : 0;
-    length_field_ = choice_field("length-column", length ? "yes" : "no", length_guess);
-    stamps_field_ = choice_field("date-stamps", strip ? "strip" : "keep", stamps_guess);
-  }
-
   Host& host_;
   const ShelfRequest& request_;
   ParentChannel& channel_;
@@ -159,7 +173,7 @@ class DiscExtras : public JobExtras, public shelf::FindingSink {
   std::optional<EntryCount> count_;
   std::optional<shelf::ConversionFindings> conversion_;
   std::optional<shelf::DizFindings> diz_;
-  std::string length_field_, stamps_field_, script_field_;
+  std::string script_field_;
   std::string first_note_;
   std::string unusable_;
 };
@@ -173,10 +187,11 @@ int run_disc(Host& host, const ShelfRequest& request, std::size_t index, ParentC
   job.script_name = disc.cd + ".BBS";
   job.disc = disc.path;
   job.letter = request.letter;
+  job.descr_name = request.descr_name;
   job.quiet = true;
   job.diz = request.diz;
-  job.length_per_file = !request.length_column;
-  job.length_column = request.length_column.value_or(true);
+  job.length_column = request.length_column;
+  job.keep_date_stamps = request.keep_date_stamps;
   const std::string drive = cdrom_drive(job);
   dos::DriveBinding binding = dos::bind_drive(drive[0], absolute_host_path(disc.path));
   DiscExtras extras(host, request, channel, drive);

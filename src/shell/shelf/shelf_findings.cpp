@@ -44,10 +44,10 @@ void ConversionFindings::directory(const std::string& tag, const std::string& pa
 void ConversionFindings::skipped(SkipReason why, const std::string& what, const dos::Failure& failure) {
   // A missing file is named by the entry alone; its directory is the last
   // one told.
-  const bool file = why == SkipReason::data_file_missing;
+  const bool file = why != SkipReason::description_file_missing;
   const std::string path = file ? join_dos_path(directory_, what) : what;
   sink_.found(finding_of(why), with_reason(path, !dos::is_missing(failure), failure));
-  if (file && dos::is_missing(failure)) {
+  if (why == SkipReason::data_file_missing && dos::is_missing(failure)) {
     const std::string behind = dos::name_behind(path);
     if (!behind.empty()) sink_.found(Finding::other_name, path + " is " + behind);
   }

@@ -11,6 +11,7 @@ constexpr char finding_tag = 'f';
 constexpr char failure_tag = 'x';
 constexpr char note_tag = 'n';
 constexpr char summary_tag = 's';
+constexpr char options_tag = 'o';
 
 std::string tagged(char tag, std::string_view text) {
   std::string out(1, tag);
@@ -32,6 +33,7 @@ std::string encode_finding(Finding what, std::string_view dos_path) {
 std::string encode_failure(std::string_view why) { return tagged(failure_tag, why); }
 std::string encode_note(std::string_view line) { return tagged(note_tag, line); }
 std::string encode_summary(std::string_view line) { return tagged(summary_tag, line); }
+std::string encode_options(std::string_view fields) { return tagged(options_tag, fields); }
 
 std::optional<Message> decode(std::string_view message) {
   if (message.empty()) return std::nullopt;
@@ -54,6 +56,7 @@ std::optional<Message> decode(std::string_view message) {
     case failure_tag: out.kind = Message::Kind::failure; break;
     case note_tag: out.kind = Message::Kind::note; break;
     case summary_tag: out.kind = Message::Kind::summary; break;
+    case options_tag: out.kind = Message::Kind::options; break;
     default: return std::nullopt;
   }
   out.text = std::string(text);

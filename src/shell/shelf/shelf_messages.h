@@ -11,7 +11,7 @@
 namespace vlm::shelf {
 
 struct Message {
-  enum class Kind { progress, finding, failure, note, summary };
+  enum class Kind { progress, finding, failure, note, summary, options };
   Kind kind = Kind::note;
   long long entries = 0;       // progress: entries written so far
   Finding finding = Finding::bad_name;
@@ -24,6 +24,9 @@ std::string encode_finding(Finding what, std::string_view dos_path);
 std::string encode_failure(std::string_view why);
 // A line for standard error, without its line end.
 std::string encode_note(std::string_view line);
+// How the options decided per description file went, for the report: the
+// summary's fields of those options, tab-separated.
+std::string encode_options(std::string_view fields);
 // The disc's summary line, without its line end.
 std::string encode_summary(std::string_view line);
 

@@ -19,6 +19,7 @@ constexpr std::array<std::string_view, finding_kinds> titles = {
     "files listed by names only Joliet gives",
     "archives damaged, cut short or encrypted",
     "archives with no reader",
+    "lines whose name is not a file name",
 };
 
 // Found only when archives are read; the totals name them only then.
@@ -39,6 +40,7 @@ std::string padded(std::string_view text, std::size_t width) {
 
 void add_disc(std::string& out, const DiscFindings& disc) {
   add_line(out, padded(disc.cd, 10) + disc.source);
+  for (const std::string& option : disc.options) add_line(out, "  " + option);
   bool any = false;
   if (!disc.failure.empty()) {
     add_line(out, "  not converted: " + disc.failure);
@@ -74,6 +76,7 @@ Finding finding_of(SkipReason why) {
   switch (why) {
     case SkipReason::description_file_missing: return Finding::description_missing;
     case SkipReason::data_file_missing: return Finding::file_missing;
+    case SkipReason::not_a_file_name: return Finding::not_a_file_name;
   }
   return Finding::file_missing;
 }

@@ -30,8 +30,9 @@ enum class Finding {
   // With --diz only:
   archive_failed,       // an archive whose description could not be had, with why
   no_reader,            // an archive of a format no reader here reads
+  not_a_file_name,      // an entry whose name no DOS file can have
 };
-constexpr std::size_t finding_kinds = 11;
+constexpr std::size_t finding_kinds = 12;
 // Of those, how many the report names; the count says how many there are.
 constexpr std::size_t other_names_shown = 3;
 
@@ -39,6 +40,9 @@ struct DiscFindings {
   std::string cd;
   std::string source;   // the image file or folder as given
   std::string failure;  // why the disc was not converted whole; empty when it was
+  // The options decided per description file, as the summary line gives
+  // them: "length-column yes (auto: 12 of 14 files)".
+  std::vector<std::string> options;
   std::array<std::vector<std::string>, finding_kinds> found;  // DOS paths, in the order met
 
   std::vector<std::string>& operator[](Finding f) { return found[static_cast<std::size_t>(f)]; }

@@ -48,6 +48,14 @@ class Parent : public WorkerEvents {
       case Message::Kind::failure: disc.findings.failure = m->text; break;
       case Message::Kind::note: progress_.note(m->text); break;
       case Message::Kind::summary: disc.summary = m->text; break;
+      case Message::Kind::options: {
+        for (std::size_t start = 0; start <= m->text.size();) {
+          const std::size_t end = std::min(m->text.find('\t', start), m->text.size());
+          disc.findings.options.push_back(m->text.substr(start, end - start));
+          start = end + 1;
+        }
+        break;
+      }
     }
   }
 

@@ -16,25 +16,38 @@ Arguments parse(std::vector<std::string> args) { return parse_arguments(args); }
 TEST(CommandLineArguments, JobsTakeTheirOptionsAnywhereAndUpperCaseNames) {
   Arguments a = parse({"job", "--disc", "/srv/cd", "mycd", "--letter=e", "--length-column", "no",
                        "--date-stamps=strip", "--on-failed-open", "continue", "--script", "other.bbs",
-                       "--quiet"});
+                       "--quiet", "--continuations", "join", "--descr-name", "descript.ion"});
   ASSERT_EQ(a.what, Arguments::What::job) << a.error;
   EXPECT_EQ(a.job.kind, JobKind::job);
   EXPECT_EQ(a.job.cd_name, "MYCD");
   EXPECT_EQ(a.job.script_name, "OTHER.BBS");
   EXPECT_EQ(a.job.disc, "/srv/cd");
   EXPECT_EQ(a.job.letter, "E:");
-  EXPECT_FALSE(a.job.length_column);
-  EXPECT_FALSE(a.job.keep_date_stamps);
+  EXPECT_EQ(a.job.length_column, false);
+  EXPECT_EQ(a.job.keep_date_stamps, false);
+  EXPECT_TRUE(a.job.join_continuations);
+  EXPECT_EQ(a.job.descr_name, "DESCRIPT.ION");
   EXPECT_TRUE(a.job.continue_on_failed_open);
   EXPECT_TRUE(a.job.quiet);
 
-  // The screens' defaults.
+  // Without options: both decided per description file, continuations
+  // dropped, the settings' description file name.
   Arguments d = parse({"convert", "cd_1"});
   ASSERT_EQ(d.what, Arguments::What::job) << d.error;
   EXPECT_EQ(d.job.cd_name, "CD_1");
   EXPECT_EQ(d.job.script_name, "CD_1.BBS");
-  EXPECT_TRUE(d.job.length_column);
-  EXPECT_TRUE(d.job.keep_date_stamps);
+  EXPECT_FALSE(d.job.length_column);
+  EXPECT_FALSE(d.job.keep_date_stamps);
+  EXPECT_FALSE(d.job.join_continuations);
+  EXPECT_FALSE(d.job.descr_name);
+  Arguments given = parse({"job", "cd", "--length-column=yes", "--date-stamps", "keep", "--continuations=drop"});
+  EXPECT_EQ(given.job.length_column, true);
+  EXPECT_EQ(given.job.keep_date_stamps, true);
+  EXPECT_FALSE(given.job.join_continuations);
+  Arguments back = parse({"job", "cd", "--length-column=yes", "--length-column=auto"});
+  EXPECT_FALSE(back.job.length_column);
+  // The scan looks for the description file by the name given too.
+  EXPECT_EQ(parse({"scan", "cd", "--descr-name", "00_index.txt"}).job.descr_name, "00_INDEX.TXT");
   EXPECT_FALSE(d.job.continue_on_failed_open);
   EXPECT_FALSE(d.job.disc);
   EXPECT_FALSE(d.job.letter);
@@ -111,8 +124,16 @@ TEST(CommandLineArguments, RefusalsSayWhat) {
       {{"convert", "CD", "--script", "X.BBS"}, "--script is not an option of convert"},
       {{"alternate", "CD", "P", "--disc", "/x"}, "--disc is not an option of alternate"},
       {{"convert", "CD", "--length-column"}, "--length-column needs a value"},
-      {{"convert", "CD", "--length-column", "maybe"}, "--length-column takes yes or no, not 'maybe'"},
-      {{"convert", "CD", "--date-stamps=drop"}, "--date-stamps takes keep or strip"},
+      {{"convert", "CD", "--length-column", "maybe"}, "--length-column takes yes, no or auto, not 'maybe'"},
+      {{"convert", "CD", "--date-stamps=drop"}, "--date-stamps takes keep, strip or auto"},
+      {{"convert", "CD", "--continuations", "keep"}, "--continuations takes join or drop, not 'keep'"},
+      {{"scan", "CD", "--continuations", "join"}, "--continuations is not an option of scan"},
+      {{"alternate", "CD", "P", "--descr-name", "X.BBS"}, "--descr-name is not an option of alternate"},
+      {{"convert", "CD", "--descr-name", "DESCRIPTION.TXT"}, "--descr-name takes an 8.3 file name"},
+      {{"job", "CD", "--descr-name", "NUL.BBS"}, "--descr-name takes an 8.3 file name that is no device name"},
+      {{"scan", "CD", "--descr-name", "A:B"}, "--descr-name takes an 8.3 file name"},
+      {{"scan", "CD", "--descr-name", "DIR\\FILES.BBS"}, "--descr-name takes an 8.3 file name"},
+      {{"scan", "CD", "--descr-name="}, "--descr-name takes an 8.3 file name"},
       {{"convert", "CD", "--on-failed-open", "retry"}, "--on-failed-open takes continue or abort"},
       {{"convert", "CD", "--quiet=yes"}, "--quiet takes no value"},
       {{"convert", "CD", "--disc="}, "--disc needs a folder"},

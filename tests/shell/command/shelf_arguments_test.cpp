@@ -38,8 +38,15 @@ TEST(ShelfArguments, DiscsAndOptionsInAnyOrder) {
   EXPECT_FALSE(defaults.shelf.letter.has_value());
   EXPECT_TRUE(defaults.shelf.quiet);
 
+  Arguments dialect = parse({"shelf", "a.iso", "--continuations", "join", "--descr-name=files.pcb"});
+  ASSERT_EQ(dialect.what, Arguments::What::shelf) << dialect.error;
+  EXPECT_TRUE(dialect.shelf.join_continuations);
+  EXPECT_EQ(dialect.shelf.descr_name, "FILES.PCB");
+
   Arguments plain = parse({"shelf", "a.iso", "--jobs", "2"});
   EXPECT_EQ(plain.shelf.jobs, 2u);
+  EXPECT_FALSE(plain.shelf.join_continuations);
+  EXPECT_FALSE(plain.shelf.descr_name);
   EXPECT_FALSE(plain.shelf.length_column.has_value());
   EXPECT_FALSE(plain.shelf.keep_date_stamps.has_value());
   EXPECT_FALSE(plain.shelf.fresh);

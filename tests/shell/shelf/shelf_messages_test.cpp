@@ -12,7 +12,7 @@ TEST(ShelfMessages, EachKindComesBackAsSent) {
   EXPECT_EQ(progress->kind, Message::Kind::progress);
   EXPECT_EQ(progress->entries, 123456789012LL);
 
-  for (Finding f : {Finding::bad_name, Finding::description_missing}) {
+  for (Finding f : {Finding::bad_name, Finding::description_missing, Finding::not_a_file_name}) {
     auto finding = decode(encode_finding(f, "D:\\A B\\\n\tC"));
     ASSERT_TRUE(finding);
     EXPECT_EQ(finding->kind, Message::Kind::finding);
@@ -25,6 +25,8 @@ TEST(ShelfMessages, EachKindComesBackAsSent) {
       {encode_note("SIMTEL: file X not on the CD"), Message::Kind::note},
       {encode_summary("SIMTEL\t1\t2\t0\t/x/SIMTEL.BBS\tok"), Message::Kind::summary},
       {encode_summary(""), Message::Kind::summary},
+      {encode_options("length-column yes (auto: 2 of 3 files)\tdate-stamps keep (auto: 3 of 3 files)"),
+       Message::Kind::options},
   };
   for (const auto& [encoded, kind] : texts) {
     auto message = decode(encoded);

@@ -17,6 +17,8 @@ TEST(ShelfReport, EachDiscThenTheTotals) {
   simtel[Finding::file_missing].push_back("D:\\GAMES\\GONE.ZIP");
   simtel[Finding::file_missing].push_back("D:\\UTIL\\LOST.ARJ");
   simtel[Finding::description_missing].push_back("D:\\UTIL\\DEEP\\FILES.BBS");
+  simtel[Finding::not_a_file_name].push_back("D:\\UTIL\\=====");
+  simtel.options = {"length-column yes (auto: 12 of 14 files)", "date-stamps keep (auto: 14 of 14 files)"};
   DiscFindings garbo;
   garbo.cd = "GARBO";
   garbo.source = "cds/garbo";
@@ -30,6 +32,8 @@ TEST(ShelfReport, EachDiscThenTheTotals) {
       "What a DOS BBS could not open on this shelf\r\n"
       "\r\n"
       "SIMTEL    /cds/simtel.iso\r\n"
+      "  length-column yes (auto: 12 of 14 files)\r\n"
+      "  date-stamps keep (auto: 14 of 14 files)\r\n"
       "  directory names not 8.3 or device names: 1\r\n"
       "    D:\\GAMES\\Long Name\r\n"
       "  files listed but missing: 2\r\n"
@@ -37,6 +41,8 @@ TEST(ShelfReport, EachDiscThenTheTotals) {
       "    D:\\UTIL\\LOST.ARJ\r\n"
       "  description files missing: 1\r\n"
       "    D:\\UTIL\\DEEP\\FILES.BBS\r\n"
+      "  lines whose name is not a file name: 1\r\n"
+      "    D:\\UTIL\\=====\r\n"
       "\r\n"
       "GARBO     cds/garbo\r\n"
       "  nothing\r\n"
@@ -54,7 +60,8 @@ TEST(ShelfReport, EachDiscThenTheTotals) {
       "  files listed but missing                2\r\n"
       "  description files missing               1\r\n"
       "  directories that could not be read      0\r\n"
-      "  directories past number 32767           0\r\n";
+      "  directories past number 32767           0\r\n"
+      "  lines whose name is not a file name     1\r\n";
   EXPECT_EQ(format_report({simtel, garbo, broken}), expected);
 }
 
@@ -66,6 +73,7 @@ TEST(ShelfReport, SkipsOfTheScanAndTheConversionFindTheirHeading) {
   EXPECT_EQ(finding_of(ScanSkip::counter_full), Finding::past_counter);
   EXPECT_EQ(finding_of(SkipReason::data_file_missing), Finding::file_missing);
   EXPECT_EQ(finding_of(SkipReason::description_file_missing), Finding::description_missing);
+  EXPECT_EQ(finding_of(SkipReason::not_a_file_name), Finding::not_a_file_name);
 }
 
 }  // namespace
