@@ -7,10 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/filter.h>
 #include <linux/fs.h>
+#include <linux/seccomp.h>
 #include <stdio.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstddef>
 
 #include <atomic>
 #include <chrono>
@@ -147,6 +153,21 @@ void make_home(const TempDir& home, const fs::path& disc) {
   fs::create_directory_symlink(disc, home.path / "drives" / "D");
 }
 
+// A home whose drive holds links that stay inside (relative, absolute,
+// through "..") and one that leads out.
+void make_home_disc(const TempDir& home) {
+  home.write("vlmdirs.ini", slot(".") + slot("D:") + slot(".") + slot(".") + slot("true") + slot("FILES.BBS") +
+                                std::string(206, '\0'));
+  home.write("outside/FILES.BBS", "SECRET.ZIP  1  secret\r\n");
+  home.write("outside/SECRET.ZIP", "secret");
+  home.write("drives/D/GAMES/FILES.BBS", "GAME.ZIP  1  Game\r\nLINKED.ZIP  1  Linked\r\n");
+  home.write("drives/D/GAMES/GAME.ZIP", "game");
+  fs::create_symlink("GAME.ZIP", home.path / "drives/D/GAMES/LINKED.ZIP");
+  fs::create_directory_symlink(fs::canonical(home.path / "drives/D/GAMES"), home.path / "drives/D/ABSIN");
+  fs::create_directory_symlink("../D/GAMES", home.path / "drives/D/BACK");
+  fs::create_directory_symlink(home.path / "outside", home.path / "drives/D/OUT");
+}
+
 double race_seconds() {
   const char* s = std::getenv("VELMORA_RACE_SECONDS");
   const double seconds = s != nullptr ? std::atof(s) : 0;
@@ -227,6 +248,57 @@ TEST(ConfinementMode, VersionNamesIt) {
   EXPECT_NE(walk.out.find("\nfolder drives: confined by a walk"), std::string::npos) << walk.out;
   const char* kernel_line = dos::kernel_confines() ? "\nfolder drives: confined by the kernel" : "\nfolder drives: confined by a walk";
   EXPECT_NE(kernel.out.find(kernel_line), std::string::npos) << kernel.out;
+}
+
+// Where a filter refuses openat2 (ENOSYS as on kernels before it, EPERM as
+// some container filters answer), the program walks instead, and the same
+// job gives the same bytes: links inside followed, the one out left out.
+TEST(ConfinementMode, WalksWhereOpenat2IsRefused) {
+  TempDir home;
+  make_home_disc(home);
+  const std::map<std::string, std::string> env = {{"VELMORA", home.path.string()}};
+  const CommandRun plain = run_velmora({"job", "mycd"}, env, home.path);
+  ASSERT_LE(plain.status, 1) << plain.err;
+  const std::string dat = home.read("MYCD.DAT");
+  const std::string script = home.read("MYCD.BBS");
+  ASSERT_NE(dat.find("ABSIN  "), std::string::npos) << dat;
+  ASSERT_NE(dat.find("BACK  "), std::string::npos) << dat;
+  ASSERT_EQ(script.find("secret"), std::string::npos) << script;
+  for (const int refusal : {ENOSYS, EPERM}) {
+    SCOPED_TRACE(refusal);
+    fs::remove(home.path / "MYCD.DAT");
+    fs::remove(home.path / "MYCD.BBS");
+    fs::remove(home.path / "MYCD.ALL");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Inherited by everything the child starts, across exec.
+      sock_filter filter[] = {
+          BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(refusal) & SECCOMP_RET_DATA)),
+          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      };
+      sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+      if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+          ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+        ::_exit(3);
+      }
+      const CommandRun version = run_velmora({"--version"}, env, home.path);
+      const CommandRun job = run_velmora({"job", "mycd"}, env, home.path);
+      home.write("version.txt", version.out);
+      ::_exit(job.status <= 1 && version.sanitizer_reports.empty() && job.sanitizer_reports.empty() ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "no seccomp filter here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(home.read("version.txt").find("\nfolder drives: confined by a walk"), std::string::npos)
+        << home.read("version.txt");
+    EXPECT_EQ(home.read("MYCD.DAT"), dat);
+    EXPECT_EQ(home.read("MYCD.BBS"), script);
+  }
 }
 
 }  // namespace
