@@ -45,6 +45,25 @@ class HeldDirectory : public DosTree {
   }
 };
 
+TEST_F(HeldDirectory, ItsFilesAreTheRegularOnesASearchForAllNamesReturns) {
+  // A link to a file inside the drive counts as that file; one that leads
+  // out of the drive is not there, as for the search.
+  fs::create_symlink("readme", on_d("games/inside.lnk"));
+  tmp.write("outside.txt", "beyond the drive");
+  fs::create_symlink(host("outside.txt"), on_d("games/outside.lnk"));
+  dos::Directory games = dos::Directory::open("D:\\GAMES");
+  ASSERT_TRUE(games);
+  std::vector<std::string> files;
+  ASSERT_TRUE(games.list_files(files));
+  std::vector<std::string> searched;
+  dos::Search search;
+  dos::FindEntry e;
+  for (bool more = search.first("D:\\GAMES\\*.*", 0, e); more; more = search.next(e)) searched.push_back(e.name);
+  // The search shows the FIFO too, which no read could take.
+  EXPECT_EQ(searched, (std::vector<std::string>{"GAME.ZIP", "INSIDE.LNK", "LOCKED.ZIP", "PIPE", "README", "TOOL.ARJ"}));
+  EXPECT_EQ(files, (std::vector<std::string>{"GAME.ZIP", "INSIDE.LNK", "LOCKED.ZIP", "README", "TOOL.ARJ"}));
+}
+
 TEST_F(HeldDirectory, LengthsAndOpensAgreeWithPaths) {
   dos::Directory games = dos::Directory::open("D:\\GAMES");
   ASSERT_TRUE(games);
