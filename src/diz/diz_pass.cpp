@@ -37,6 +37,11 @@ std::string diz_folder(std::string_view cd) {
 DizPass::DizPass(DizPassJob job, DizReport& report)
     : job_(std::move(job)), report_(report), folder_(diz_folder(job_.cd)) {}
 
+std::size_t DizPass::line_growth() const {
+  // Five digits hold every number the directory counter hands out.
+  return 2 + join_dos_path(folder_, description_file_name(99999)).size();
+}
+
 bool DizPass::prepare() {
   for (const std::string& dir : {std::string("DIZ"), folder_}) {
     if (!dos::make_directory(dir)) {

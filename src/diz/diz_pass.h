@@ -40,6 +40,8 @@ class DizPass final : public ScanVisitor {
   // left there; false (reported) when the folder cannot be had.
   bool prepare();
   bool visit(dos::Directory& dir, const std::string& path, bool described, int number) override;
+  // The alternate field "  DIZ\<cd>\xxx<k>.yyy" the rewrite adds.
+  std::size_t line_growth() const override;
 
   // A description file could not be read or written.
   bool failed() const { return failed_; }

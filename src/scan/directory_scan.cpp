@@ -97,7 +97,8 @@ class Walk {
       // everything below it (their paths are longer still).
       const std::optional<std::string> test = path ? join_path(*path, descr_name_) : std::nullopt;
       const std::string line = test ? format_dir_line(below_drive(*path), dir_number_) : std::string();
-      if (!test || line.size() + dir_line_end.size() > dir_line_limit) {
+      const std::size_t growth = visitor_ != nullptr ? visitor_->line_growth() : 0;
+      if (!test || line.size() + dir_line_end.size() + growth > dir_line_limit) {
         skip(ScanSkip::path_too_long, dir, name);
         continue;
       }

@@ -105,6 +105,10 @@ class ScanVisitor {
   // is listed. Returns true to have it listed though it holds none. It is
   // listed, with `number`, exactly when `described` or the result is true.
   virtual bool visit(dos::Directory& dir, const std::string& path, bool described, int number) = 0;
+  // How much longer a directory line may grow after the scan (a field the
+  // visitor's work adds): a line that would then pass the converter's limit
+  // is left out as too long from the start.
+  virtual std::size_t line_growth() const { return 0; }
 };
 
 struct ScanJob {

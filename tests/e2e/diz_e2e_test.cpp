@@ -138,5 +138,25 @@ TEST_F(DizEndToEnd, TheShelfReportCountsArchivesItCouldNotRead) {
   EXPECT_NE(in_home("MYCD.BBS").find("DSK.ZIP  "), std::string::npos);
 }
 
+TEST_F(DizEndToEnd, ADirectoryWhoseLineTheAlternateFieldWouldOverfillIsLeftOut) {
+  // 26 components of 8 letters: its plain line fits what the converter
+  // reads, not with "  DIZ\\MYCD\\xxx<k>.yyy" after it.
+  std::string deep;
+  for (int i = 0; i < 26; ++i) deep += (i == 0 ? "" : "/") + std::string("DDDDDDD") + static_cast<char>('A' + i);
+  put(deep + "/FILES.BBS", "DEEP.ZIP  1  Deep down\r\n");
+  put(deep + "/DEEP.ZIP", "deep");
+  const std::string disc = (tmp.path / "disc").string();
+  const CommandRun plain = velmora({"scan", "MYCD", "--disc", disc});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_NE(in_home("MYCD.DAT").find("DDDDDDDZ  1\r\n"), std::string::npos);
+
+  const CommandRun r = velmora({"job", "MYCD", "--disc", disc, "--diz"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  // Left out where the first line would overfill, with everything below.
+  EXPECT_NE(r.err.find("SKIP path too long DDDDDDDA\\"), std::string::npos) << r.err;
+  EXPECT_EQ(in_home("MYCD.DAT").find("DDDDDDDZ"), std::string::npos);
+  EXPECT_NE(in_home("MYCD.BBS").find("PAC.ZIP"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vlm::test
