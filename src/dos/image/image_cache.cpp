@@ -57,7 +57,9 @@ std::shared_ptr<ImageIndex> ImageCache::get(const std::string& host_path, ImageE
     return nullptr;
   }
   auto it = std::find_if(held_.begin(), held_.end(), [&](const Held& h) { return h.host_path == host_path; });
-  if (it != held_.end() && it->identity == now) {
+  // A sheet's BIN written in place leaves the sheet as it was: the image
+  // held then reads nothing, and is opened anew.
+  if (it != held_.end() && it->identity == now && (!it->image || it->image->unchanged())) {
     std::rotate(held_.begin(), it, it + 1);
     error = held_.front().error;
     error_number = held_.front().error_number;
@@ -68,8 +70,12 @@ std::shared_ptr<ImageIndex> ImageCache::get(const std::string& host_path, ImageE
   options.wanted = wanted();
   ++opens_;
   std::shared_ptr<ImageIndex> image = open_image(host_path, std::move(options), error, error_number);
-  // An unreadable file is not remembered: it may be readable next time.
-  if (error == ImageError::unreadable) return nullptr;
+  // An unreadable file is not remembered: it may be readable next time. Nor
+  // is a sheet whose BIN is missing or unreadable: the sheet's own identity
+  // does not change when the BIN comes.
+  if (error == ImageError::unreadable || error == ImageError::bin_missing || error == ImageError::bin_unreadable) {
+    return nullptr;
+  }
   if (held_.size() >= capacity) let_go(held_.size() - 1);
   held_.insert(held_.begin(), Held{host_path, image, image ? image->identity() : now, error, error_number});
   return image;

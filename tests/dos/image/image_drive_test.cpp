@@ -16,6 +16,7 @@
 #include "dos/kept_files.h"
 #include "dos/internal/state.h"
 #include "dos/dos_tree.h"
+#include "support/disc_forms.h"
 #include "support/iso_fixture.h"
 #include "support/unprivileged.h"
 
@@ -302,6 +303,32 @@ TEST_F(ImageDrive, UnreadableImageCannotBeOpenedUntilItIsReadable) {
   });
   if (!as_expected) GTEST_SKIP() << "cannot drop privileges here";
   EXPECT_TRUE(*as_expected);
+}
+
+// A CUE sheet whose BIN is not there yet is a drive that cannot be opened,
+// and is not remembered as such: once the BIN is there, it is a disc.
+TEST_F(ImageDrive, CueSheetWhoseBinComesLaterIsADiscThen) {
+  const fs::path iso = mount(IsoFlavour::plain);
+  tmp.write("disc.cue", cue_sheet("disc.bin", RawMode::mode1));
+  fs::remove(tmp.path / "drives" / "D");
+  fs::create_symlink(tmp.path / "disc.cue", tmp.path / "drives" / "D");
+  dos::drop_listing_cache();
+  EXPECT_EQ(whole("D:\\FILES.BBS"), "(not open)");
+  const std::optional<dos::DriveRoot> root = dos::drive_root_target("D:");
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->kind, dos::DriveRoot::Kind::bad_image);
+  EXPECT_EQ(root->reason, "CUE sheet names a missing BIN");
+  ASSERT_TRUE(write_raw_sectors(iso, tmp.path / "disc.bin", RawMode::mode1));
+  dos::drop_listing_cache();
+  EXPECT_EQ(whole("D:\\FILES.BBS"), "GAMES  the games\r\n");
+  // The BIN written anew in place, the sheet as it was: the disc is read anew.
+  tmp.write("tree/FILES.BBS", "GAMES  other games\r\n");
+  ASSERT_TRUE(make_iso(tmp.path / "tree", iso, IsoFlavour::plain));
+  const timespec later[2] = {{2000000000, 0}, {2000000000, 0}};
+  ASSERT_TRUE(write_raw_sectors(iso, tmp.path / "disc.bin", RawMode::mode1));
+  ASSERT_EQ(::utimensat(AT_FDCWD, (tmp.path / "disc.bin").c_str(), later, 0), 0);
+  dos::drop_listing_cache();
+  EXPECT_EQ(whole("D:\\FILES.BBS"), "GAMES  other games\r\n");
 }
 
 // A root directory whose length reaches far past the volume, with a long
