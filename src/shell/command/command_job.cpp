@@ -59,19 +59,18 @@ class JobRun {
       status = outcome == Outcome::ok ? 0 : outcome == Outcome::skipped ? status_skipped : status_failed;
     } catch (const Terminated& t) {
       outcome = Outcome::interrupted;
-      status = 128 + t.signal_number;
+      status = signal_status(t.signal_number);
     }
     progress_.done();
     const Counts& c = progress_.counts();
     std::string outcome_field(outcome_word(outcome));
     // Why at once, where the word alone would send the operator to the notes.
     if (outcome == Outcome::failed && !unusable_.empty()) outcome_field += ": " + unusable_;
-    const std::string summary = job_.cd_name + "\t" + std::to_string(c.directories) + "\t" + std::to_string(c.entries) +
-                                "\t" + std::to_string(c.skipped) + "\t" + host_path(script_dos_path_) + "\t" +
-                                outcome_field;
+    const std::string summary =
+        summary_line({job_.cd_name, c.directories, c.entries, c.skipped, host_path(script_dos_path_), outcome_field});
     if (!extras_.summary(summary)) host_.out(summary + "\n");
     // A signal that came after the last check still ends the job with its status.
-    if (const int sig = host_.pending_signal(); sig != 0 && outcome != Outcome::interrupted) status = 128 + sig;
+    if (const int sig = host_.pending_signal(); sig != 0 && outcome != Outcome::interrupted) status = signal_status(sig);
     if (host_.out_failed() && status < 128) status = status_failed;
     return status;
   }
@@ -228,7 +227,7 @@ int run_job_command(Host& host, const JobRequest& job) {
   // refusal has said why on standard error.
   if (load_settings() != 0) {
     // The job did not start; its summary line still says so.
-    host.out(job.cd_name + "\t0\t0\t0\t\tfailed\n");
+    host.out(summary_line({job.cd_name, 0, 0, 0, "", "failed"}) + "\n");
     return status_failed;
   }
   // The disc is the CD-ROM drive for this run only; drives/ is not touched.

@@ -23,6 +23,7 @@
 #include "settings/dir_settings.h"
 #include "settings/setup/settings_files.h"
 #include "settings/setup/setup_screens.h"
+#include "shell/exit_status.h"
 #include "shell/home.h"
 
 namespace vlm {
@@ -253,7 +254,7 @@ int run_program() {
 
   if (const std::string refusal = set_up_home(); !refusal.empty()) {
     write_refusal(refusal + "\n");
-    return 64;  // as the command line's usage errors
+    return cli::status_usage;  // as the command line's usage errors
   }
   if (int status = load_settings(); status != 0) return status;
   set_blink(color_scheme.blink_mode);

@@ -6,6 +6,7 @@
 
 #include "dos/files.h"
 #include "dos/paths.h"
+#include "shell/exit_status.h"
 #include "shell/shelf/shelf_messages.h"
 #include "shell/shelf/shelf_report.h"
 
@@ -13,12 +14,10 @@ namespace vlm::shelf {
 
 namespace {
 
-constexpr int status_failed = 2;
-
 struct DiscState {
   bool started = false;
   bool ended = false;
-  int status = status_failed;
+  int status = cli::status_failed;
   std::optional<std::string> summary;
   DiscFindings findings;
 };
@@ -64,7 +63,7 @@ class Parent : public WorkerEvents {
     disc.ended = true;
     disc.status = disc_status(status);
     if (!disc.summary) disc.summary = lost_summary(disc.findings.cd, "failed");
-    if (disc.findings.failure.empty() && disc.status == status_failed && status != status_failed) {
+    if (disc.findings.failure.empty() && disc.status == cli::status_failed && status != cli::status_failed) {
       disc.findings.failure = status == worker_not_started ? "no process could be started for it"
                                                            : "its job ended without finishing";
     }
@@ -82,7 +81,7 @@ class Parent : public WorkerEvents {
     for (DiscState& disc : discs_) {
       if (disc.ended) continue;
       disc.ended = true;
-      disc.status = 128 + (signal != 0 ? signal : SIGTERM);
+      disc.status = cli::signal_status(signal != 0 ? signal : SIGTERM);
       disc.summary = lost_summary(disc.findings.cd, "interrupted");
       disc.findings.failure = "not started: the shelf was stopped";
     }
@@ -90,10 +89,10 @@ class Parent : public WorkerEvents {
     progress_.done();
     int worst = 0;
     for (const DiscState& disc : discs_) worst = std::max(worst, disc.status);
-    if (!write_report()) worst = std::max(worst, status_failed);
+    if (!write_report()) worst = std::max(worst, cli::status_failed);
     // A signal that came after the last disc's check still ends the shelf
     // with its status, as it ends a job.
-    if (const int late = host_.pending_signal(); late != 0) worst = std::max(worst, 128 + late);
+    if (const int late = host_.pending_signal(); late != 0) worst = std::max(worst, cli::signal_status(late));
     return worst;
   }
 
@@ -138,18 +137,19 @@ class Parent : public WorkerEvents {
 
 int disc_status(int child_status) {
   switch (child_status) {
-    case 0:
-    case 1:
-    case 2:
-    case 128 + SIGHUP:
-    case 128 + SIGINT:
-    case 128 + SIGTERM: return child_status;
-    default: return status_failed;
+    case cli::status_done:
+    case cli::status_skipped:
+    case cli::status_failed:
+    case cli::signal_status(SIGHUP):
+    case cli::signal_status(SIGINT):
+    case cli::signal_status(SIGTERM): return child_status;
+    default: return cli::status_failed;
   }
 }
 
 std::string lost_summary(const std::string& cd, std::string_view outcome) {
-  return cd + "\t0\t0\t0\t\t" + std::string(outcome) + "\t\t\t";
+  // The shelf's own three fields follow, empty as well.
+  return cli::summary_line({cd, 0, 0, 0, "", outcome}) + "\t\t\t";
 }
 
 int run_shelf(const ShelfPlan& plan, const DiscJob& job, cli::Host& host) {
