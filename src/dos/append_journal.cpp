@@ -207,6 +207,11 @@ std::string read_all(int fd) {
 
 // Puts one recorded file back; what was done, for the repair's line.
 std::string put_back(const Recorded& r, bool replaced) {
+  // Even a brief open could change a device or FIFO that has the name now.
+  struct stat named {};
+  if (::stat(r.path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+    return r.path + (replaced ? " replaced by the run's whole conversion" : " left alone: another file has its name now");
+  }
   Fd fd(::open(r.path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat st {};
   if (!fd || ::fstat(fd.get(), &st) != 0) return r.path + " gone";
@@ -218,7 +223,6 @@ std::string put_back(const Recorded& r, bool replaced) {
     return r.path + " could not be cut back";
   }
   if (r.created && r.length == 0) {
-    struct stat named {};
     if (::lstat(r.path.c_str(), &named) == 0 && id_of(named) == r.id && ::unlink(r.path.c_str()) == 0) {
       detail::note_removed(r.path);
       sync_folder(parent_of(r.path));

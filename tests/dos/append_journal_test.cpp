@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -102,6 +103,16 @@ TEST_F(AppendJournalTest, OnlyTheFilesRecordedAreCutAndFilesTheRunMadeGo) {
   EXPECT_NE(lines[0].find("A.BBS left alone: another file has its name now"), std::string::npos) << lines[0];
   // The list had 12 bytes when the journal was made; recorded as made by
   // the run, it is cut back, and only a list the run left empty would go.
+  EXPECT_EQ(tmp.read("SCRIPTS/A.ALL"), "older list\r\n");
+}
+
+TEST_F(AppendJournalTest, SomethingElseThanAFileByTheNameIsNotOpened) {
+  die_appending();
+  fs::remove(tmp.path / "SCRIPTS/A.BBS");
+  ASSERT_EQ(::mkfifo((tmp.path / "SCRIPTS/A.BBS").c_str(), 0600), 0);
+  const std::vector<std::string> lines = dos::repair_interrupted_appends("SCRIPTS");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("A.BBS left alone: another file has its name now"), std::string::npos) << lines[0];
   EXPECT_EQ(tmp.read("SCRIPTS/A.ALL"), "older list\r\n");
 }
 
