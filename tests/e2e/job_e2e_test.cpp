@@ -70,7 +70,7 @@ TEST(JobEndToEnd, ScanAlternateConvertAndViewTheLog) {
   EXPECT_EQ(p.return_to_dos(), 0) << p.t.capture();
   EXPECT_EQ(p.t.sanitizer_reports(), "");
 
-  EXPECT_EQ(home.read("edargs.txt"), "MYCD.LOG\n");
+  EXPECT_EQ(home.read("edargs.txt"), home.path.string() + "/MYCD.LOG\n");
 
   EXPECT_EQ(home.read("MYCD.DAT"), "MYCD.BBS\r\nGAMES  1\r\nGAMES\\ARCADE  2\r\nTEXTS\\MANUALS  3\r\n");
   EXPECT_EQ(home.read("CD2.DAT"),
@@ -184,6 +184,67 @@ TEST(JobEndToEnd, DemoHomeTakesTheUsersEditor) {
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(home.read("vlmdirs.ini").substr(124, 31), slot(c.chosen));
   }
+}
+
+// Started outside its home, velmora still hands the editor the home's
+// files; an editor that fails leaves its words on the screen until a key.
+TEST(JobEndToEnd, EditorHandOffsOpenTheHomesFilesFromAnyDirectory) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux not installed";
+  TempDir home;
+  TempDir elsewhere;
+  write_fixture(home);
+  const ShortAlias alias(home.path);
+  // The stub writes where the home is, whatever its current directory.
+  home.write("edstub", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + home.path.string() + "/edargs.txt'\n");
+  ::chmod((home.path / "edstub").c_str(), 0755);
+  const std::string editor = alias.link.string() + "/edstub";
+  ASSERT_LE(editor.size(), 30u);
+  home.write("vlmdirs.ini", slot(".") + slot("D:") + slot(".") + slot(".") + slot(editor) + slot("FILES.BBS") +
+                                std::string(206, '\0'));
+  TmuxSession t(VELMORA_BINARY, {{"VELMORA", home.path.string()}}, elsewhere.path);
+  // A scan names the CD for the hand-offs.
+  const auto scan_mycd = [](TmuxSession& s) {
+    if (!s.wait_for("V E R S I O N")) return false;
+    s.send_keys({"Enter"});
+    if (!s.wait_for("View Logfile")) return false;
+    s.send_keys({"Enter"});
+    if (!s.wait_for("D I R E C T O R Y  S C A N N E R")) return false;
+    s.send_text("mycd");
+    s.send_keys({"Enter"});
+    if (!s.wait_for("Start Dir-Scan")) return false;
+    s.send_keys({"Enter"});
+    if (!s.wait_for("Scanning successful finished")) return false;
+    s.send_keys({"Down", "Down", "Down", "Enter"});
+    return s.wait_for("V E R S I O N");
+  };
+  ASSERT_TRUE(scan_mycd(t)) << t.capture();
+  for (int entry : {2, 4}) {  // Edit Directory File, View Logfile
+    t.send_keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("View Logfile")) << t.capture();
+    for (int i = 0; i < entry; ++i) t.send_keys({"Down"});
+    t.send_keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("V E R S I O N")) << t.capture();
+  }
+  ASSERT_TRUE(t.wait_for([&](const std::string&) {
+    return home.read("edargs.txt").find("MYCD.LOG") != std::string::npos;
+  })) << t.capture() << home.read("edargs.txt");
+  EXPECT_EQ(home.read("edargs.txt"),
+            home.path.string() + "/MYCD.DAT\n" + home.path.string() + "/MYCD.LOG\n");
+  EXPECT_FALSE(std::filesystem::exists(elsewhere.path / "MYCD.DAT"));
+
+  // An editor that is not there: the shell's words stay until a key.
+  home.write("vlmdirs.ini", slot(".") + slot("D:") + slot(".") + slot(".") + slot("no-such-editor") +
+                                slot("FILES.BBS") + std::string(206, '\0'));
+  TmuxSession u(VELMORA_BINARY, {{"VELMORA", home.path.string()}}, elsewhere.path);
+  ASSERT_TRUE(scan_mycd(u)) << u.capture();
+  u.send_keys({"Enter"});
+  ASSERT_TRUE(u.wait_for("View Logfile")) << u.capture();
+  u.send_keys({"Down", "Down", "Down", "Down", "Enter"});
+  ASSERT_TRUE(u.wait_for("press a key to go back")) << u.capture();
+  EXPECT_NE(u.capture().find("not found"), std::string::npos) << u.capture();
+  EXPECT_FALSE(u.wait_for("V E R S I O N", std::chrono::milliseconds(700))) << "the screens came back by themselves";
+  u.send_keys({"Down"});
+  ASSERT_TRUE(u.wait_for("V E R S I O N")) << u.capture();
 }
 
 // The demo home that `make run` starts on: built by demo/make-home.sh around

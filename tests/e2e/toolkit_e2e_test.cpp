@@ -209,17 +209,24 @@ TEST(ToolkitOnTerminal, CommandGetsTheTerminalAndTheScreenComesBackWhole) {
     const char* name;
     std::vector<std::string> keys;  // typed while the command runs
     std::string status;
+    bool waits;  // its words stay until a key
   };
   const Case cases[] = {
-      {"exit status", {"3", "Enter"}, "Status: 3"},
+      {"exit status", {"3", "Enter"}, "Status: 3", true},
+      {"success", {"0", "Enter"}, "Status: 0", false},
       // Ctrl+C ends the command, not the program.
-      {"interrupted", {"C-c"}, "Status: 130"},
+      {"interrupted", {"C-c"}, "Status: 130", false},
   };
   for (const Case& c : cases) {
     t.send_keys({"Enter", "Up", "Up", "Up", "Enter"});
     ASSERT_TRUE(t.wait_for("in-command")) << c.name << "\n" << t.capture();
     EXPECT_TRUE(wait_query(t, "#{alternate_on} #{cursor_flag}", "0 1")) << c.name;
     for (const std::string& k : c.keys) t.send_keys({k});
+    if (c.waits) {
+      ASSERT_TRUE(t.wait_for("ended with status 3; press a key to go back")) << t.capture();
+      EXPECT_FALSE(t.wait_for(c.status, std::chrono::milliseconds(500))) << t.capture();
+      t.send_keys({"Up"});
+    }
     EXPECT_TRUE(t.wait_for(c.status)) << c.name << "\n" << t.capture();
     EXPECT_EQ(t.query("#{alternate_on} #{cursor_flag}"), "1 0") << c.name;
     EXPECT_EQ(t.text_at(3, 2, 1), "\u250C") << c.name;

@@ -633,8 +633,50 @@ int TerminalPlatform::run_command(const std::string& command_line) {
   ::sigaction(SIGINT, &old_int, nullptr);
   ::sigaction(SIGQUIT, &old_quit, nullptr);
 
+  // A command that failed (an editor not found, a file it refused) has said
+  // why on the terminal; the screens drawn at once would wipe that away.
+  // One ended by the operator's own Ctrl+C has nothing to read.
+  if (status != 0 && status != 128 + SIGINT && was_active) wait_for_a_key(status);
   if (was_active) set_text_mode();
   return status;
+}
+
+void TerminalPlatform::wait_for_a_key(int status) {
+  const std::string text =
+      "\r\nvelmora: the command ended with status " + std::to_string(status) + "; press a key to go back ";
+  std::size_t off = 0;
+  while (off < text.size()) {
+    const ssize_t n = ::write(STDOUT_FILENO, text.data() + off, text.size() - off);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    off += static_cast<std::size_t>(n);
+  }
+  struct termios saved {};
+  if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  struct termios raw = saved;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  // Keys typed while the command ran were meant for it, not for this.
+  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+  const int wake_read = state_->wake_read;
+  // A termination signal ends the wait too; the next poll() takes it.
+  while (g_term_signal == 0) {
+    struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_read, POLLIN, 0}};
+    const int n = ::poll(fds, wake_read >= 0 ? 2 : 1, -1);
+    if (n < 0 && errno != EINTR) break;
+    if (n > 0 && wake_read >= 0 && (fds[1].revents & POLLIN)) drain_wake_pipe(wake_read);
+    if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
+      // The whole key, with the rest of one that sends several bytes (an arrow).
+      raw.c_cc[VTIME] = 1;
+      ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+      char key[32];
+      while (::read(STDIN_FILENO, key, sizeof key) > 0) {
+      }
+      break;
+    }
+  }
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
 
 std::optional<std::string> TerminalPlatform::get_env(const std::string& name) { return host::get_env(name); }

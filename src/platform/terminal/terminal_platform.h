@@ -32,6 +32,9 @@ class TerminalPlatform : public Platform {
   void write_stdout(const std::string& text) override;
 
  private:
+  // After a command that failed: its words stay on the terminal until a key.
+  void wait_for_a_key(int status);
+
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -1,6 +1,7 @@
 #include "shell/menu/shell.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -171,12 +172,23 @@ std::string shell_quote(std::string_view word) {
   return out;
 }
 
-// The editor setting, a blank and the CD's file name as one literal word.
-// A name starting with '-' or '+' is written as ./NAME so the editor cannot
-// take it for an option or a start-up command (vi, less and more run "+cmd").
+// The editor setting, a blank and the CD's file as one literal word: the
+// directory file where the converter reads it, the log where the converter
+// writes it, as host paths. The bare name would be taken from the current
+// directory, which need not be the home (a home named by VELMORA), and the
+// editor would open a new, empty file. A name that stays relative and
+// starts with '-' or '+' is written as ./NAME so the editor cannot take it
+// for an option or a start-up command (vi, less and more run "+cmd").
 void run_editor(WorkingFile which) {
+  // The folder through the file layer, the name kept literal as typed.
+  const std::optional<std::string> dir =
+      dos::resolve(slot_text(which == WorkingFile::log ? dir_settings.log_dir : dir_settings.home_dir));
   std::string file = working_file_name(until_nul(cd_name), which);
-  if (file.front() == '-' || file.front() == '+') file = "./" + file;
+  if (dir && !dir->empty()) {
+    file = (dir->ends_with('/') ? *dir : *dir + "/") + file;
+  } else if (file.front() == '-' || file.front() == '+') {
+    file = "./" + file;
+  }
   platform().run_command(slot_text(dir_settings.editor) + " " + shell_quote(file));
 }
 

@@ -458,7 +458,7 @@ TEST_F(ShellTest, AnySettingsContentGivesAUsableScreen) {
     EXPECT_EQ(m.text(1, 12, 56), program_title) << m.dump();
     EXPECT_EQ(m.text(2, 1, 79), menu_bar_row) << m.dump();
     ASSERT_EQ(m.commands.size(), 1u);
-    EXPECT_TRUE(m.commands[0].ends_with(" 'MYCD.LOG'")) << m.commands[0];
+    EXPECT_TRUE(m.commands[0].ends_with("/MYCD.LOG'")) << m.commands[0];
     EXPECT_EQ(home.read("vlmcolor.ini"), content);
   }
 }
@@ -694,16 +694,19 @@ TEST_F(ShellTest, EditorCommands) {
   };
   const std::string no_dat = " E R R O R  no directory file defined ";
   const std::string no_cd = " E R R O R  no CD - ROM defined ";
+  // The files in the home, by their host paths, whatever the current directory.
+  const std::string at = home_dir() + "/";
+  m.cwd = "/";
   const Case cases[] = {
-      {"edit", "MYCD", "vi", edit_directory_file, "vi 'MYCD.DAT'", ""},
-      {"view", "MYCD", "vi", view_logfile, "vi 'MYCD.LOG'", ""},
-      {"editor kept as typed", "MYCD", "myEdit -n", edit_directory_file, "myEdit -n 'MYCD.DAT'", ""},
+      {"edit", "MYCD", "vi", edit_directory_file, "vi '" + at + "MYCD.DAT'", ""},
+      {"view", "MYCD", "vi", view_logfile, "vi '" + at + "MYCD.LOG'", ""},
+      {"editor kept as typed", "MYCD", "myEdit -n", edit_directory_file, "myEdit -n '" + at + "MYCD.DAT'", ""},
       {"edit without a CD", " ", "vi", edit_directory_file, "", no_dat},
       {"edit without an editor", "MYCD", " ", edit_directory_file, "", no_dat},
       {"view without a CD", " ", "vi", view_logfile, "", no_cd},
-      {"view with a blank editor", "MYCD", " ", view_logfile, "  'MYCD.LOG'", ""},
-      {"name like an option", "-R", "vi", view_logfile, "vi './-R.LOG'", ""},
-      {"name like an editor command", "+P", "vi", edit_directory_file, "vi './+P.DAT'", ""},
+      {"view with a blank editor", "MYCD", " ", view_logfile, "  '" + at + "MYCD.LOG'", ""},
+      {"name like an option", "-R", "vi", view_logfile, "vi '" + at + "-R.LOG'", ""},
+      {"name like an editor command", "+P", "vi", edit_directory_file, "vi '" + at + "+P.DAT'", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -764,7 +767,7 @@ TEST_F(ShellTest, CdNameReachesTheEditorAsOneLiteralArgument) {
       {"*", "*.DAT"},
       {"~", "~.DAT"},
       {"a b\nc", "a b\nc.DAT"},
-      {"-rf", "./-rf.DAT"},
+      {"-rf", "-rf.DAT"},
   };
   test::TempDir work;
   for (const Case& c : cases) {
@@ -781,7 +784,7 @@ TEST_F(ShellTest, CdNameReachesTheEditorAsOneLiteralArgument) {
                          "rec() { printf '%s|' \"$#\" \"$@\" > args; }\n" +
                          m.commands[0] + "\n";
     ASSERT_EQ(run_shell(script), 0) << m.commands[0];
-    EXPECT_EQ(work.read("args"), "1|" + c.argument + "|") << m.commands[0];
+    EXPECT_EQ(work.read("args"), "1|" + home_dir() + "/" + c.argument + "|") << m.commands[0];
     EXPECT_FALSE(work.exists("PWNED")) << m.commands[0];
   }
 }
