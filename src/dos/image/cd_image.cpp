@@ -126,8 +126,8 @@ std::shared_ptr<const ImageDirectory> CdImage::directory(const ImageEntry& dir) 
 
 std::shared_ptr<const ImageDirectory> CdImage::joliet_directory(const ImageEntry& dir) {
   if (!dir.directory) return nullptr;
-  // Kept apart from the primary tree's by the key's top bit: the sizes of
-  // directories stay far below it.
+  // Kept apart from the primary tree's by the size's top bit, which no
+  // directory read reaches.
   const Key64 key = key_of(dir) | (Key64{1} << 31);
   if (auto it = held_at_.find(key); it != held_at_.end()) {
     held_.splice(held_.begin(), held_, it->second);
@@ -139,7 +139,10 @@ std::shared_ptr<const ImageDirectory> CdImage::joliet_directory(const ImageEntry
 }
 
 std::shared_ptr<const ImageDirectory> CdImage::read_directory(const ImageEntry& dir, bool joliet) {
-  if (dir.size == 0 || dir.size >= (std::uint32_t{1} << 31) || dir.size > options_.directory_limit || !within_volume(dir.extent, dir.size)) return nullptr;
+  if (dir.size == 0 || dir.size >= (std::uint32_t{1} << 31) || dir.size > options_.directory_limit ||
+      !within_volume(dir.extent, dir.size)) {
+    return nullptr;
+  }
   const std::uint32_t count = blocks_of(dir.size);
   // One byte more, always zero: iso9660_dir_to_name copies a name up to a
   // zero byte, which a record need not hold.
@@ -177,7 +180,9 @@ std::shared_ptr<const ImageDirectory> CdImage::read_directory(const ImageEntry& 
     std::string decoded;
     if (joliet) {
       cdio_utf8_t* utf8 = nullptr;
-      if (!cdio_charset_to_utf8(&record->filename.str[1], name_length, &utf8, "UCS-2BE") || utf8 == nullptr) continue;
+      if (!cdio_charset_to_utf8(&record->filename.str[1], name_length, &utf8, "UCS-2BE") || utf8 == nullptr) {
+        continue;
+      }
       decoded = utf8;
       std::free(utf8);
       recorded = decoded;

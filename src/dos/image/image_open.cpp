@@ -124,10 +124,10 @@ std::unique_ptr<ImageIndex> open_image(const std::string& host_path, ImageOption
 
   // A CUE sheet's BIN lies beside it unless its name says where: found
   // from the sheet's real place, links followed.
-  std::error_code ec;
-  const fs::path real = fs::canonical(host_path, ec);
   Descriptor bin(-1);
   if (sheet.kind == DiscSheet::Kind::cue) {
+    std::error_code ec;
+    const fs::path real = fs::canonical(host_path, ec);
     fs::path named = sheet.data_file;
     if (named.is_relative()) named = (ec ? fs::path(host_path) : real).parent_path() / named;
     struct stat bin_st {};
