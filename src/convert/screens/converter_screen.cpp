@@ -39,9 +39,6 @@ constexpr int cd_row = 3;
 constexpr int date_row = 5;
 constexpr int length_row = 6;
 
-// The CD name the open screen works on (the shared one unless told otherwise).
-std::string* screen_cd_name = &cd_name;
-
 // Opens an option menu over its field; on a choice stores it and shows it.
 void choose_option(int menu_row, int value_row, std::span<const std::string_view> options,
                    int& mode) {
@@ -51,20 +48,14 @@ void choose_option(int menu_row, int value_row, std::span<const std::string_view
   put_at(value_row, value_col, options[static_cast<std::size_t>(choice)]);
 }
 
-}  // namespace
-
-void edit_cd_name() {
-  std::string& name = *screen_cd_name;
+// The CD name's field, edited in place of `name`.
+void edit_cd_name(std::string& name) {
   if (edit_upper_field(cd_row, value_col, name, 8, 8)) put_at(cd_row, value_col, name);
 }
 
+}  // namespace
+
 void converter_screen(std::string& cd) {
-  struct UseName {
-    explicit UseName(std::string& n) { screen_cd_name = &n; }
-    ~UseName() { screen_cd_name = &cd_name; }
-    UseName(const UseName&) = delete;
-    UseName& operator=(const UseName&) = delete;
-  } use_name(cd);
   draw_working_screen(converter_title, 28, converter_labels);
   put_at(date_row, value_col, date_stamp_options[0]);
   put_at(length_row, value_col, filelength_options[1]);
@@ -74,7 +65,7 @@ void converter_screen(std::string& cd) {
     put_at(cd_row, value_col, blanks(12));
     put_at(cd_row, value_col, cd);
   } else {
-    edit_cd_name();
+    edit_cd_name(cd);
   }
 
   run_screen_menu(2, 55, converter_menu, [&](int choice) {
@@ -84,7 +75,7 @@ void converter_screen(std::string& cd) {
         // its working area anew.
         return run_conversion(cd, date_stamps_mode, filelength_mode) == RunResult::aborted;
       case 1:
-        edit_cd_name();
+        edit_cd_name(cd);
         return false;
       case 2:
         choose_option(4, date_row, date_stamp_options, date_stamps_mode);
