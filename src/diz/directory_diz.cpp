@@ -35,11 +35,11 @@ std::string archive_line(std::string_view name, std::int64_t length, bool length
   return line;
 }
 
-std::string archive_lines(dos::Directory& dir, const DirectoryFiles& files, DizReport& report,
-                          const DizLimits& limits) {
+std::vector<ArchiveEntry> archive_entries(dos::Directory& dir, const DirectoryFiles& files, DizReport& report,
+                                          const DizLimits& limits) {
   const ListedNames listed(files.list ? std::string_view(*files.list) : std::string_view());
   const dos::FcbName descr = dos::fcb_form(files.descr_name);
-  std::string lines;
+  std::vector<ArchiveEntry> entries;
   std::vector<std::string> names;
   // Files only, hidden ones left out, in the byte order of their DOS names.
   dir.list_files(names);
@@ -54,13 +54,20 @@ std::string archive_lines(dos::Directory& dir, const DirectoryFiles& files, DizR
     }
     const DizRead read = read_diz(file, limits, length);
     if (read.outcome == DizOutcome::found) {
-      lines += archive_line(name, length, files.length_column, read.text);
+      std::string text = diz_one_line(read.text);
+      if (!text.empty()) entries.push_back({name, length, std::move(text)});
     } else if (read.outcome != DizOutcome::none) {
       report.archive_failed(path, read.outcome);
     } else if (read.kind != ArchiveKind::none && !has_reader(read.kind)) {
       report.no_reader(path, read.kind);
     }
   }
+  return entries;
+}
+
+std::string archive_lines(const std::vector<ArchiveEntry>& entries, bool length_column) {
+  std::string lines;
+  for (const ArchiveEntry& e : entries) lines += archive_line(e.name, e.length, length_column, e.text);
   return lines;
 }
 

@@ -6,6 +6,7 @@
 #include "diz/directory_diz.h"
 #include "dos/search.h"
 #include "scan/directory_file.h"
+#include "text/text.h"
 
 namespace vlm::diz {
 
@@ -83,25 +84,93 @@ bool DizPass::visit(dos::Directory& dir, const std::string& path, bool described
       files.list = std::string();
     }
   }
-  files.length_column = job_.length_column ? job_.length_column(described ? files.list : std::nullopt, dir) : false;
-  const std::string lines = archive_lines(dir, files, report_, job_.limits);
-  if (!described && lines.empty()) return false;
+  Held held;
+  held.number = number;
+  held.entries = archive_entries(dir, files, report_, job_.limits);
+  if (!described && held.entries.empty()) return false;
+  held.list = std::move(files.list);
+  lines_ += held.entries.size();
+  if (!described) ++added_;
+  if (job_.length_column) {
+    write(held, *job_.length_column);
+    return true;
+  }
+  // The list's own lines decide as the conversion judges them; lines that
+  // follow their choice leave it as it was.
+  std::optional<DialectChoice> own;
+  if (held.list) {
+    own = decide_dialect(*held.list, [&](std::string_view name) {
+      std::optional<std::int64_t> length = dir.file_length(name).optional();
+      held.lengths[upper_cased(name)] = length;
+      return length;
+    });
+  }
+  if (!own) {
+    waiting_.push_back(std::move(held));
+    return true;
+  }
+  disc_.decided(decision(held, own->length_column).value_or(*own));
+  write(held, own->length_column);
+  return true;
+}
 
-  std::string bytes = files.list.value_or(std::string());
+void DizPass::finish() {
+  // A waiting file takes the disc's majority unless the lines it gets make
+  // it decide for itself, then it follows what it decides; the files that
+  // decide so count towards the majority too, so it is settled twice.
+  DialectChoice majority = disc_.majority();
+  std::vector<bool> chosen(waiting_.size(), majority.length_column);
+  for (int round = 0; round < 2; ++round) {
+    DiscDialects all = disc_;
+    for (std::size_t i = 0; i < waiting_.size(); ++i) {
+      bool length = majority.length_column;
+      std::optional<DialectChoice> decided = decision(waiting_[i], length);
+      if (decided && decided->length_column != length) {
+        const std::optional<DialectChoice> other = decision(waiting_[i], !length);
+        if (other && other->length_column == !length) {
+          length = !length;
+          decided = other;
+        }
+      }
+      chosen[i] = length;
+      if (decided) all.decided(*decided);
+    }
+    const DialectChoice settled = all.majority();
+    if (settled.length_column == majority.length_column) break;
+    majority = settled;
+  }
+  for (std::size_t i = 0; i < waiting_.size(); ++i) write(waiting_[i], chosen[i]);
+  waiting_.clear();
+}
+
+std::string DizPass::bytes_of(const Held& held, bool length_column) const {
+  const std::string lines = archive_lines(held.entries, length_column);
+  std::string bytes = held.list.value_or(std::string());
   // A description file whose last line has no line end would glue the
   // first line taken from an archive to it.
   if (!bytes.empty() && bytes.back() != '\n' && !lines.empty()) bytes += dir_line_end;
   bytes += lines;
-  lines_ += static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n'));
-  if (!described) ++added_;
+  return bytes;
+}
 
-  const std::string out_path = join_dos_path(folder_, description_file_name(number));
+std::optional<DialectChoice> DizPass::decision(const Held& held, bool length_column) const {
+  return decide_dialect(bytes_of(held, length_column), [&held](std::string_view name) -> std::optional<std::int64_t> {
+    const std::string upper = upper_cased(name);
+    if (const auto at = held.lengths.find(upper); at != held.lengths.end()) return at->second;
+    for (const ArchiveEntry& e : held.entries) {
+      if (e.name == upper) return e.length;
+    }
+    return std::nullopt;
+  });
+}
+
+void DizPass::write(const Held& held, bool length_column) {
+  const std::string out_path = join_dos_path(folder_, description_file_name(held.number));
   dos::File out = dos::open(out_path, dos::Mode::write);
-  if (!out || !out.write(bytes) || !out.close()) {
+  if (!out || !out.write(bytes_of(held, length_column)) || !out.close()) {
     report_.file_failed(out_path);
     failed_ = true;
   }
-  return true;
 }
 
 }  // namespace vlm::diz

@@ -7,11 +7,15 @@
 // into the alternate form afterwards, names these files, so the conversion
 // reads them instead of the disc's.
 #include <cstddef>
-#include <functional>
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "convert/dialect_decision.h"
+#include "diz/directory_diz.h"
 #include "diz/diz_report.h"
 #include "scan/directory_scan.h"
 
@@ -25,10 +29,10 @@ std::string diz_folder(std::string_view cd);
 struct DizPassJob {
   std::string cd;
   std::string descr_name;
-  // Whether the lines of a directory carry a length column, given its
-  // description file's bytes (nothing for a directory without one) and the
-  // directory to look the true lengths up in.
-  std::function<bool(const std::optional<std::string>& list, dos::Directory& dir)> length_column;
+  // Whether the archive lines carry the true length: one choice for every
+  // directory, or nothing for the conversion's choice per description file
+  // (its own lines, else the disc's majority), which the lines then follow.
+  std::optional<bool> length_column;
   DizLimits limits;
 };
 
@@ -39,6 +43,9 @@ class DizPass final : public ScanVisitor {
   // Makes the folder and removes the description files an earlier pass
   // left there; false (reported) when the folder cannot be had.
   bool prepare();
+  // After the walk: writes the description files that waited for the
+  // disc's majority. The pass has failed() when any was not written.
+  void finish();
   bool visit(dos::Directory& dir, const std::string& path, bool described, int number) override;
   // The alternate field "  DIZ\<cd>\xxx<k>.yyy" the rewrite adds.
   std::size_t line_growth() const override;
@@ -50,9 +57,27 @@ class DizPass final : public ScanVisitor {
   std::size_t lines_added() const { return lines_; }
 
  private:
+  // A directory's file as it will be written, with what the conversion will
+  // look up to decide its options: the true lengths of the names its list
+  // gives (nothing where not on the disc), by their upper-cased names.
+  struct Held {
+    int number = 0;
+    std::optional<std::string> list;
+    std::vector<ArchiveEntry> entries;
+    std::map<std::string, std::optional<std::int64_t>> lengths;
+  };
+  std::string bytes_of(const Held& held, bool length_column) const;
+  // What the conversion will decide for the file written with that choice.
+  std::optional<DialectChoice> decision(const Held& held, bool length_column) const;
+  void write(const Held& held, bool length_column);
+
   DizPassJob job_;
   DizReport& report_;
   std::string folder_;
+  // Files that decided for themselves, as the conversion counts them, and
+  // the ones waiting for the disc's majority.
+  DiscDialects disc_;
+  std::vector<Held> waiting_;
   bool failed_ = false;
   std::size_t added_ = 0;
   std::size_t lines_ = 0;

@@ -36,11 +36,11 @@ class DizPassTest : public ::testing::Test {
     dos::set_home(tmp.path.string());
   }
   void put(const std::string& relative, const std::string& bytes) { tmp.write("drives/D/" + relative, bytes); }
-  DizPassJob job(bool length_column) {
+  DizPassJob job(std::optional<bool> length_column) {
     DizPassJob j;
     j.cd = "MYCD";
     j.descr_name = "FILES.BBS";
-    j.length_column = [length_column](const std::optional<std::string>&, dos::Directory&) { return length_column; };
+    j.length_column = length_column;
     return j;
   }
   test::TempDir tmp;
@@ -102,6 +102,40 @@ TEST_F(DizPassTest, ADirectoryWithoutAListIsListedOnlyForItsDescriptions) {
   EXPECT_EQ(tmp.read("DIZ/MYCD/xxx1.yyy"),
             "T.ZIP " + std::to_string(fs::file_size(tmp.path / "drives/D/TOOLS/T.ZIP")) + " A tool\r\n");
   EXPECT_EQ(pass.directories_added(), 1u);
+}
+
+TEST_F(DizPassTest, WithoutAChoiceTheLinesFollowWhatTheConversionWillDecide) {
+  // A list whose lines carry the true lengths decides for itself; a
+  // directory without a list, with one archive, takes the disc's majority.
+  put("LISTED/ONE.TXT", "1");
+  put("LISTED/TWO.TXT", "22");
+  put("LISTED/SIX.TXT", "666666");
+  put("LISTED/FILES.BBS", "ONE.TXT  1  One\r\nTWO.TXT  2  Two\r\nSIX.TXT  6  Six\r\n");
+  put("LISTED/NEW.ZIP", test::make_zip({{"FILE_ID.DIZ", "New one"}}));
+  put("ALONE/SOLO.ZIP", test::make_zip({{"FILE_ID.DIZ", "Solo"}}));
+  const auto size = [&](const std::string& p) { return std::to_string(fs::file_size(tmp.path / "drives/D" / p)); };
+  {
+    DizPass pass(job(std::nullopt), report);
+    ASSERT_TRUE(pass.prepare());
+    dos::Directory listed = dos::Directory::open("D:\\LISTED");
+    dos::Directory alone = dos::Directory::open("D:\\ALONE");
+    EXPECT_TRUE(pass.visit(listed, "D:\\LISTED", true, 1));
+    EXPECT_TRUE(pass.visit(alone, "D:\\ALONE", false, 2));
+    EXPECT_FALSE(fs::exists(tmp.path / "DIZ/MYCD/xxx2.yyy"));  // waits for the majority
+    pass.finish();
+    EXPECT_FALSE(pass.failed());
+  }
+  EXPECT_EQ(tmp.read("DIZ/MYCD/xxx1.yyy"),
+            "ONE.TXT  1  One\r\nTWO.TXT  2  Two\r\nSIX.TXT  6  Six\r\nNEW.ZIP " + size("LISTED/NEW.ZIP") + " New one\r\n");
+  EXPECT_EQ(tmp.read("DIZ/MYCD/xxx2.yyy"), "SOLO.ZIP " + size("ALONE/SOLO.ZIP") + " Solo\r\n");
+
+  // With no file that decides, the majority is no length column.
+  DizPass alone_pass(job(std::nullopt), report);
+  ASSERT_TRUE(alone_pass.prepare());
+  dos::Directory alone = dos::Directory::open("D:\\ALONE");
+  EXPECT_TRUE(alone_pass.visit(alone, "D:\\ALONE", false, 1));
+  alone_pass.finish();
+  EXPECT_EQ(tmp.read("DIZ/MYCD/xxx1.yyy"), "SOLO.ZIP Solo\r\n");
 }
 
 }  // namespace

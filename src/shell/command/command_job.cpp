@@ -124,13 +124,12 @@ class JobRun {
     diz::DizPassJob pass_job;
     pass_job.cd = job_.cd_name;
     pass_job.descr_name = job.descr_name;
-    pass_job.length_column = [this](const std::optional<std::string>& list, dos::Directory& dir) {
-      return length_column_of(list, dir);
-    };
+    pass_job.length_column = job_.length_column;
     diz::DizPass pass(std::move(pass_job), extras_.diz_report(diz_report));
     if (!pass.prepare()) return Outcome::failed;
     job.visitor = &pass;
     const Outcome scanned = nothing_listed(outcome_of(scan_cd(job, extras_.scan_report(report))), job);
+    if (scanned != Outcome::failed) pass.finish();
     diz_report.finish();
     if (scanned == Outcome::failed || pass.failed()) return Outcome::failed;
     progress_.phase("alternate");
@@ -141,16 +140,6 @@ class JobRun {
     const Outcome rewritten = outcome_of(rewrite_alternate(to_diz, rewrite));
     progress_.counts().directories = listed;
     return rewritten == Outcome::failed ? rewritten : scanned;
-  }
-
-  // Whether a directory's archive lines carry the true length: as the
-  // conversion will read its description file.
-  bool length_column_of(const std::optional<std::string>& list, dos::Directory& dir) const {
-    if (job_.length_column) return *job_.length_column;
-    if (!list) return false;
-    const std::optional<DialectChoice> choice =
-        decide_dialect(*list, [&dir](std::string_view name) { return dir.file_length(name).optional(); });
-    return choice && choice->length_column;
   }
 
   Outcome alternate() {
