@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <charconv>
 #include <optional>
+#include <thread>
 
 #include "dos/internal/disk_syncs.h"
 #include "dos/internal/listing_cache.h"
@@ -25,6 +27,8 @@ namespace {
 constexpr std::string_view journal_heading = "velmora append journal 1\n";
 constexpr std::string_view begun_mark = "begun\n";
 constexpr std::string_view replacing_mark = "replacing\n";
+// How often a journal another process holds is looked at again, 10 ms apart.
+constexpr int held_tries = 30;
 
 // A host descriptor that closes itself.
 class Fd {
@@ -316,13 +320,20 @@ AppendJournal::Begin AppendJournal::begin(std::string_view beside_dos_path, cons
   const std::optional<std::string> host = resolve(std::string(beside_dos_path) + std::string(journal_suffix));
   if (!host) return Begin::failed;
   path_ = *host;
+  int held_for = 0;
   for (int attempt = 0; attempt < 4; ++attempt) {
     Fd fd(::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!fd) {
       if (errno != EEXIST) return Begin::failed;
       // A journal left by a run that is gone is repaired before the lengths
-      // are taken; one a living run holds keeps this run out.
-      if (repair_one(path_, repairs) == Repair::held) return Begin::held;
+      // are taken. The caller holds the file's lock, so no other run can
+      // be appending to it: one held is another run's repair of it, which
+      // takes moments, or a journal this run cannot take over.
+      if (repair_one(path_, repairs) == Repair::held) {
+        if (++held_for > held_tries) return Begin::held;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        --attempt;
+      }
       continue;
     }
     detail::note_created(path_);

@@ -39,7 +39,8 @@ class AppendJournal {
   // `beside_dos_path`, on the disk before this returns. A journal that is
   // already there and held by nobody is a run that did not finish: it is
   // repaired first (the lengths are taken after that, and its line added
-  // to `repairs`). `held`: a living run holds it.
+  // to `repairs`). `held`: another process holds it for longer than a
+  // repair takes.
   Begin begin(std::string_view beside_dos_path, const std::vector<Tracked>& files,
               std::vector<std::string>& repairs);
   bool is_open() const { return fd_ >= 0; }

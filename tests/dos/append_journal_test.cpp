@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -78,6 +79,37 @@ TEST_F(AppendJournalTest, AJournalALivingRunHoldsIsLeftAlone) {
   EXPECT_TRUE(journal.end());
   EXPECT_FALSE(tmp.exists("SCRIPTS/A.BBS.journal"));
   EXPECT_EQ(tmp.read("SCRIPTS/A.BBS"), "older script\r\nhalf");
+}
+
+// Another run's repair holds the journal for moments: a new run waits for
+// it rather than giving up.
+TEST_F(AppendJournalTest, ANewRunWaitsOutARepairInProgress) {
+  die_appending();
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int fd = ::open((tmp.path / "SCRIPTS/A.BBS.journal").c_str(), O_RDONLY);
+    const bool held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const char c = held ? 'y' : 'n';
+    if (::write(ready[1], &c, 1) != 1) ::_exit(1);
+    ::usleep(80 * 1000);
+    ::_exit(0);
+  }
+  char c = '?';
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  dos::AppendJournal next;
+  std::vector<std::string> repairs;
+  EXPECT_EQ(next.begin("SCRIPTS\\A.BBS", {{&script, false}}, repairs), dos::AppendJournal::Begin::begun);
+  EXPECT_EQ(repairs.size(), 1u);
+  EXPECT_EQ(tmp.read("SCRIPTS/A.BBS"), "older script\r\n");
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_TRUE(next.end());
 }
 
 TEST_F(AppendJournalTest, ANewRunRepairsTheJournalItFindsBeforeTakingLengths) {
