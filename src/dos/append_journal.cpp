@@ -88,7 +88,7 @@ bool write_all(int fd, std::string_view bytes) {
 }
 
 std::optional<HostFileId> id_of(const struct stat& st) {
-  return HostFileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return host_id_of(st);
 }
 
 // Whether the descriptor's file still has the name `path`.

@@ -366,7 +366,7 @@ bool File::close() {
 std::optional<HostFileId> File::identity() const {
   struct stat st {};
   if (stream_ == nullptr || ::fstat(::fileno(stream_), &st) != 0) return std::nullopt;
-  return HostFileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return host_id_of(st);
 }
 
 // ---- open, remove, rename
@@ -640,7 +640,7 @@ namespace {
 bool still_named(const File& f, const std::string& host_path) {
   struct stat st {};
   return ::stat(host_path.c_str(), &st) == 0 &&
-         f.identity() == HostFileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+         f.identity() == host_id_of(st);
 }
 
 bool all_digits(std::string_view text) {
@@ -677,7 +677,7 @@ std::optional<HostFileId> file_identity(std::string_view dos_path) {
   std::optional<std::string> host = resolve(dos_path);
   struct stat st {};
   if (!host || ::stat(host->c_str(), &st) != 0) return std::nullopt;
-  return HostFileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return host_id_of(st);
 }
 
 bool remove(std::string_view dos_path) {

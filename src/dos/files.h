@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/identity.h"
 #include "dos/reasons.h"
 #include "dos/result.h"
 
@@ -26,11 +27,7 @@ enum class Mode {
 
 // Which host file an open file or a path is: equal for the same file
 // however it is reached.
-struct HostFileId {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  bool operator==(const HostFileId&) const = default;
-};
+using HostFileId = HostId;
 
 class File;
 namespace detail {

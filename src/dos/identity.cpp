@@ -25,9 +25,13 @@ namespace detail {
 std::optional<DirIdentity> host_directory_identity(const std::string& host_path) {
   struct stat st {};
   if (::stat(host_path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-  return DirIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return host_id_of(st);
 }
 
 }  // namespace detail
+
+HostId host_id_of(const struct stat& st) {
+  return HostId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
 
 }  // namespace vlm::dos

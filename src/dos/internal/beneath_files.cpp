@@ -179,7 +179,7 @@ std::optional<DirIdentity> identity_beneath(const DriveRoot& root, std::string_v
   const HeldDescriptor fd(root.open(root.fd(), "", rel, O_PATH | O_DIRECTORY));
   struct stat st {};
   if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return std::nullopt;
-  return DirIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return host_id_of(st);
 }
 
 }  // namespace vlm::dos::detail

@@ -191,7 +191,7 @@ class FolderNode final : public DirectoryNode {
   std::optional<DirIdentity> identity() override {
     struct stat st {};
     if (::fstat(fd(), &st) != 0) return std::nullopt;
-    return DirIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return host_id_of(st);
   }
 
   std::optional<std::int64_t> file_length(std::string_view name) override {
