@@ -14,6 +14,12 @@
 // fifth of them missing, as discs that lost files since their lists were
 // made). Exits 1 when a median passes its limit even
 // after a second set of rounds, 2 when something could not be measured.
+//
+// Then, per shape, `velmora job` on the command line with its options
+// decided for each description file (its default) against the same job with
+// them given as they are decided, in paired rounds of their own (the order
+// turned round every other round): the job's CPU, and that of `velmora
+// convert` alone. Both write the same bytes, which is checked.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +39,7 @@ namespace {
 constexpr double job_limit = 1.10;   // whole job / floor
 constexpr double scan_limit = 1.10;  // scan / find -type d
 constexpr long rss_limit_kib = 3 * 1024;  // peak above the main menu
+constexpr double decided_limit = 1.02;    // job with the options decided / with them given
 
 struct Tools {
   std::string velmora;
@@ -191,6 +198,55 @@ bool within_limits(const Summary& s) {
   return s.job <= job_limit && s.scan <= scan_limit && s.rss_peak - s.rss_menu <= rss_limit_kib;
 }
 
+// The command line's job (or its conversion alone, on the directory file
+// the job left) in the home, its options decided per description file or
+// given; its CPU seconds, -1 when it failed.
+double command_cpu(const Tools& t, const fs::path& home, const std::string& command, bool decided) {
+  const std::vector<const char*> outputs = command == "job" ? std::vector<const char*>{".DAT", ".BBS", ".ALL", ".LOG"}
+                                                            : std::vector<const char*>{".BBS", ".ALL", ".LOG"};
+  for (const char* ext : outputs) fs::remove(home / (std::string("BENCH") + ext));
+  std::vector<std::string> args = {t.velmora, command, "BENCH", "--quiet"};
+  // What every description file of the synthetic discs decides: their
+  // second column is a number but not the file's length.
+  if (!decided) args.insert(args.end(), {"--length-column", "no", "--date-stamps", "keep"});
+  const bench::ChildCost c = bench::run_child(
+      args, {"PATH=/usr/local/bin:/usr/bin:/bin", "LC_ALL=C", "VELMORA=" + home.string()}, home.string(), true);
+  // A disc with missing files ends its job with 1.
+  return c.status == 0 || c.status == 1 ? c.cpu : -1;
+}
+
+struct DecidedRatios {
+  double job = 0, convert = 0;              // medians of decided / given
+  double job_given = 0, convert_given = 0;  // median CPU seconds, options given
+};
+
+bool decided_rounds(const Tools& t, const fs::path& home, int rounds, DecidedRatios& out) {
+  std::vector<double> job, convert, job_given, convert_given;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < rounds; ++i) {
+      for (const std::string command : {"job", "convert"}) {
+        const bool decided_first = i % 2 == 0;
+        const double first = command_cpu(t, home, command, decided_first);
+        const std::string first_script = read_all(home / "BENCH.BBS");
+        const double second = command_cpu(t, home, command, !decided_first);
+        if (first <= 0 || second <= 0) return false;
+        if (first_script.empty() || first_script != read_all(home / "BENCH.BBS")) {
+          std::fprintf(stderr, "decided and given options wrote different script files\n");
+          return false;
+        }
+        const double decided = decided_first ? first : second;
+        const double given = decided_first ? second : first;
+        (command == "job" ? job : convert).push_back(decided / given);
+        (command == "job" ? job_given : convert_given).push_back(given);
+      }
+    }
+    out = {bench::median(job), bench::median(convert), bench::median(job_given), bench::median(convert_given)};
+    // A median past the limit is measured again before it counts.
+    if (out.job <= decided_limit) break;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -222,8 +278,15 @@ int main(int argc, char** argv) {
               "find -f", "find -d", "job/floor (range)", "conv/find", "scan/find", "RSS KiB: menu+peak");
   std::fflush(stdout);
   int status = 0;
+  std::vector<std::pair<bench::Shape, fs::path>> decided_shapes;
+  // BENCH_DECIDED_ONLY=1: only the command line's decided/given rounds.
+  const bool decided_only = std::getenv("BENCH_DECIDED_ONLY") != nullptr;
   for (const bench::Shape& shape : shapes) {
     const fs::path home = bench::make_disc(discs, shape);
+    if (decided_only) {
+      decided_shapes.emplace_back(shape, home);
+      continue;
+    }
     Round warm;
     if (!one_round(tools, home, start_up, false, warm) || !same_outputs(home, shape)) return 2;
     std::vector<Round> done;
@@ -242,9 +305,20 @@ int main(int argc, char** argv) {
                 s.seconds.find_dirs, s.job, s.job_lo, s.job_hi, s.convert, s.scan, s.rss_menu, s.rss_peak - s.rss_menu);
     std::fflush(stdout);
     if (!within_limits(s)) status = 1;
+    decided_shapes.emplace_back(shape, home);
   }
-  std::printf("limits: job/floor <= %.2f, scan/find -d <= %.2f, peak RSS <= menu + %ld KiB (%zu rounds%s)\n",
-              job_limit, scan_limit, rss_limit_kib, static_cast<std::size_t>(rounds),
+  std::printf("command line, options decided per description file / given (CPU seconds given):\n");
+  for (const auto& [shape, home] : decided_shapes) {
+    DecidedRatios d;
+    if (!decided_rounds(tools, home, rounds, d)) return 2;
+    std::printf("%-5s job %5.3f (%6.3f s)  convert %5.3f (%6.3f s)\n", shape.name.c_str(), d.job, d.job_given,
+                d.convert, d.convert_given);
+    std::fflush(stdout);
+    if (d.job > decided_limit) status = 1;
+  }
+  std::printf("limits: job/floor <= %.2f, scan/find -d <= %.2f, peak RSS <= menu + %ld KiB, job decided/given <= "
+              "%.2f (%zu rounds%s)\n",
+              job_limit, scan_limit, rss_limit_kib, decided_limit, static_cast<std::size_t>(rounds),
               status == 0 ? ", all met" : ", some missed twice");
   return status;
 }

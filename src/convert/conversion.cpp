@@ -380,7 +380,7 @@ std::optional<DialectChoice> Run::file_choice(const DescriptionEntries& entries)
   const DialectChoice fixed{job_.filelength_mode != 0, job_.date_stamps_mode != 0};
   if (!job_.auto_length_column && !job_.auto_date_stamps) return fixed;
   std::optional<DialectChoice> choice =
-      entries.votes().choice(job_.auto_length_column ? std::nullopt : std::optional<bool>(fixed.length_column));
+      entries.choice(job_.auto_length_column ? std::nullopt : std::optional<bool>(fixed.length_column));
   if (choice && !job_.auto_date_stamps) choice->strip_dates = fixed.strip_dates;
   return choice;
 }

@@ -14,7 +14,6 @@ void DescriptionEntries::clear(bool judge) {
   judging_ = judge;
   bytes_.clear();
   entries_.clear();
-  votes_ = DialectVotes();
   open_ = false;
 }
 
@@ -31,6 +30,37 @@ void DescriptionEntries::add_text(std::string_view text) {
   }
   bytes_ += text;
   entry.joined_size += text.size();
+}
+
+}  // namespace vlm
+
+namespace vlm {
+
+void DescriptionEntries::judge(Entry& entry, std::string_view piece, std::int64_t length) {
+  const std::optional<JudgedFields> f = judged_fields(piece);
+  if (!f) return;
+  entry.judged = true;
+  entry.length_vote = votes_for_length(f->second_token, length);
+  // A piece is at most 98 characters.
+  entry.description = static_cast<std::uint16_t>(f->description);
+  entry.description_after_length = static_cast<std::uint16_t>(f->description_after_length);
+}
+
+std::optional<DialectChoice> DescriptionEntries::choice(std::optional<bool> length_column) const {
+  std::size_t judged = 0, votes = 0;
+  for (const Entry& e : entries_) {
+    if (!e.judged) continue;
+    ++judged;
+    if (e.length_vote) ++votes;
+  }
+  if (judged < judged_lines_needed) return std::nullopt;
+  // Only the descriptions as the length choice splits them are looked at.
+  const bool length = length_column.value_or(votes * 2 > judged);
+  std::size_t dated = 0;
+  for (const Entry& e : entries_) {
+    if (e.judged && dated_from(piece(e), length ? e.description_after_length : e.description)) ++dated;
+  }
+  return DialectVotes::choice_of(judged, votes, dated, dated, length);
 }
 
 }  // namespace vlm

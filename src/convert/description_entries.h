@@ -27,6 +27,13 @@ class DescriptionEntries {
     std::uint32_t joined_size = 0;
     std::int64_t length = -1;  // -1: the file is not there
     dos::Failure failure;      // and why
+    // Judged for the options (the file is there, its name not glued): its
+    // second token's vote, and where its description begins without and
+    // with a length column.
+    bool judged = false;
+    bool length_vote = false;
+    std::uint16_t description = 0;
+    std::uint16_t description_after_length = 0;
   };
 
   // Takes the next piece read. A piece that is an entry is kept with the
@@ -42,11 +49,11 @@ class DescriptionEntries {
     }
     open_ = false;
     const std::string_view clipped = clip_piece(piece, clip_buffer_);
-    const std::optional<EntryView> view = split_entry_view(clipped, 0, 0);
-    if (!view) return;
-    const dos::Result<std::int64_t> length = true_length(view->file_name);
-    if (judging_) votes_.add(clipped, length.optional());
+    const std::optional<std::string_view> name = entry_file_name(clipped);
+    if (!name) return;
+    const dos::Result<std::int64_t> length = true_length(*name);
     Entry entry;
+    if (judging_ && length) judge(entry, clipped, *length);
     entry.length = length.value_or(-1);
     if (!length) entry.failure = length.failure();
     entry.piece_at = bytes_.size();
@@ -61,7 +68,9 @@ class DescriptionEntries {
   std::string_view joined(const Entry& e) const {
     return std::string_view(bytes_).substr(e.joined_at, e.joined_size);
   }
-  const DialectVotes& votes() const { return votes_; }
+  // The options its judged lines decide (a length column as
+  // `length_column` fixes it, when it does); nothing for too few.
+  std::optional<DialectChoice> choice(std::optional<bool> length_column) const;
 
   // Empties it for the next file, keeping its capacity; `judge`: the
   // entries' lines are judged for the options as they come.
@@ -69,10 +78,10 @@ class DescriptionEntries {
 
  private:
   void add_text(std::string_view text);
+  static void judge(Entry& entry, std::string_view piece, std::int64_t length);
 
   std::string bytes_;
   std::vector<Entry> entries_;
-  DialectVotes votes_;
   std::string clip_buffer_;
   bool open_ = false;  // the last entry is there and may take continuations
   bool judging_ = false;

@@ -73,15 +73,43 @@ std::optional<Scaled> scaled_value(std::string_view text) {
   return Scaled{*whole * 10 + *tenth, true, unit};
 }
 
-// Blank-delimited tokens of a piece, line end cut off.
-std::string_view second_token(std::string_view piece) {
-  const std::string_view line = cut_line_end(piece);
-  std::size_t pos = line.find(' ');
-  if (pos == std::string_view::npos) return {};
-  pos = line.find_first_not_of(' ', pos);
-  if (pos == std::string_view::npos) return {};
-  const std::size_t end = line.find(' ', pos);
-  return line.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+std::size_t skip_blanks(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && text[pos] == ' ') ++pos;
+  return pos;
+}
+
+std::size_t skip_token(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && text[pos] != ' ') ++pos;
+  return pos;
+}
+
+// `text` short of its first line end.
+bool line_end(char c) { return c == '\r' || c == '\n'; }
+
+std::string_view before_line_end(std::string_view text) {
+  std::size_t end = 0;
+  while (end < text.size() && !line_end(text[end])) ++end;
+  return text.substr(0, end);
+}
+
+// What is_date_stamp() reads of a description that split_entry_view() would
+// begin at `from`: its first 8 characters after blanks, short of a line end.
+std::string_view date_window(std::string_view piece, std::size_t from) {
+  from = skip_blanks(piece, from);
+  return before_line_end(piece.substr(std::min(from, piece.size()), 8));
+}
+
+// The name token of an entry piece when it is no longer than a file name
+// (not glued to what follows); nothing for a piece that is no entry.
+std::optional<std::string_view> unglued_name(std::string_view piece) {
+  if (piece.size() <= 10 || piece[0] == ' ' || piece[0] == '\t') return std::nullopt;
+  const std::size_t end = skip_token(piece, 0);
+  std::string_view token = piece.substr(0, end);
+  if (end == piece.size()) {
+    while (!token.empty() && line_end(token.back())) token.remove_suffix(1);
+  }
+  if (token.size() > file_name_max) return std::nullopt;
+  return token;
 }
 
 bool more_than_half(std::size_t hits, std::size_t of) { return hits * 2 > of; }
@@ -117,32 +145,49 @@ bool is_download_counter(std::string_view token) {
 }
 
 std::optional<std::string_view> judged_file_name(std::string_view piece) {
-  const std::optional<EntryView> entry = split_entry_view(piece, 0, 0);
-  if (!entry) return std::nullopt;
-  // A name glued to its length carries no column to judge.
-  const std::size_t token_end = piece.find(' ');
-  if (cut_line_end(piece.substr(0, token_end)).size() > file_name_max) return std::nullopt;
-  if (!can_name_a_file(entry->file_name)) return std::nullopt;
-  return entry->file_name;
+  const std::optional<std::string_view> name = unglued_name(piece);
+  if (!name || !can_name_a_file(*name)) return std::nullopt;
+  return name;
 }
 
+std::optional<JudgedFields> judged_fields(std::string_view piece) {
+  if (!unglued_name(piece)) return std::nullopt;
+  JudgedFields f;
+  f.description = skip_blanks(piece, skip_token(piece, 0));
+  f.description_after_length = skip_token(piece, f.description);
+  f.second_token = before_line_end(piece.substr(f.description, f.description_after_length - f.description));
+  return f;
+}
+
+bool votes_for_length(std::string_view token, std::int64_t length) {
+  return states_length(token, length) || is_download_counter(token);
+}
+
+bool dated_from(std::string_view piece, std::size_t from) { return is_date_stamp(date_window(piece, from)); }
+
 void DialectVotes::add(std::string_view piece, std::optional<std::int64_t> true_length) {
-  if (!true_length || !judged_file_name(piece)) return;
+  // A length found by DOS is of a name a DOS file can have.
+  if (!true_length) return;
+  const std::optional<JudgedFields> f = judged_fields(piece);
+  if (!f) return;
   ++judged_;
-  const std::string_view token = second_token(piece);
-  if (states_length(token, *true_length) || is_download_counter(token)) ++length_hits_;
-  const std::optional<EntryView> after = split_entry_view(piece, 0, 1);
-  const std::optional<EntryView> without = split_entry_view(piece, 0, 0);
-  if (after && is_date_stamp(after->description)) ++dated_after_length_;
-  if (without && is_date_stamp(without->description)) ++dated_without_length_;
+  if (votes_for_length(f->second_token, *true_length)) ++length_hits_;
+  if (dated_from(piece, f->description_after_length)) ++dated_after_length_;
+  if (dated_from(piece, f->description)) ++dated_without_length_;
 }
 
 std::optional<DialectChoice> DialectVotes::choice(std::optional<bool> length_column) const {
-  if (judged_ < judged_lines_needed) return std::nullopt;
+  return choice_of(judged_, length_hits_, dated_after_length_, dated_without_length_, length_column);
+}
+
+std::optional<DialectChoice> DialectVotes::choice_of(std::size_t judged, std::size_t length_hits,
+                                                     std::size_t dated_after_length,
+                                                     std::size_t dated_without_length,
+                                                     std::optional<bool> length_column) {
+  if (judged < judged_lines_needed) return std::nullopt;
   DialectChoice choice;
-  choice.length_column = length_column.value_or(more_than_half(length_hits_, judged_));
-  choice.strip_dates =
-      more_than_half(choice.length_column ? dated_after_length_ : dated_without_length_, judged_);
+  choice.length_column = length_column.value_or(more_than_half(length_hits, judged));
+  choice.strip_dates = more_than_half(choice.length_column ? dated_after_length : dated_without_length, judged);
   return choice;
 }
 

@@ -32,6 +32,22 @@ bool can_name_a_file(std::string_view name);
 // or cannot be a DOS file name.
 std::optional<std::string_view> judged_file_name(std::string_view piece);
 
+// Where the fields an entry piece is judged by lie, as split_entry_view()
+// finds them: its second token, and where its description begins without
+// and with a length column skipped.
+struct JudgedFields {
+  std::string_view second_token;
+  std::size_t description = 0;
+  std::size_t description_after_length = 0;
+};
+// Nothing when the piece is no entry or its name is glued to what follows.
+std::optional<JudgedFields> judged_fields(std::string_view piece);
+// Whether the second token votes for a length column: the true length, or a
+// download counter.
+bool votes_for_length(std::string_view token, std::int64_t length);
+// Whether the description that begins at `from` begins with a date stamp.
+bool dated_from(std::string_view piece, std::size_t from);
+
 struct DialectChoice {
   bool length_column = false;  // filelength_mode 1
   bool strip_dates = false;    // date_stamps_mode 1
@@ -42,8 +58,10 @@ struct DialectChoice {
 class DialectVotes {
  public:
   // One piece of the file as clip_piece leaves it, with the true length of
-  // the file its entry names; pieces without a judged name, or whose file
-  // is not there, are passed over (callers may leave them out).
+  // the file its entry names as a DOS lookup finds it (nothing for a name no
+  // DOS file can have); pieces that are no entry, whose name is glued to
+  // what follows, or whose file is not there are passed over (callers may
+  // leave them out).
   void add(std::string_view piece, std::optional<std::int64_t> true_length);
 
   std::size_t judged() const { return judged_; }
@@ -53,6 +71,11 @@ class DialectVotes {
   // than half the descriptions, with that column skipped or not, begin with
   // one.
   std::optional<DialectChoice> choice(std::optional<bool> length_column = std::nullopt) const;
+
+  // The same from counts made elsewhere.
+  static std::optional<DialectChoice> choice_of(std::size_t judged, std::size_t length_hits,
+                                                std::size_t dated_after_length, std::size_t dated_without_length,
+                                                std::optional<bool> length_column);
 
  private:
   std::size_t judged_ = 0;

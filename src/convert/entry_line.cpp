@@ -69,6 +69,16 @@ std::optional<EntryView> split_entry_view(std::string_view piece, int date_stamp
   return entry;
 }
 
+std::optional<std::string_view> entry_file_name(std::string_view piece) {
+  if (piece.size() <= 10 || piece[0] == ' ' || piece[0] == '\t') return std::nullopt;
+  const std::size_t end = skip_token(piece, 0);
+  std::string_view token = piece.substr(0, end);
+  if (end == piece.size()) {
+    while (!token.empty() && is_line_end(token.back())) token.remove_suffix(1);
+  }
+  return token.size() > file_name_max ? token.substr(0, file_name_max) : token;
+}
+
 bool is_plain_file_name(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   return name.find_first_of("\\/:") == std::string_view::npos;

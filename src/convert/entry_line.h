@@ -35,6 +35,9 @@ std::string_view clip_piece(std::string_view piece, std::string& buffer);
 std::optional<EntryFields> split_entry(std::string_view piece, int date_stamps_mode,
                                        int filelength_mode);
 std::optional<EntryView> split_entry_view(std::string_view piece, int date_stamps_mode, int filelength_mode);
+// The file name split_entry_view() would give, without the description;
+// nothing when the piece is no entry.
+std::optional<std::string_view> entry_file_name(std::string_view piece);
 
 // Whether a description starts with a date stamp (after blanks): of its
 // first 8 characters at least 4 digits and 2 punctuation marks.
