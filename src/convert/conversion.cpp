@@ -484,7 +484,7 @@ void Run::write_entry(std::string_view file_name, std::int64_t length, std::stri
   const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), length);
   const std::string_view length_text(digits.data(), static_cast<std::size_t>(written.ptr - digits.data()));
   format_entry_line(entry_line, file_name, length_text, description);
-  report_.entry(entry_line);
+  report_.entry({file_name, length, description, entry_line});
   entry_line += "\r\n";
   put(outputs_.script, entry_line);
   if (outputs_.stop) return;

@@ -2,8 +2,10 @@
 // What the conversion run tells whoever shows it. The run calls nothing else
 // but the file layer; the converter screen is one implementation.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "dos/reasons.h"
 
@@ -53,6 +55,15 @@ struct RunFailure {
 
 // Every call has a default that does nothing (a failed open is left without
 // a choice), so a report overrides only what it shows or keeps.
+// An entry written: its fields, and its line of the script file without the
+// line end, "<name>  <length>  <description>".
+struct EntryEvent {
+  std::string_view file_name;
+  std::int64_t length = 0;
+  std::string_view description;
+  std::string_view line;
+};
+
 class ConversionReport {
  public:
   virtual ~ConversionReport() = default;
@@ -75,8 +86,7 @@ class ConversionReport {
   // A directory whose description file opened: its header tag
   // "(TR_CDDIR)  <number>" and its path on the CD.
   virtual void directory(const std::string& /*tag*/, const std::string& /*path*/) {}
-  // An entry written: "<name>  <length>  <description>".
-  virtual void entry(const std::string& /*line*/) {}
+  virtual void entry(const EntryEvent& /*entry*/) {}
   // Something left out: the description file path of a directory or the file
   // name of an entry, and why it could not be used (missing, or there but
   // unreadable).
@@ -104,7 +114,7 @@ class ForwardingConversionReport : public ConversionReport {
   void script_file(const std::string& path, const std::string& name) override { inner_.script_file(path, name); }
   void script_opened() override { inner_.script_opened(); }
   void directory(const std::string& tag, const std::string& path) override { inner_.directory(tag, path); }
-  void entry(const std::string& line) override { inner_.entry(line); }
+  void entry(const EntryEvent& entry) override { inner_.entry(entry); }
   void skipped(SkipReason why, const std::string& what, const dos::Failure& failure) override {
     inner_.skipped(why, what, failure);
   }

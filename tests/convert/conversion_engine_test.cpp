@@ -48,7 +48,12 @@ class RecordingReport : public ConversionReport {
   void directory(const std::string& tag, const std::string& path) override {
     events.push_back("directory " + tag + " " + path);
   }
-  void entry(const std::string& line) override { events.push_back("entry " + line); }
+  void entry(const EntryEvent& entry) override {
+    // The fields are what the line says.
+    EXPECT_EQ(entry.line, std::string(entry.file_name) + "  " + std::to_string(entry.length) + "  " +
+                              std::string(entry.description));
+    events.push_back("entry " + std::string(entry.line));
+  }
   void skipped(SkipReason why, const std::string& what, const dos::Failure&) override {
     const char* kind = why == SkipReason::data_file_missing ? "skip file "
                        : why == SkipReason::not_a_file_name ? "skip name "

@@ -32,7 +32,6 @@ struct QuietReport : ConversionReport {
   void script_file(const std::string&, const std::string&) override {}
   void script_opened() override {}
   void directory(const std::string&, const std::string&) override {}
-  void entry(const std::string&) override {}
   void skipped(SkipReason, const std::string&, const dos::Failure&) override {}
   void finished(const std::optional<RunFailure>&) override {}
 };

@@ -39,7 +39,7 @@ class Recording : public ConversionReport {
   void script_file(const std::string&, const std::string&) override {}
   void script_opened() override {}
   void directory(const std::string& tag, const std::string&) override { events.push_back(tag); }
-  void entry(const std::string& line) override { events.push_back(line); }
+  void entry(const EntryEvent& entry) override { events.emplace_back(entry.line); }
   void skipped(SkipReason why, const std::string& what, const dos::Failure&) override {
     events.push_back((why == SkipReason::data_file_missing   ? "missing "
                       : why == SkipReason::not_a_file_name ? "not a file name "

@@ -112,7 +112,7 @@ void ScreenConversionReport::directory(const std::string& tag, const std::string
   put_at(8, 3, std::string_view(path).substr(0, shown_path_max));
 }
 
-void ScreenConversionReport::entry(const std::string& line) { panel_add(11, 3, line); }
+void ScreenConversionReport::entry(const EntryEvent& entry) { panel_add(11, 3, entry.line); }
 
 void ScreenConversionReport::skipped(SkipReason why, const std::string& what, const dos::Failure&) {
   switch (why) {

@@ -24,7 +24,7 @@ class ScreenConversionReport : public ConversionReport {
   void script_file(const std::string& path, const std::string& name) override;
   void script_opened() override;
   void directory(const std::string& tag, const std::string& path) override;
-  void entry(const std::string& line) override;
+  void entry(const EntryEvent& entry) override;
   void skipped(SkipReason why, const std::string& what, const dos::Failure&) override;
   void finished(const std::optional<RunFailure>& failure) override;
   void repaired(const std::string& line) override;

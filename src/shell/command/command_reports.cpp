@@ -151,7 +151,7 @@ void CommandConversionReport::directory(const std::string&, const std::string& p
   progress_.tick();
 }
 
-void CommandConversionReport::entry(const std::string&) {
+void CommandConversionReport::entry(const EntryEvent&) {
   ++progress_.counts().entries;
   progress_.tick();
 }

@@ -96,7 +96,7 @@ class CommandConversionReport : public ConversionReport {
   void script_file(const std::string& path, const std::string& name) override;
   void script_opened() override {}
   void directory(const std::string& tag, const std::string& path) override;
-  void entry(const std::string& line) override;
+  void entry(const EntryEvent& entry) override;
   void skipped(SkipReason why, const std::string& what, const dos::Failure& failure) override;
   void options_decided(const OptionTally& tally) override;
   void finished(const std::optional<RunFailure>& failure) override;

@@ -59,8 +59,8 @@ class EntryCount : public ForwardingConversionReport {
     opened_ = true;
     inner_.script_opened();
   }
-  void entry(const std::string& line) override {
-    inner_.entry(line);
+  void entry(const EntryEvent& entry) override {
+    inner_.entry(entry);
     ++entries_;
     const std::int64_t now = host_.now_ms();
     if (now - last_sent_ms_ < progress_interval_ms) return;

@@ -35,7 +35,7 @@ struct CountingConversion : ConversionReport {
   int entries = 0;
   bool done = false;
   OpenAnswer open_failed(OpenFailure, const std::string&) override { return OpenAnswer::abort; }
-  void entry(const std::string&) override { ++entries; }
+  void entry(const EntryEvent&) override { ++entries; }
   void skipped(SkipReason, const std::string& what, const dos::Failure&) override { skips.push_back(what); }
   void finished(const std::optional<RunFailure>&) override { done = true; }
 };
