@@ -46,7 +46,7 @@ std::size_t DizPass::line_growth() const {
 bool DizPass::prepare() {
   for (const std::string& dir : {std::string("DIZ"), folder_}) {
     if (!dos::make_directory(dir)) {
-      report_.file_failed(dir);
+      report_.file_failed(dir, DizReport::FileStep::make_folder);
       failed_ = true;
       return false;
     }
@@ -62,7 +62,7 @@ bool DizPass::prepare() {
   for (const std::string& name : old) {
     const std::string path = join_dos_path(folder_, name);
     if (!dos::remove(path)) {
-      report_.file_failed(path);
+      report_.file_failed(path, DizReport::FileStep::remove);
       failed_ = true;
       return false;
     }
@@ -79,7 +79,7 @@ bool DizPass::visit(dos::Directory& dir, const std::string& path, bool described
     if (list) files.list = read_whole(list);
     if (!files.list) {
       // Its description is lost to the conversion unless the run stops here.
-      report_.file_failed(join_dos_path(path, job_.descr_name));
+      report_.file_failed(join_dos_path(path, job_.descr_name), DizReport::FileStep::read);
       failed_ = true;
       files.list = std::string();
     }
@@ -168,7 +168,7 @@ void DizPass::write(const Held& held, bool length_column) {
   const std::string out_path = join_dos_path(folder_, description_file_name(held.number));
   dos::File out = dos::open(out_path, dos::Mode::write);
   if (!out || !out.write(bytes_of(held, length_column)) || !out.close()) {
-    report_.file_failed(out_path);
+    report_.file_failed(out_path, DizReport::FileStep::write);
     failed_ = true;
   }
 }

@@ -14,9 +14,11 @@ class DizReport {
   virtual void archive_failed(const std::string& dos_path, DizOutcome why) = 0;
   // An archive of a format no reader here reads.
   virtual void no_reader(const std::string& dos_path, ArchiveKind kind) = 0;
-  // A file the pass needs could not be read or written, or its folder made:
-  // its DOS path. The pass then fails.
-  virtual void file_failed(const std::string& dos_path) = 0;
+  // What a file the pass needs met: it could not be read, written or
+  // removed, or a folder made.
+  enum class FileStep { read, write, remove, make_folder };
+  // That file's DOS path and the step that failed. The pass then fails.
+  virtual void file_failed(const std::string& dos_path, FileStep step) = 0;
 };
 
 }  // namespace vlm::diz

@@ -110,8 +110,13 @@ void CommandDizReport::archive_failed(const std::string& dos_path, diz::DizOutco
 
 void CommandDizReport::no_reader(const std::string&, diz::ArchiveKind) { ++no_reader_; }
 
-void CommandDizReport::file_failed(const std::string& dos_path) {
-  progress_.note("could not write file " + dos_path, true);
+void CommandDizReport::file_failed(const std::string& dos_path, FileStep step) {
+  switch (step) {
+    case FileStep::read: progress_.note("could not read file " + dos_path, true); return;
+    case FileStep::write: progress_.note("could not write file " + dos_path, true); return;
+    case FileStep::remove: progress_.note("could not remove file " + dos_path, true); return;
+    case FileStep::make_folder: progress_.note("could not make folder " + dos_path, true); return;
+  }
 }
 
 void CommandDizReport::finish() {

@@ -75,7 +75,7 @@ class CommandDizReport : public diz::DizReport {
   explicit CommandDizReport(Progress& progress) : progress_(progress) {}
   void archive_failed(const std::string& dos_path, diz::DizOutcome why) override;
   void no_reader(const std::string& dos_path, diz::ArchiveKind kind) override;
-  void file_failed(const std::string& dos_path) override;
+  void file_failed(const std::string& dos_path, FileStep step) override;
   // Says how many archives had no reader, when any.
   void finish();
 
