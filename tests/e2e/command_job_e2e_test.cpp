@@ -741,5 +741,39 @@ TEST(CommandJobEndToEnd, AKilledConversionIsRepairedByTheNextRun) {
   }
 }
 
+
+// A shelf looks for lines in the script files only once a killed run's
+// leftovers are put back: lines a killed first conversion wrote are no
+// earlier run to double, so the shelf neither refuses nor counts them.
+TEST(CommandJobEndToEnd, AShelfRepairsAKilledRunBeforeItLooksForLines) {
+  TempDir home;
+  write_long_disc(home, 100000);
+  CommandProcess p({"convert", "mycd"}, {{"VELMORA", home.path.string()}}, home.path);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto script_size = [&] {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(home.path / "MYCD.BBS", ec);
+    return ec ? 0 : size;
+  };
+  while (script_size() < 70000 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_GE(script_size(), 70000u) << p.err_so_far();
+  ASSERT_EQ(::kill(p.pid(), SIGKILL), 0);
+  p.wait();
+  ASSERT_TRUE(home.exists("MYCD.BBS.journal"));
+
+  const CommandRun r = velmora(home, {"shelf", "MYCD=" + (home.path / "drives" / "D").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("velmora: shelf: repaired what a run that did not finish left: " + home.path.string() +
+                       "/MYCD.BBS removed: the run had made it"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(r.out.ends_with("\tnew\n")) << r.out;
+  const std::string script = home.read("MYCD.BBS");
+  EXPECT_TRUE(script.starts_with("(TR_CDDIR)  1  D:\\BIG\r\n")) << script.substr(0, 80);
+  EXPECT_EQ(script.find("(TR_CDDIR)", 10), std::string::npos) << "one conversion";
+}
+
 }  // namespace
 }  // namespace vlm::test

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "dos/append_journal.h"
 #include "dos/drive_binding.h"
 #include "dos/files.h"
 #include "platform/host_services.h"
@@ -240,6 +241,12 @@ int run_shelf_command(Host& host, const ShelfRequest& request) {
   if (const std::string refusal = set_up_home(); !refusal.empty()) {
     host.err("velmora: " + refusal + "\n");
     return status_usage;
+  }
+  // What a killed run left is put back before the script files are looked
+  // at: its lines are no earlier run to double, nor lines to count.
+  peek_dir_settings();
+  for (const std::string& line : dos::repair_interrupted_appends(slot_text(dir_settings.script_dir))) {
+    host.err("velmora: shelf: " + line + "\n");
   }
   if (const std::string refusal = doubling_refusal(request); !refusal.empty()) {
     host.err("velmora: " + refusal + "\n");
