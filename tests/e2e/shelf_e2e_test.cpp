@@ -110,7 +110,8 @@ void write_disc(const TempDir& root, const std::string& tree, const TwoFiles& fi
   for (const auto& [dir, text] : {std::pair{"/FILES/", files_bbs.first}, std::pair{"/FILES/MORE/", files_bbs.second}}) {
     for (const std::string& line : lines(text)) {
       const std::string name = line.substr(0, line.find(' '));
-      if (name == "GONE.ZIP") continue;
+      // Named, but not on the disc: a missing file, a banner's words.
+      if (name == "GONE.ZIP" || name == "Name" || name.starts_with('=')) continue;
       const std::optional<std::size_t> size = stated_size(line);
       root.write(tree + dir + name, size ? std::string(*size, 'x') : "data of " + name);
     }
@@ -294,6 +295,29 @@ TEST_F(ShelfEndToEnd, LetterNamesTheDriveInEveryDirectoryHeaderOfEveryDisc) {
     }
     EXPECT_EQ(headers, 2) << home.read(cd + ".BBS");
   }
+}
+
+// A list with a banner and a rule at its head, on an image: the rule names
+// no DOS file and the report says so apart from the missing files; the
+// options are judged by the entries alone.
+TEST_F(ShelfEndToEnd, TheReportCountsLinesThatNameNoFileApartFromMissingFiles) {
+  const TwoFiles banner = {
+      "Name          Size  Description\r\n=============================\r\n" +
+          description_files.at("length_keep").first,
+      description_files.at("length_keep").second};
+  write_disc(discs, "trees/banner", banner);
+  ASSERT_TRUE(make_iso(path("trees/banner"), path("banner.iso"), IsoFlavour::plain));
+  TempDir home;
+  write_settings(home);
+  const CommandRun r = velmora(home, {"shelf", path("banner.iso").string()});
+  EXPECT_EQ(r.status, 1) << r.err;
+  const std::string report = home.read("SHELF.RPT");
+  for (const std::string part : {"  length-column yes (auto: 2 of 2 files)\r\n",
+                                 "  files listed but missing: 2\r\n    D:\\FILES\\Name\r\n",
+                                 "  lines whose name is not a file name: 1\r\n    D:\\FILES\\============\r\n"}) {
+    EXPECT_NE(report.find(part), std::string::npos) << part << report;
+  }
+  EXPECT_NE(home.read("BANNER.BBS").find("GAME.ZIP  12345  Great game\r\n"), std::string::npos);
 }
 
 TEST_F(ShelfEndToEnd, ADamagedImageFailsAloneAndTheReportSaysWhy) {
