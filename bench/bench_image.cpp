@@ -131,13 +131,14 @@ bool make_disc(const fs::path& work, const std::string& name, int dirs, bool emp
   return true;
 }
 
-// A disc with an empty FILES.BBS and nothing else, as a folder.
+// A disc of one directory with an empty FILES.BBS and nothing else, as a
+// folder: a job that lists one directory and converts no entry.
 bool make_empty_disc(const fs::path& work, Disc& d) {
   const fs::path top = work / "empty";
   d.view = top / "view";
   d.folder_home = top / "folder";
-  fs::create_directories(d.view);
-  std::ofstream(d.view / "files.bbs", std::ios::binary).flush();
+  fs::create_directories(d.view / "dir00001");
+  std::ofstream(d.view / "dir00001" / "files.bbs", std::ios::binary).flush();
   make_home(d.folder_home, d.view);
   return true;
 }
