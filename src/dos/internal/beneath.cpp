@@ -131,8 +131,9 @@ int DriveRoot::open(int at, std::string_view at_rel, std::string_view rel, int f
     const long fd = call_openat2(at, path.c_str(), flags, RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS);
     if (fd >= 0) return static_cast<int>(fd);
     const int err = errno;
-    // Refused beneath: a link that may still lead inside, read by hand.
-    if (err != EXDEV && err != ELOOP && !refused(err)) return -1;
+    // Refused beneath: a link that may still lead inside, read by hand; so is
+    // a ".." the kernel would not vouch for while renames kept coming.
+    if (err != EXDEV && err != ELOOP && err != EAGAIN && !refused(err)) return -1;
     if (refused(err)) fall_back();
   }
   return walk(at, at_rel, rel, flags);
