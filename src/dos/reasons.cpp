@@ -43,6 +43,8 @@ std::string reason_text(const Failure& failure) {
     case EACCES:
     case EPERM: return "permission denied";
     case ENOTDIR: return "not a directory";
+    // Folder drives answer so for a link that leads out of their root.
+    case EXDEV: return "link out of drive";
     default: break;
   }
   // The host's own text, untranslated, in lower case as the others are.

@@ -21,6 +21,8 @@ TEST(Reasons, OneWordingForHostAndImageReasons) {
       {{-1, ENOTDIR}, "not a directory", true},
       {{-1, EACCES}, "permission denied", false},
       {{-1, EPERM}, "permission denied", false},
+      // Confinement's answer for a link that leads out of the drive's root.
+      {{-1, EXDEV}, "link out of drive", false},
       {{12, EIO}, "input/output error", false},
       {{2, ENOMEDIUM}, "no medium found", false},
       // An injected device error carries its DOS code alone.
