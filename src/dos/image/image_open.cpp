@@ -172,6 +172,12 @@ std::unique_ptr<ImageIndex> open_image(const std::string& host_path, ImageOption
   const CdioDriver driver = sheet.kind == DiscSheet::Kind::cue   ? CdioDriver::cue
                             : sheet.kind == DiscSheet::Kind::toc ? CdioDriver::toc
                                                                  : CdioDriver::nrg;
+  // libcdio takes every BIN for 2352-byte sectors, so through a sheet of
+  // MODE1/2048, which names a plain image, it finds no volume: a BIN whose
+  // sheet libcdio took but in which it found none is read as a plain or
+  // raw-sector image, the sheet and the BIN kept as for the sheet itself.
+  Descriptor spare_sheet(sheet.kind == DiscSheet::Kind::cue ? ::fcntl(file.fd, F_DUPFD_CLOEXEC, 0) : -1);
+  Descriptor spare_bin(sheet.kind == DiscSheet::Kind::cue ? ::fcntl(bin.fd, F_DUPFD_CLOEXEC, 0) : -1);
   std::unique_ptr<SectorSource> source = open_cdio_disc(opened, driver, audio_only);
   if (!source) {
     error = audio_only ? ImageError::audio_only : ImageError::not_cd_image;
@@ -179,7 +185,17 @@ std::unique_ptr<ImageIndex> open_image(const std::string& host_path, ImageOption
   }
   file.release();
   bin.release();
-  return CdImage::open(std::move(source), std::move(held), std::move(view), std::move(options), error);
+  std::unique_ptr<ImageIndex> image = CdImage::open(std::move(source), held, std::move(view), options, error);
+  if (image || spare_sheet.fd < 0 || spare_bin.fd < 0) return image;
+  std::unique_ptr<SectorSource> plain = open_iso_file(fd_path(spare_bin.fd));
+  if (!plain) return nullptr;
+  const std::vector<HeldFile> spares{{spare_sheet.fd, held[0].identity}, {spare_bin.fd, held[1].identity}};
+  ImageError plain_error = ImageError::none;
+  spare_sheet.release();
+  spare_bin.release();
+  image = CdImage::open(std::move(plain), spares, nullptr, std::move(options), plain_error);
+  if (image) error = ImageError::none;
+  return image;
 }
 
 }  // namespace vlm::dos

@@ -89,6 +89,11 @@ TEST_F(DiscForms, EveryFormGivesTheSameTree) {
   // Reached through a link from elsewhere, its BIN is beside the sheet.
   fs::create_directories(tmp.path / "drives");
   fs::create_symlink(tmp.path / "mode1.cue", tmp.path / "drives" / "D");
+  // A plain image and a sheet calling it MODE1/2048 (libcdio reads its BIN
+  // as raw sectors), and a sheet that calls raw MODE1 sectors MODE2: the
+  // BIN is read as what it is.
+  tmp.write("plain.cue", "FILE \"disc.iso\" BINARY\r\n  TRACK 01 MODE1/2048\r\n    INDEX 01 00:00:00\r\n");
+  tmp.write("misnamed.cue", cue_sheet("mode1.bin", RawMode::mode2_form1));
   // An audio track before the data track.
   ASSERT_TRUE(write_raw_sectors(iso, tmp.path / "mixed.bin", RawMode::mode1, 300));
   tmp.write("mixed.cue", cue_sheet("mixed.bin", RawMode::mode1, 300));
@@ -99,7 +104,7 @@ TEST_F(DiscForms, EveryFormGivesTheSameTree) {
   tmp.write("toc.txt", toc_file((tmp.path / "mode2.bin").string(), RawMode::mode2_form1));
   ASSERT_TRUE(write_nrg(iso, tmp.path / "disc.nrg"));
   fs::copy_file(tmp.path / "disc.nrg", tmp.path / "nero.dat");
-  for (const char* form : {"mode1.bin", "mode2.bin", "mode1.cue", "mode2.cue", "game.cue", "sheet.txt",
+  for (const char* form : {"mode1.bin", "mode2.bin", "mode1.cue", "mode2.cue", "game.cue", "plain.cue", "misnamed.cue", "sheet.txt",
                            "drives/D", "mixed.cue", "mode1.toc", "mode2.toc", "toc.txt", "disc.nrg", "nero.dat"}) {
     SCOPED_TRACE(form);
     auto image = open(tmp.path / form);
@@ -130,8 +135,6 @@ TEST_F(DiscForms, PiecesThatDoNotHoldTogetherSayWhy) {
        ImageError::audio_only, "audio-only disc"},
       {"a track kind libcdio does not know", "FILE \"mode1.bin\" BINARY\r\n  TRACK 01 MODE9/1234\r\n",
        ImageError::not_cd_image, "not a CD image"},
-      {"the BIN's sectors called MODE2", cue_sheet("mode1.bin", RawMode::mode2_form1), ImageError::not_cd_image,
-       "not a CD image"},
       {"a track starting far past the BIN's end",
        "FILE \"mode1.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 99:59:74\r\n", ImageError::not_cd_image,
        "not a CD image"},
