@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <linux/filter.h>
 #include <linux/fs.h>
+#include <linux/openat2.h>
 #include <linux/seccomp.h>
 #include <stdio.h>
 #include <sys/prctl.h>
@@ -246,7 +247,12 @@ TEST(ConfinementMode, VersionNamesIt) {
   const CommandRun walk =
       run_velmora({"--version"}, {{"VELMORA", dir.path.string()}, {"VELMORA_TEST_WALK_BENEATH", "1"}}, dir.path);
   EXPECT_NE(walk.out.find("\nfolder drives: confined by a walk"), std::string::npos) << walk.out;
-  const char* kernel_line = dos::kernel_confines() ? "\nfolder drives: confined by the kernel" : "\nfolder drives: confined by a walk";
+  // Asked of the kernel here, as the program's own switch may be set for this process.
+  open_how how{};
+  how.flags = O_PATH | O_DIRECTORY;
+  const long probe = ::syscall(SYS_openat2, AT_FDCWD, ".", &how, sizeof how);
+  if (probe >= 0) ::close(static_cast<int>(probe));
+  const char* kernel_line = probe >= 0 ? "\nfolder drives: confined by the kernel" : "\nfolder drives: confined by a walk";
   EXPECT_NE(kernel.out.find(kernel_line), std::string::npos) << kernel.out;
 }
 
