@@ -16,8 +16,6 @@ namespace {
 
 volatile sig_atomic_t g_signal = 0;
 
-constexpr std::array<int, 3> termination_signals = {SIGTERM, SIGHUP, SIGINT};
-std::array<struct sigaction, termination_signals.size()> g_previous_term{};
 struct sigaction g_previous_pipe {};
 
 void on_termination(int sig) { g_signal = sig; }
@@ -39,15 +37,9 @@ void hold_closed_standard_descriptors() {
 CommandPlatform::CommandPlatform() {
   hold_closed_standard_descriptors();
   g_signal = 0;
-  struct sigaction sa {};
-  sigemptyset(&sa.sa_mask);
   // Restarted: a write interrupted by the signal completes, so a line
   // being written when it comes is written whole.
-  sa.sa_flags = SA_RESTART;
-  sa.sa_handler = on_termination;
-  for (std::size_t i = 0; i < termination_signals.size(); ++i) {
-    ::sigaction(termination_signals[i], &sa, &g_previous_term[i]);
-  }
+  termination_.emplace(on_termination, true);
   struct sigaction ignore {};
   sigemptyset(&ignore.sa_mask);
   ignore.sa_handler = SIG_IGN;
@@ -55,9 +47,7 @@ CommandPlatform::CommandPlatform() {
 }
 
 CommandPlatform::~CommandPlatform() {
-  for (std::size_t i = 0; i < termination_signals.size(); ++i) {
-    ::sigaction(termination_signals[i], &g_previous_term[i], nullptr);
-  }
+  termination_.reset();
   ::sigaction(SIGPIPE, &g_previous_pipe, nullptr);
 }
 

@@ -3,8 +3,10 @@
 // Screens drawn into it are never shown; it never waits. Standard output and
 // standard error are written through it, and a failed write is remembered,
 // since SIGPIPE is ignored and a closed pipe shows as a failed write.
+#include <optional>
 #include <string_view>
 
+#include "platform/host_services.h"
 #include "platform/platform.h"
 
 namespace vlm {
@@ -51,6 +53,7 @@ class CommandPlatform : public Platform {
   int pending_signal() const;
 
  private:
+  std::optional<host::TerminationSignals> termination_;
   int stdout_errno_ = 0;
 };
 

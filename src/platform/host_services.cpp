@@ -74,4 +74,16 @@ int write_all(int fd, std::string_view bytes) {
   return 0;
 }
 
+TerminationSignals::TerminationSignals(void (*handler)(int), bool restart) {
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = restart ? SA_RESTART : 0;
+  sa.sa_handler = handler;
+  for (std::size_t i = 0; i < termination_signals.size(); ++i) ::sigaction(termination_signals[i], &sa, &previous_[i]);
+}
+
+TerminationSignals::~TerminationSignals() {
+  for (std::size_t i = 0; i < termination_signals.size(); ++i) ::sigaction(termination_signals[i], &previous_[i], nullptr);
+}
+
 }  // namespace vlm::host

@@ -25,6 +25,7 @@
 #include <ctime>
 #include <cwchar>
 #include <deque>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -52,7 +53,6 @@ std::size_t g_reset_len = 0;
 struct termios g_shell_termios {};
 volatile sig_atomic_t g_have_shell_termios = 0;
 
-constexpr std::array<int, 3> termination_signals = {SIGTERM, SIGHUP, SIGINT};
 constexpr std::array<int, 6> crash_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 struct sigaction g_previous_crash[crash_signals.size()];
 
@@ -183,7 +183,7 @@ struct TerminalPlatform::State {
   std::int64_t last_flush_ms = 0;
   unsigned polls_since_clock = 0;
   int wake_read = -1;
-  struct sigaction previous_term[termination_signals.size()] {};
+  std::optional<host::TerminationSignals> termination;
   struct sigaction previous_winch {}, previous_cont {}, previous_tstp {};
 
   int pair_for(const term::CellStyle& s) {
@@ -250,10 +250,7 @@ TerminalPlatform::TerminalPlatform() : state_(std::make_unique<State>()) {
   struct sigaction sa {};
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: a wait wakes up
-  sa.sa_handler = on_termination;
-  for (std::size_t i = 0; i < termination_signals.size(); ++i) {
-    ::sigaction(termination_signals[i], &sa, &state_->previous_term[i]);
-  }
+  state_->termination.emplace(on_termination, false);
   sa.sa_handler = on_resize;
   ::sigaction(SIGWINCH, &sa, &state_->previous_winch);
   sa.sa_handler = on_continue;
@@ -279,9 +276,7 @@ TerminalPlatform::~TerminalPlatform() {
   for (std::size_t i = 0; i < crash_signals.size(); ++i) {
     ::sigaction(crash_signals[i], &g_previous_crash[i], nullptr);
   }
-  for (std::size_t i = 0; i < termination_signals.size(); ++i) {
-    ::sigaction(termination_signals[i], &state_->previous_term[i], nullptr);
-  }
+  state_->termination.reset();
   ::sigaction(SIGWINCH, &state_->previous_winch, nullptr);
   ::sigaction(SIGCONT, &state_->previous_cont, nullptr);
   ::sigaction(SIGTSTP, &state_->previous_tstp, nullptr);
