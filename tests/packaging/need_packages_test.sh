@@ -44,3 +44,10 @@ first=$(awk '/^    / {print; found=1; next} found {exit}' "$source/README.md" | 
 case "$first" in "apt-get install"*) ;; *) fail "the README's first command is not apt-get: $first" ;; esac
 readme_set=$(printf '%s\n' "$first" | sed 's/.*--no-install-recommends //' | tr ' ' '\n' | grep . | sort | tr '\n' ' ')
 [ "$readme_set" = "$test_set" ] || fail "the README installs '$readme_set', the tests need '$test_set'"
+
+# The packages the README says build the program are those `make run` asks for.
+said=$(tr '\n' ' ' <"$source/README.md" | grep -o 'above: [^;]*build the program' | grep -o '`[^`]*`' | tr -d '`' |
+  sort | tr '\n' ' ')
+run_set=$(sed -n 's/^run_packages="\(.*\)"$/\1/p' "$source/tools/need-packages.sh" | tr ' ' '\n' | sort | tr '\n' ' ')
+[ -n "$run_set" ] || fail "no run_packages line in tools/need-packages.sh"
+[ "$said" = "$run_set" ] || fail "the README says '$said' build the program, make run needs '$run_set'"
