@@ -35,12 +35,11 @@ const ImageEntry* ImageDirectory::find(std::string_view wanted) const {
   auto from = std::lower_bound(entries_.begin(), entries_.end(), wanted, [this](const ImageEntry& e, std::string_view n) {
     return detail::compare_folded(name(e), n) < 0;
   });
-  const ImageEntry* first = nullptr;
+  detail::TwinChoice<ImageEntry> choice(wanted);
   for (auto it = from; it != entries_.end() && detail::compare_folded(name(*it), wanted) == 0; ++it) {
-    if (name(*it) == wanted) return &*it;
-    if (first == nullptr) first = &*it;
+    if (!choice.offer(name(*it), &*it)) break;
   }
-  return first;
+  return choice.chosen();
 }
 
 }  // namespace vlm::dos

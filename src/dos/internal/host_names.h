@@ -12,6 +12,33 @@ std::string fold(std::string_view name);
 int compare_folded(std::string_view a, std::string_view b);
 // Orders two names as their folded forms, then as themselves.
 bool folded_less(std::string_view a, std::string_view b);
+// The host's rule for the name a DOS component stands for among the names
+// that fold as it does: the exact name, else the first of them in byte
+// order. Each candidate that folds as `wanted` is offered; chosen() is the
+// one (nullptr while none).
+template <class T>
+class TwinChoice {
+ public:
+  explicit TwinChoice(std::string_view wanted) : wanted_(wanted) {}
+  // False once the exact name came, as no other can take its place.
+  bool offer(std::string_view name, const T* item) {
+    if (exact_) return false;
+    exact_ = name == wanted_;
+    if (exact_ || chosen_ == nullptr || name < chosen_name_) {
+      chosen_ = item;
+      chosen_name_ = name;
+    }
+    return !exact_;
+  }
+  const T* chosen() const { return chosen_; }
+
+ private:
+  std::string_view wanted_;
+  std::string_view chosen_name_;
+  const T* chosen_ = nullptr;
+  bool exact_ = false;
+};
+
 // dir + "/" + name, without doubling a separator already at the end of dir.
 std::string join(std::string_view dir, std::string_view name);
 // A host path split at its last "/": parent directory and last component.

@@ -55,12 +55,11 @@ Listing read_listing(const std::string& dir) {
 const Listing::Name* Listing::match(std::string_view component) const {
   auto it = std::lower_bound(names.begin(), names.end(), component,
                              [this](const Name& n, std::string_view k) { return compare_folded(name(n), k) < 0; });
-  const Name* first = nullptr;
+  TwinChoice<Name> choice(component);
   for (; it != names.end() && compare_folded(name(*it), component) == 0; ++it) {
-    if (name(*it) == component) return &*it;
-    if (first == nullptr) first = &*it;
+    if (!choice.offer(name(*it), &*it)) break;
   }
-  return first;
+  return choice.chosen();
 }
 
 void Listing::insert(std::string_view n, std::uint8_t type) {

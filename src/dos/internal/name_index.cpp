@@ -35,16 +35,15 @@ void NameIndex::build() {
 const NameIndex::Name* NameIndex::match(std::string_view component) const {
   if (table_.empty()) return nullptr;
   const std::size_t mask = table_.size() - 1;
-  const Name* first = nullptr;
+  TwinChoice<Name> choice(component);
   // Every name of the same upper-cased form lies on the probe path.
   for (std::size_t slot = hash_folded(component) & mask; table_[slot] != 0; slot = (slot + 1) & mask) {
     const Name& n = names_[table_[slot] - 1];
     const std::string_view candidate = name(n);
     if (candidate.size() != component.size() || compare_folded(candidate, component) != 0) continue;
-    if (candidate == component) return &n;
-    if (first == nullptr || candidate < name(*first)) first = &n;
+    if (!choice.offer(candidate, &n)) break;
   }
-  return first;
+  return choice.chosen();
 }
 
 }  // namespace vlm::dos::detail
