@@ -178,7 +178,7 @@ TEST_F(ShelfEndToEnd, EachDiscGetsTheFilesOfAJobOnItAloneWhateverTheNumberOfJobs
         "GAMMA     " + shelf_discs[2] +
             "\r\n  length-column no (auto: 2 of 2 files)\r\n  date-stamps strip (auto: 2 of 2 files)\r\n"
             "  directory names not 8.3 or device names: 1\r\n    D:\\FILES\\Long Name\r\n",
-        std::string("Total: 3 discs, 0 not converted\r\n  directory names not 8.3 or device names 2\r\n")}) {
+        std::string("Total: 3 discs, 0 not converted\r\n  directory names not 8.3 or device names  2\r\n")}) {
     EXPECT_NE(report.find(part), std::string::npos) << part << "\n" << report;
   }
 
@@ -397,7 +397,7 @@ TEST_F(ShelfEndToEnd, NamesOnlyJolietGivesAreNamedOncePerDisc) {
                         "    D:\\TEXTS\\00-INDEX.TXT is 00_INDEX.TXT\r\n\r\n"),
             std::string::npos)
       << report;
-  EXPECT_NE(report.find("  files listed by names only Joliet gives 4\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("  files listed by names only Joliet gives  4\r\n"), std::string::npos) << report;
   EXPECT_NE(report.find("  files listed but missing: 5\r\n"), std::string::npos) << report;
   const std::string script = home.read("JOLIET.BBS");
   EXPECT_NE(script.find("CHESS.ZIP"), std::string::npos) << script;

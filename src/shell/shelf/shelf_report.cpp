@@ -1,12 +1,12 @@
 #include "shell/shelf/shelf_report.h"
 
+#include <algorithm>
+
 namespace vlm::shelf {
 
 namespace {
 
 constexpr std::string_view line_end = "\r\n";
-constexpr std::size_t title_width = 40;
-
 constexpr std::array<std::string_view, finding_kinds> titles = {
     "directory names not 8.3 or device names",
     "paths too long",
@@ -21,6 +21,13 @@ constexpr std::array<std::string_view, finding_kinds> titles = {
     "archives with no reader",
     "lines whose name is not a file name",
 };
+
+// The totals' counts stand in one column, a blank after the longest title.
+constexpr std::size_t title_width = [] {
+  std::size_t widest = 0;
+  for (std::string_view title : titles) widest = std::max(widest, title.size());
+  return widest + 1;
+}();
 
 // Found only when archives are read; the totals name them only then.
 bool archive_kind(std::size_t k) {

@@ -18,6 +18,7 @@ TEST(ShelfReport, EachDiscThenTheTotals) {
   simtel[Finding::file_missing].push_back("D:\\UTIL\\LOST.ARJ");
   simtel[Finding::description_missing].push_back("D:\\UTIL\\DEEP\\FILES.BBS");
   simtel[Finding::not_a_file_name].push_back("D:\\UTIL\\=====");
+  simtel[Finding::archive_failed].push_back("D:\\UTIL\\BAD.ZIP (damaged)");
   simtel.options = {"length-column yes (auto: 12 of 14 files)", "date-stamps keep (auto: 14 of 14 files)"};
   DiscFindings garbo;
   garbo.cd = "GARBO";
@@ -41,6 +42,8 @@ TEST(ShelfReport, EachDiscThenTheTotals) {
       "    D:\\UTIL\\LOST.ARJ\r\n"
       "  description files missing: 1\r\n"
       "    D:\\UTIL\\DEEP\\FILES.BBS\r\n"
+      "  archives damaged, cut short or encrypted: 1\r\n"
+      "    D:\\UTIL\\BAD.ZIP (damaged)\r\n"
       "  lines whose name is not a file name: 1\r\n"
       "    D:\\UTIL\\=====\r\n"
       "\r\n"
@@ -53,15 +56,16 @@ TEST(ShelfReport, EachDiscThenTheTotals) {
       "    D:\\OUT\r\n"
       "\r\n"
       "Total: 3 discs, 1 not converted\r\n"
-      "  directory names not 8.3 or device names 1\r\n"
-      "  paths too long                          0\r\n"
-      "  links out of the disc                   1\r\n"
-      "  links back into the disc                0\r\n"
-      "  files listed but missing                2\r\n"
-      "  description files missing               1\r\n"
-      "  directories that could not be read      0\r\n"
-      "  directories past number 32767           0\r\n"
-      "  lines whose name is not a file name     1\r\n";
+      "  directory names not 8.3 or device names  1\r\n"
+      "  paths too long                           0\r\n"
+      "  links out of the disc                    1\r\n"
+      "  links back into the disc                 0\r\n"
+      "  files listed but missing                 2\r\n"
+      "  description files missing                1\r\n"
+      "  directories that could not be read       0\r\n"
+      "  directories past number 32767            0\r\n"
+      "  archives damaged, cut short or encrypted 1\r\n"
+      "  lines whose name is not a file name      1\r\n";
   EXPECT_EQ(format_report({simtel, garbo, broken}), expected);
 }
 
