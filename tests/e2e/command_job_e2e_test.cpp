@@ -460,6 +460,22 @@ TEST(CommandJobEndToEnd, ADiscThatCannotBeUsedSaysWhy) {
   }
 }
 
+// A conversion alone on a disc that cannot be used fails as well, though
+// its directory file is there; the log is written as the screens write it.
+TEST(CommandJobEndToEnd, AConversionOnADiscThatCannotBeUsedFails) {
+  TempDir home;
+  write_fixture(home);
+  ASSERT_EQ(velmora(home, {"scan", "mycd", "--quiet"}).status, 0);
+  const std::string gone = (home.path / "gone.iso").string();
+  const CommandRun r = velmora(home, {"convert", "mycd", "--disc", gone, "--quiet"});
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find("velmora: MYCD: the CD-ROM drive D: (" + gone + ") cannot be used: no such file or directory\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(r.out.ends_with("\tfailed: no such file or directory\n")) << r.out;
+  EXPECT_TRUE(home.exists("MYCD.LOG"));
+}
+
 // A working file another run holds is said to be in use, not uncreatable;
 // a disc without one description file is a skip that says what to check.
 TEST(CommandJobEndToEnd, AHeldFileIsInUseAndADiscWithoutListsSaysWhatWasLookedFor) {
