@@ -7,6 +7,7 @@
 #include "convert/entry_line.h"
 #include "dos/names.h"
 #include "scan/directory_file.h"
+#include "text/text.h"
 
 namespace vlm {
 
@@ -71,16 +72,6 @@ std::optional<Scaled> scaled_value(std::string_view text) {
   const std::optional<std::int64_t> tenth = digits_value(text.substr(point + 1));
   if (!whole || !tenth) return std::nullopt;
   return Scaled{*whole * 10 + *tenth, true, unit};
-}
-
-std::size_t skip_blanks(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && text[pos] == ' ') ++pos;
-  return pos;
-}
-
-std::size_t skip_token(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && text[pos] != ' ') ++pos;
-  return pos;
 }
 
 // `text` short of its first line end.

@@ -5,20 +5,6 @@
 
 namespace vlm {
 
-namespace {
-
-std::size_t skip_blanks(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && text[pos] == ' ') ++pos;
-  return pos;
-}
-
-std::size_t skip_token(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && text[pos] != ' ') ++pos;
-  return pos;
-}
-
-}  // namespace
-
 std::string_view clip_piece(std::string_view piece, std::string& buffer) {
   piece = until_nul(piece);
   if (piece.size() > descr_line_keep + 1) {

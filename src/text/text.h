@@ -1,5 +1,6 @@
 #pragma once
 // Small text helpers shared by the screens and the jobs.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,11 @@ std::string upper_cased(std::string_view text);
 
 // A text as far as put_text writes it: up to its first NUL, or whole.
 std::string_view until_nul(std::string_view text);
+
+// Where the blanks from `pos` on end, and where the run of non-blanks
+// from `pos` on ends: the blank is the one delimiter of description lines.
+std::size_t skip_blanks(std::string_view text, std::size_t pos);
+std::size_t skip_token(std::string_view text, std::size_t pos);
 
 // `n` blanks; none for a count below 1.
 std::string blanks(int n);
