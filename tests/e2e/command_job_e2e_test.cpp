@@ -720,13 +720,9 @@ TEST(CommandJobEndToEnd, ASignalEndsWithItsStatusAndNothingAppended) {
   }
 }
 
-// A killed conversion leaves its journal; the next run on the home puts the
-// files back, says so on standard error and in its log, and leaves nothing
-// of the killed run behind.
-TEST(CommandJobEndToEnd, AKilledConversionIsRepairedByTheNextRun) {
-  TempDir home;
-  write_long_disc(home, 100000);
-  home.write("MYCD.BBS", "an older conversion\r\n");
+// A conversion of the long disc killed once its script file holds 70000
+// bytes: its journal is left behind.
+void kill_conversion_under_way(const TempDir& home) {
   CommandProcess p({"convert", "mycd"}, {{"VELMORA", home.path.string()}}, home.path);
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   auto script_size = [&] {
@@ -741,6 +737,16 @@ TEST(CommandJobEndToEnd, AKilledConversionIsRepairedByTheNextRun) {
   ASSERT_EQ(::kill(p.pid(), SIGKILL), 0);
   p.wait();
   ASSERT_TRUE(home.exists("MYCD.BBS.journal"));
+}
+
+// A killed conversion leaves its journal; the next run on the home puts the
+// files back, says so on standard error and in its log, and leaves nothing
+// of the killed run behind.
+TEST(CommandJobEndToEnd, AKilledConversionIsRepairedByTheNextRun) {
+  TempDir home;
+  write_long_disc(home, 100000);
+  home.write("MYCD.BBS", "an older conversion\r\n");
+  ASSERT_NO_FATAL_FAILURE(kill_conversion_under_way(home));
 
   const CommandRun r = velmora(home, {"convert", "mycd"});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -764,20 +770,7 @@ TEST(CommandJobEndToEnd, AKilledConversionIsRepairedByTheNextRun) {
 TEST(CommandJobEndToEnd, AShelfRepairsAKilledRunBeforeItLooksForLines) {
   TempDir home;
   write_long_disc(home, 100000);
-  CommandProcess p({"convert", "mycd"}, {{"VELMORA", home.path.string()}}, home.path);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  auto script_size = [&] {
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(home.path / "MYCD.BBS", ec);
-    return ec ? 0 : size;
-  };
-  while (script_size() < 70000 && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  ASSERT_GE(script_size(), 70000u) << p.err_so_far();
-  ASSERT_EQ(::kill(p.pid(), SIGKILL), 0);
-  p.wait();
-  ASSERT_TRUE(home.exists("MYCD.BBS.journal"));
+  ASSERT_NO_FATAL_FAILURE(kill_conversion_under_way(home));
 
   const CommandRun r = velmora(home, {"shelf", "MYCD=" + (home.path / "drives" / "D").string()});
   EXPECT_EQ(r.status, 0) << r.err;
