@@ -89,6 +89,8 @@ bool OutputSet::open_log() {
 
 bool OutputSet::keep_tail_room(std::size_t more) {
   const std::int64_t need = log_written_ + static_cast<std::int64_t>(more) + log_tail_room;
+  // Space is taken a step ahead, so a line within it takes none.
+  if (need <= log.file.reserved()) return true;
   return log.file.reserve(need + log_reserve_step) || log.file.reserve(need);
 }
 

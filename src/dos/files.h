@@ -89,6 +89,8 @@ class File {
   // when the space is not there; true where the host cannot take space
   // ahead (nothing is then promised).
   bool reserve(std::int64_t end);
+  // How many bytes from the start reserve() has taken so far.
+  std::int64_t reserved() const { return reserved_; }
   // Gives back the space reserved past the file's length.
   void release_reserve();
   // Settles the file and asks the host to put it on the disk itself (fsync),
