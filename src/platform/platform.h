@@ -78,7 +78,9 @@ class Platform {
   virtual Key read_key() = 0;  // waits for a key
 
   // ---- speaker and clocks
-  virtual void beep(int length) = 0;  // flushes first
+  // Sounds once the screen shows what was drawn before it: at once, or with
+  // the next flush when one came just now.
+  virtual void beep(int length) = 0;
   virtual void sleep_ms(int ms) = 0;  // flushes first
   virtual std::int64_t monotonic_ms() = 0;
   virtual CalendarTime local_time() = 0;

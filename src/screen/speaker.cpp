@@ -26,7 +26,6 @@ void set_machine_speed(int cls) {
 }
 
 void beep(int length) {
-  draw_held();
   platform().beep(length == 0 ? 1 : length);
 }
 

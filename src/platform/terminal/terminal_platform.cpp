@@ -182,6 +182,7 @@ struct TerminalPlatform::State {
   std::deque<Key> keys;
   std::int64_t last_flush_ms = 0;
   unsigned polls_since_clock = 0;
+  bool bell_due = false;  // sounds after the next screen update
   int wake_read = -1;
   std::optional<host::TerminationSignals> termination;
   struct sigaction previous_winch {}, previous_cont {}, previous_tstp {};
@@ -510,6 +511,10 @@ void TerminalPlatform::flush() {
   wmove(stdscr, cr, ccol);
   wnoutrefresh(stdscr);
   doupdate();
+  if (s.bell_due) {
+    s.bell_due = false;
+    ::beep();
+  }
   s.last_flush_ms = now_ms();
 }
 
@@ -545,9 +550,15 @@ Key TerminalPlatform::read_key() {
 
 // ---------------------------------------------------------------- speaker and clocks
 
+// A run that beeps for every missing file would otherwise bring the whole
+// screen up to date for each one. The bell goes out with the next update, at
+// the capped rate, after the cells drawn before it; bells closer together
+// than that sound as one, as a terminal would ring them.
 void TerminalPlatform::beep(int) {
-  flush();
-  if (state_->active) ::beep();
+  State& s = *state_;
+  if (!s.active) return;
+  s.bell_due = true;
+  if (now_ms() - s.last_flush_ms >= flush_interval_ms) flush();
 }
 
 void TerminalPlatform::sleep_ms(int ms) {
