@@ -195,7 +195,7 @@ constexpr std::array options = {
                 a.job.quiet = a.shelf.quiet = true;
                 return std::string();
               }},
-    OptionRow{"--diz", "", "", "also describe unlisted archives by their FILE_ID.DIZ\n(files in DIZ/CD of the home)",
+    OptionRow{"--diz", "", "", "also describe unlisted archives by their\nFILE_ID.DIZ (files in DIZ/CD of the home)",
               job_command | shelf_command,
               [](Arguments& a, std::string_view, std::string_view) {
                 a.job.diz = a.shelf.diz = true;

@@ -200,8 +200,11 @@ TEST(CommandTable, RowsGiveTheChecksTheUsageAndTheHelp) {
       EXPECT_NE(help.find("  " + word.substr(1)), std::string::npos) << word;
     }
   }
-  std::istringstream lines(usage);
-  for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 80U) << line;
+  // Both fit a terminal of 80 columns without wrapping.
+  for (const std::string* text : {&usage, &help}) {
+    std::istringstream lines(*text);
+    for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 80U) << line;
+  }
 }
 
 }  // namespace
