@@ -152,7 +152,12 @@ std::shared_ptr<const ImageDirectory> CdImage::read_directory(const ImageEntry& 
   auto out = std::make_shared<ImageDirectory>();
   std::size_t at = 0;
   bool first = true;
-  std::uint64_t pending = 0;  // bytes of the earlier sections of a multi-extent file
+  // The earlier sections of a multi-extent file: their bytes, where the
+  // first lies, and whether each began where the one before it ended.
+  std::uint64_t pending = 0;
+  std::uint32_t first_extent = 0;
+  std::uint64_t next_extent = 0;
+  bool in_a_row = true;
   while (at < dir.size) {
     const std::size_t sector_end = (at / block + 1) * block;
     const auto* record = reinterpret_cast<const iso9660_dir_t*>(bytes.data() + at);
@@ -195,10 +200,26 @@ std::shared_ptr<const ImageDirectory> CdImage::read_directory(const ImageEntry& 
     ImageEntry e;
     e.extent = from_733(record->extent);
     e.directory = (record->file_flags & ISO_DIRECTORY) != 0;
-    const std::uint64_t size = pending + from_733(record->size);
+    const std::uint32_t section = from_733(record->size);
+    const std::uint64_t size = pending + section;
+    if (pending != 0 || (record->file_flags & ISO_MULTIEXTENT) != 0) {
+      if (pending == 0) {
+        first_extent = e.extent;
+        in_a_row = true;
+      } else if (e.extent != next_extent) {
+        in_a_row = false;
+      }
+      // Only a section of whole blocks lets the next one follow it.
+      if (section % block != 0 && (record->file_flags & ISO_MULTIEXTENT) != 0) in_a_row = false;
+      next_extent = std::uint64_t{e.extent} + blocks_of(section);
+    }
     if ((record->file_flags & ISO_MULTIEXTENT) != 0 && !e.directory) {
       pending = size;
       continue;
+    }
+    if (pending != 0) {
+      e.extent = first_extent;
+      e.scattered = !in_a_row;
     }
     pending = 0;
     if (name.empty() || name.size() > 0xff || size > 0xffffffffu) continue;
@@ -300,7 +321,7 @@ void CdImage::hold(Key64 key, std::shared_ptr<const ImageDirectory> dir) {
 }
 
 std::shared_ptr<const std::string> CdImage::contents(const ImageEntry& file, std::string_view path) {
-  if (file.directory || file.size > options_.file_limit || !unchanged()) return nullptr;
+  if (file.directory || file.scattered || file.size > options_.file_limit || !unchanged()) return nullptr;
   const Key64 key = key_of(file);
   for (const auto& [k, bytes] : kept_) {
     if (k == key) return bytes;
@@ -315,6 +336,38 @@ std::shared_ptr<const std::string> CdImage::contents(const ImageEntry& file, std
   auto shared = std::make_shared<const std::string>(std::move(bytes));
   if (options_.wanted && file.size <= options_.content_cap && options_.wanted(path)) keep(key, shared);
   return shared;
+}
+
+std::int64_t CdImage::read_at(const ImageEntry& file, std::uint64_t offset, void* out, std::size_t n) {
+  if (file.directory || file.scattered || !within_volume(file.extent, file.size) || !unchanged()) return -1;
+  if (offset >= file.size || n == 0) return 0;
+  n = static_cast<std::size_t>(std::min<std::uint64_t>(n, file.size - offset));
+  auto* to = static_cast<unsigned char*>(out);
+  std::uint32_t lsn = file.extent + static_cast<std::uint32_t>(offset / block);
+  std::size_t skip = static_cast<std::size_t>(offset % block);
+  std::size_t done = 0;
+  // Whole blocks go straight to the caller; a block the range only touches
+  // goes through one block of the stack.
+  while (done < n) {
+    const std::size_t left = n - done;
+    if (skip == 0 && left >= block) {
+      const std::uint32_t count = static_cast<std::uint32_t>(left / block);
+      if (!read_blocks(lsn, count, to + done)) return -1;
+      lsn += count;
+      done += std::size_t{count} * block;
+      continue;
+    }
+    unsigned char one[block];
+    if (!read_blocks(lsn, 1, one)) return -1;
+    const std::size_t take = std::min<std::size_t>(block - skip, left);
+    std::memcpy(to + done, one + skip, take);
+    done += take;
+    skip = 0;
+    ++lsn;
+  }
+  // Bytes read while the image was being changed are not trusted.
+  if (!unchanged()) return -1;
+  return static_cast<std::int64_t>(n);
 }
 
 void CdImage::keep(Key64 key, std::shared_ptr<const std::string> bytes) {

@@ -53,6 +53,8 @@ class CdImage final : public ImageIndex {
   const ImageEntry& root() const override { return root_; }
   std::shared_ptr<const ImageDirectory> directory(const ImageEntry& dir) override;
   std::shared_ptr<const std::string> contents(const ImageEntry& file, std::string_view path) override;
+  std::size_t whole_limit() const override { return options_.file_limit; }
+  std::int64_t read_at(const ImageEntry& file, std::uint64_t offset, void* out, std::size_t n) override;
   std::string primary_name_of(const std::vector<ImageEntry>& trail, std::string_view other_name) override;
   void set_wanted(Wanted wanted) override { options_.wanted = std::move(wanted); }
   Stats stats() const override;

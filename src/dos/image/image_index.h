@@ -36,6 +36,9 @@ struct ImageEntry {
   std::uint32_t name_at = 0;
   std::uint16_t name_size = 0;
   bool directory = false;
+  // A file recorded in sections that do not follow each other on the disc:
+  // its bytes are no one run of blocks from `extent`, and are not read.
+  bool scattered = false;
 };
 
 // One directory as read once: its entries sorted by their ASCII-upper-cased
@@ -102,6 +105,12 @@ class ImageIndex {
   // or the file is too large. `path` is its path in the image, by which it
   // is kept when wanted.
   virtual std::shared_ptr<const std::string> contents(const ImageEntry& file, std::string_view path) = 0;
+  // The largest file contents() reads whole.
+  virtual std::size_t whole_limit() const = 0;
+  // Up to n bytes of a file from `offset` on, read from the blocks they lie
+  // in and held nowhere: the count (fewer only at the file's end), or -1
+  // when the image changed, the read failed or the file is scattered.
+  virtual std::int64_t read_at(const ImageEntry& file, std::uint64_t offset, void* out, std::size_t n) = 0;
   // The primary name of the file in directory `trail.back()` (`trail` the
   // directories from the root down to it) that a name the primary tree
   // lacks stands for under the disc's other names (its Joliet names,

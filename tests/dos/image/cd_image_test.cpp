@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -102,6 +104,12 @@ class CdImageTest : public ::testing::Test {
     if (!e) return "(none)";
     auto bytes = image.contents(*e, path);
     return bytes ? *bytes : "(failed)";
+  }
+  // What a read of a file's first bytes in place gives; -2 when no such file.
+  std::int64_t piece(ImageIndex& image, std::string_view path) {
+    const std::optional<ImageEntry> e = lookup(image, path);
+    char bytes[16];
+    return e ? image.read_at(*e, 0, bytes, sizeof bytes) : -2;
   }
   fs::path made(IsoFlavour flavour) {
     const fs::path image = tmp.path / (flavour == IsoFlavour::plain ? "plain.iso" : "rj.iso");
@@ -224,6 +232,37 @@ TEST_F(CdImageTest, FileLargerThanTheLimitIsNotRead) {
   ASSERT_TRUE(image);
   EXPECT_EQ(text(*image, "GAMES/GAME.ZIP"), "(failed)");
   EXPECT_EQ(text(*image, "ROOT.TXT"), "root");
+}
+
+TEST_F(CdImageTest, PiecesOfAFileAreReadFromTheBlocksTheyLieIn) {
+  dos::ImageOptions options;
+  options.file_limit = 1000;  // too large to be read whole, not in pieces
+  auto image = open(made(IsoFlavour::plain), options);
+  ASSERT_TRUE(image);
+  const std::optional<ImageEntry> e = lookup(*image, "GAMES/GAME.ZIP");
+  ASSERT_TRUE(e);
+  EXPECT_EQ(image->contents(*e, "GAMES/GAME.ZIP"), nullptr);
+  struct Case {
+    std::uint64_t offset;
+    std::size_t n;
+    std::size_t got;
+    std::uint64_t blocks;  // read from the image for it
+  };
+  const std::vector<Case> cases = {
+      {0, 10, 10, 1},           {2040, 20, 20, 2},        {2048, 4096, 4096, 2},
+      {100, 10000, 10000, 5},   {69990, 100, 10, 1},      {70000, 5, 0, 0},
+      {0, 70000, 70000, 35},    {68000, 4096, 2000, 2},
+  };
+  for (const Case& c : cases) {
+    std::string out(c.n, '\xEE');
+    const std::uint64_t before = image->stats().bytes_read;
+    EXPECT_EQ(image->read_at(*e, c.offset, out.data(), c.n), static_cast<std::int64_t>(c.got)) << c.offset;
+    EXPECT_EQ(image->stats().bytes_read - before, c.blocks * 2048) << c.offset;
+    EXPECT_EQ(out.substr(0, c.got), game.substr(std::min<std::size_t>(c.offset, game.size()), c.got)) << c.offset;
+    EXPECT_EQ(out.substr(c.got), std::string(c.n - c.got, '\xEE')) << c.offset;
+  }
+  char one = 0;
+  EXPECT_EQ(image->read_at(image->root(), 0, &one, 1), -1);
 }
 
 TEST_F(CdImageTest, WhatIsNoSoundImageFailsToOpenWithItsReason) {
@@ -460,6 +499,7 @@ TEST_F(ChangedImage, TruncatedInPlaceReadsFail) {
   EXPECT_FALSE(image->unchanged());
   EXPECT_EQ(text(*image, "GAMES/GAME.ZIP"), "(failed)");
   EXPECT_EQ(text(*image, "GAMES/FILES.BBS"), "(failed)");
+  EXPECT_EQ(piece(*image, "GAMES/GAME.ZIP"), -1);
 }
 
 TEST_F(ChangedImage, OverwrittenInPlaceReadsFail) {
@@ -474,6 +514,7 @@ TEST_F(ChangedImage, OverwrittenInPlaceReadsFail) {
   EXPECT_FALSE(image->unchanged());
   EXPECT_EQ(text(*image, "GAMES/GAME.ZIP"), "(failed)");
   EXPECT_EQ(text(*image, "FILES.BBS"), "(failed)");
+  EXPECT_EQ(piece(*image, "GAMES/GAME.ZIP"), -1);
 }
 
 TEST_F(ChangedImage, ReplacedByRenameReadsStayOnTheOld) {
