@@ -47,7 +47,9 @@ File::File(File&& other) noexcept
       ahead_end_(std::exchange(other.ahead_end_, 0)),
       unread_(std::exchange(other.unread_, -1)),
       write_buffer_(std::move(other.write_buffer_)),
-      open_failure_(std::exchange(other.open_failure_, Failure{})) {}
+      open_failure_(std::exchange(other.open_failure_, Failure{})),
+      positioned_(std::move(other.positioned_)),
+      positioned_at_(std::exchange(other.positioned_at_, 0)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -67,6 +69,8 @@ File& File::operator=(File&& other) noexcept {
     unread_ = std::exchange(other.unread_, -1);
     write_buffer_ = std::move(other.write_buffer_);
     open_failure_ = std::exchange(other.open_failure_, Failure{});
+    positioned_ = std::move(other.positioned_);
+    positioned_at_ = std::exchange(other.positioned_at_, 0);
   }
   return *this;
 }
@@ -109,12 +113,24 @@ ssize_t read_some(std::FILE* stream, char* to, std::size_t n) {
 }
 }  // namespace
 
+long File::read_on(char* to, std::size_t n) {
+  if (!positioned_) return read_some(stream_, to, n);
+  int error = 0;
+  const std::int64_t got = positioned_->read_at(positioned_at_, to, n, error);
+  if (got < 0) {
+    errno = error;
+    return -1;
+  }
+  positioned_at_ += got;
+  return static_cast<long>(got);
+}
+
 int File::fill_ahead() {
   if (ahead_.empty()) ahead_ = take_block();
   ahead_pos_ = ahead_end_ = 0;
   // A file whose length was known at the open ends there without a read.
   if (unread_ == 0) return 0;
-  const ssize_t got = read_some(stream_, ahead_.data(), ahead_.size());
+  const long got = read_on(ahead_.data(), ahead_.size());
   if (got < 0) {
     failed_ = true;
     fail_with_errno(errno);
@@ -192,7 +208,7 @@ std::size_t File::read(void* buffer, std::size_t n) {
     }
   }
   while (got < n && !writable_ && unread_ != 0) {
-    const ssize_t more = read_some(stream_, static_cast<char*>(buffer) + got, n - got);
+    const long more = read_on(static_cast<char*>(buffer) + got, n - got);
     if (more < 0) {
       failed_ = true;
       fail_with_errno(errno);
@@ -211,6 +227,14 @@ std::size_t File::read_at(std::int64_t offset, void* buffer, std::size_t n) {
   if (writable_ && std::fflush(stream_) != 0) {
     failed_ = write_failed_ = true;
     fail_with_errno(errno);
+    return 0;
+  }
+  if (positioned_) {
+    int error = 0;
+    const std::int64_t r = positioned_->read_at(offset, buffer, n, error);
+    if (r >= 0) return static_cast<std::size_t>(r);
+    failed_ = true;
+    fail_with_errno(error);
     return 0;
   }
   std::size_t got = 0;
@@ -254,6 +278,7 @@ bool File::write(std::string_view bytes) {
 
 std::int64_t File::length() {
   if (stream_ == nullptr) return -1;
+  if (positioned_) return positioned_->length();
   if (writable_ && std::fflush(stream_) != 0) {
     failed_ = write_failed_ = true;
     fail_with_errno(errno);
@@ -355,6 +380,7 @@ bool File::close() {
   ahead_pos_ = ahead_end_ = 0;
   bool ok = std::fclose(s) == 0;
   write_buffer_.reset();  // only once the stream no longer uses it
+  positioned_.reset();
   if (!ok) {
     fail_with_errno(errno);
     if (writable_) write_failed_ = true;
@@ -493,6 +519,12 @@ File open_bytes(std::string_view bytes) {
 File open_unreadable() {
   File f = open_bytes({});
   f.unreadable_ = f.is_open();
+  return f;
+}
+
+File open_positioned(std::unique_ptr<PositionedBytes> bytes) {
+  File f = open_bytes({});
+  if (f.is_open()) f.positioned_ = std::move(bytes);
   return f;
 }
 

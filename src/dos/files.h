@@ -37,6 +37,18 @@ File open_host_file(std::string host_path, Mode mode);
 File open_bytes(std::string_view bytes);
 // A file opened for reading whose every read fails as a device error.
 File open_unreadable();
+// The bytes of a file of a drive that is not a host folder, given piece by
+// piece at any offset, so that a large one is never held whole.
+class PositionedBytes {
+ public:
+  virtual ~PositionedBytes() = default;
+  virtual std::int64_t length() const = 0;
+  // Reads up to n bytes from `offset` on: the count read (fewer only at the
+  // end), or -1 with the host's error number in `error`.
+  virtual std::int64_t read_at(std::int64_t offset, void* buffer, std::size_t n, int& error) = 0;
+};
+// A file opened for reading whose bytes come from `bytes`.
+File open_positioned(std::unique_ptr<PositionedBytes> bytes);
 // A stream opened for reading on a regular file, as a File; `length` is the
 // file's length at the open, so that its end needs no read of its own (-1
 // when unknown).
@@ -112,6 +124,7 @@ class File {
   friend File detail::open_host_file(std::string host_path, Mode mode);
   friend File detail::open_bytes(std::string_view bytes);
   friend File detail::open_unreadable();
+  friend File detail::open_positioned(std::unique_ptr<detail::PositionedBytes> bytes);
   friend File detail::adopt_read_stream(std::FILE* stream, std::string host_path, std::int64_t length);
   friend File detail::failed_open();
   // Refills the read-ahead: 1 when bytes came, 0 at end of file, -1 on a
@@ -120,6 +133,9 @@ class File {
   // A read that an injected fault or an unreadable file fails (reported);
   // the file is then failed().
   bool read_refused();
+  // Reads on from where sequential reads are, as read(2) does: the count,
+  // 0 at the end, -1 with errno set.
+  long read_on(char* to, std::size_t n);
 
   std::FILE* stream_ = nullptr;
   std::string host_path_;
@@ -142,6 +158,9 @@ class File {
   // library would give it only a few kilobytes of its own.
   std::unique_ptr<char[]> write_buffer_;
   Failure open_failure_;
+  // A file of open_positioned(), and where its sequential reads are.
+  std::unique_ptr<detail::PositionedBytes> positioned_;
+  std::int64_t positioned_at_ = 0;
 };
 
 // Opens a DOS path; the result is not open on failure, and says why (its

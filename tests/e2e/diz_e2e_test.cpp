@@ -2,11 +2,15 @@
 // test time under a home of 40 characters, as a folder and as an image.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "support/command_run.h"
+#include "support/disc_forms.h"
 #include "support/iso_fixture.h"
 #include "support/test_machine.h"
 #include "testkit/archive_maker.h"
@@ -123,6 +127,47 @@ TEST_F(DizEndToEnd, TheDiscAsAnImageGivesTheSameScriptFile) {
   EXPECT_EQ(image.sanitizer_reports, "");
   EXPECT_EQ(in_home("MYCD.BBS"), from_folder);
   EXPECT_NE(image.err.find("NO DIZ damaged D:\\GAMES\\BAD.ZIP\n"), std::string::npos) << image.err;
+}
+
+TEST_F(DizEndToEnd, ArchivesLargerThanAnImageReadsWholeAreReadInPlace) {
+  // Stored noise, so that each archive is as large as its data: one whose
+  // description comes last, far into it, and one whose description comes
+  // first, with its central directory far behind.
+  std::mt19937_64 random(22);
+  std::string noise(18 * 1024 * 1024, '\0');
+  for (std::size_t i = 0; i + 8 <= noise.size(); i += 8) {
+    const std::uint64_t v = random();
+    std::memcpy(noise.data() + i, &v, 8);
+  }
+  tmp.write("big/LARGE/LAST.ZIP",
+            make_zip({{"GAME.DAT", noise}, {"FILE_ID.DIZ", "Its description last"}}, Packing::store));
+  tmp.write("big/LARGE/FIRST.ZIP",
+            make_zip({{"FILE_ID.DIZ", "Its description first"}, {"GAME.DAT", noise}}, Packing::store));
+  noise = std::string();
+  const fs::path disc = tmp.path / "big";
+  const std::vector<std::string> options = {"--diz", "--length-column", "no"};
+  const auto job = [&](const fs::path& where) {
+    fs::remove(home / "BIG.BBS");
+    std::vector<std::string> args = {"job", "BIG", "--disc", where.string()};
+    args.insert(args.end(), options.begin(), options.end());
+    const CommandRun r = velmora(args);
+    EXPECT_EQ(r.status, 0) << where << r.err;
+    EXPECT_EQ(r.sanitizer_reports, "");
+    EXPECT_EQ(r.err.find("NO DIZ"), std::string::npos) << where << r.err;
+    return in_home("BIG.BBS");
+  };
+  const std::string from_folder = job(disc);
+  EXPECT_NE(from_folder.find("  Its description last\r\n"), std::string::npos) << from_folder;
+  EXPECT_NE(from_folder.find("FIRST.ZIP  18874729  Its description first\r\n"), std::string::npos) << from_folder;
+
+  ASSERT_TRUE(make_iso(disc, tmp.path / "big.iso", IsoFlavour::plain));
+  fs::remove_all(disc);
+  EXPECT_EQ(job(tmp.path / "big.iso"), from_folder);
+
+  ASSERT_TRUE(write_raw_sectors(tmp.path / "big.iso", tmp.path / "raw.bin", RawMode::mode1));
+  fs::remove(tmp.path / "big.iso");
+  tmp.write("raw.cue", cue_sheet("raw.bin", RawMode::mode1));
+  EXPECT_EQ(job(tmp.path / "raw.cue"), from_folder);
 }
 
 TEST_F(DizEndToEnd, TheShelfReportCountsArchivesItCouldNotRead) {

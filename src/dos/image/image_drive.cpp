@@ -28,6 +28,24 @@ namespace {
 // Directory identities of an image keep clear of host inode numbers.
 constexpr std::uint64_t image_inode_mark = std::uint64_t{1} << 63;
 
+// A file's bytes as its reads ask for them; the image is held for as long
+// as the file is open.
+class ImageFileBytes final : public PositionedBytes {
+ public:
+  ImageFileBytes(std::shared_ptr<ImageIndex> image, const ImageEntry& entry)
+      : image_(std::move(image)), entry_(entry) {}
+  std::int64_t length() const override { return entry_.size; }
+  std::int64_t read_at(std::int64_t offset, void* buffer, std::size_t n, int& error) override {
+    const std::int64_t got = offset < 0 ? -1 : image_->read_at(entry_, static_cast<std::uint64_t>(offset), buffer, n);
+    if (got < 0) error = EIO;
+    return got;
+  }
+
+ private:
+  std::shared_ptr<ImageIndex> image_;
+  ImageEntry entry_;
+};
+
 class ImageDrive final : public Drive {
  public:
   explicit ImageDrive(std::string image_path) : image_path_(std::move(image_path)) {}
@@ -96,6 +114,11 @@ class ImageDrive final : public Drive {
     ImageIndex* image = nullptr;
     Place at;
     if (!file_at(path, image, at)) return File();
+    // A file too large to be read whole is read where its reader asks, from
+    // its blocks in the image.
+    if (at.entry.size > image->whole_limit() && !at.entry.scattered) {
+      return open_positioned(std::make_unique<ImageFileBytes>(image_, at.entry));
+    }
     std::shared_ptr<const std::string> bytes = image->contents(at.entry, at.path);
     return bytes ? open_bytes(*bytes) : open_unreadable();
   }
