@@ -1,5 +1,7 @@
 #include "scan/directory_file.h"
 
+#include <cstring>
+
 #include <array>
 
 #include "settings/app_state.h"
@@ -49,8 +51,12 @@ DirLine split_dir_line(std::string_view line, bool alternate) {
 }
 
 std::string_view cut_line_end(std::string_view line) {
-  std::size_t end = 0;
-  while (end < line.size() && !is_line_end(line[end])) ++end;
+  // Called for every entry of a description file: two vector searches cost
+  // a fraction of a test per character.
+  if (line.empty()) return line;
+  std::size_t end = line.size();
+  if (const void* cr = std::memchr(line.data(), '\r', end)) end = static_cast<std::size_t>(static_cast<const char*>(cr) - line.data());
+  if (const void* lf = std::memchr(line.data(), '\n', end)) end = static_cast<std::size_t>(static_cast<const char*>(lf) - line.data());
   return line.substr(0, end);
 }
 

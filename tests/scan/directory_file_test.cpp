@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <utility>
+#include <vector>
+
 namespace vlm {
 namespace {
 
@@ -71,8 +75,11 @@ TEST(DirectoryFileWriters, LinesReadBackAsWritten) {
   EXPECT_EQ(format_alternate_header(cut_line_end("MYCD.BBS\r\n")), "MYCD.BBS  AP");
   EXPECT_EQ(format_alternate_line(cut_line_end("GAMES  1\r\n"), "D:\\DESCR", 1),
             "GAMES  1  D:\\DESCR\\xxx1.yyy");
-  EXPECT_EQ(cut_line_end("A\rB\n"), "A");
-  EXPECT_EQ(cut_line_end("NO END"), "NO END");
+  // Whichever of CR and LF comes first ends the text.
+  for (const auto& [line, text] : std::vector<std::pair<std::string_view, std::string_view>>{
+           {"A\rB\n", "A"}, {"AB\nC\rD", "AB"}, {"\r\n", ""}, {"", ""}, {"NO END", "NO END"}}) {
+    EXPECT_EQ(cut_line_end(line), text) << line;
+  }
 
   // What the writers produce, the readers split back into the same fields.
   const std::string header = format_alternate_header("MYCD.BBS") + std::string(dir_line_end);
