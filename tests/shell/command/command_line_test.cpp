@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -205,6 +208,42 @@ TEST(CommandTable, RowsGiveTheChecksTheUsageAndTheHelp) {
     std::istringstream lines(*text);
     for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 80U) << line;
   }
+}
+
+
+// The man page says of each option which commands take it, "(scan, job)"
+// on the line after its tag: the same commands as the table.
+TEST(CommandTable, TheManPageNamesTheCommandsOfEachOption) {
+  std::map<std::string, std::set<std::string>> of_option;
+  for (const OptionRow& option : option_rows()) {
+    for (const CommandRow& command : command_rows()) {
+      if ((option.commands & command.bit) != 0) of_option[std::string(option.name)].insert(std::string(command.name));
+    }
+  }
+  std::ifstream page(std::string(VELMORA_SOURCE_DIR) + "/doc/velmora.1");
+  ASSERT_TRUE(page) << "doc/velmora.1";
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(page, line);) lines.push_back(line);
+  int checked = 0;
+  for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
+    if (lines[i] != ".TP" || !lines[i + 2].starts_with("(")) continue;
+    // The tag names the option with its dashes escaped: ".BI \-\-letter ...".
+    std::string tag = lines[i + 1];
+    for (std::size_t at; (at = tag.find("\\-")) != std::string::npos;) tag.erase(at, 1);
+    std::istringstream words(tag);
+    std::string macro, name;
+    words >> macro >> name;
+    const auto row = of_option.find(name);
+    if (row == of_option.end()) continue;
+    std::set<std::string> named;
+    std::istringstream listed(lines[i + 2].substr(1, lines[i + 2].find(')') - 1));
+    for (std::string command; std::getline(listed, command, ',');) {
+      named.insert(command.substr(command.find_first_not_of(' ')));
+    }
+    EXPECT_EQ(named, row->second) << name;
+    ++checked;
+  }
+  EXPECT_GT(checked, 5) << "the options' entries were not found";
 }
 
 }  // namespace
