@@ -16,7 +16,7 @@ std::uint32_t NameIndex::hash_folded(std::string_view name) {
 }
 
 void NameIndex::add(std::string_view name, std::uint8_t type) {
-  names_.push_back({static_cast<std::uint32_t>(text_.size()), static_cast<std::uint16_t>(name.size()), type});
+  names_.push_back({static_cast<std::uint32_t>(text_.size()), static_cast<std::uint16_t>(name.size()), type, 0});
   text_ += name;
 }
 
@@ -26,7 +26,9 @@ void NameIndex::build() {
   table_.assign(size, 0);
   const std::size_t mask = size - 1;
   for (std::size_t i = 0; i < names_.size(); ++i) {
-    std::size_t slot = hash_folded(name(names_[i])) & mask;
+    const std::uint32_t hash = hash_folded(name(names_[i]));
+    names_[i].tag = static_cast<std::uint8_t>(hash >> 24);
+    std::size_t slot = hash & mask;
     while (table_[slot] != 0) slot = (slot + 1) & mask;
     table_[slot] = static_cast<std::uint32_t>(i + 1);
   }
@@ -37,10 +39,13 @@ const NameIndex::Name* NameIndex::match(std::string_view component) const {
   const std::size_t mask = table_.size() - 1;
   TwinChoice<Name> choice(component);
   // Every name of the same upper-cased form lies on the probe path.
-  for (std::size_t slot = hash_folded(component) & mask; table_[slot] != 0; slot = (slot + 1) & mask) {
+  const std::uint32_t hash = hash_folded(component);
+  const auto tag = static_cast<std::uint8_t>(hash >> 24);
+  for (std::size_t slot = hash & mask; table_[slot] != 0; slot = (slot + 1) & mask) {
     const Name& n = names_[table_[slot] - 1];
+    if (n.tag != tag || n.size != component.size()) continue;
     const std::string_view candidate = name(n);
-    if (candidate.size() != component.size() || compare_folded(candidate, component) != 0) continue;
+    if (compare_folded(candidate, component) != 0) continue;
     if (!choice.offer(candidate, &n)) break;
   }
   return choice.chosen();

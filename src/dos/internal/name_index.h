@@ -16,6 +16,9 @@ class NameIndex {
     std::uint32_t at = 0;
     std::uint16_t size = 0;
     std::uint8_t type = 0;  // DT_* as readdir gave it
+    // The top byte of the name's hash: most other names on a probe path
+    // differ in it, so they are passed over without comparing text.
+    std::uint8_t tag = 0;
   };
 
   void add(std::string_view name, std::uint8_t type);
