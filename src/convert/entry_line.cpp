@@ -67,7 +67,11 @@ std::optional<std::string_view> entry_file_name(std::string_view piece) {
 
 bool is_plain_file_name(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
-  return name.find_first_of("\\/:") == std::string_view::npos;
+  // Asked for every entry; find_first_of would search the set per character.
+  for (const char c : name) {
+    if (c == '\\' || c == '/' || c == ':') return false;
+  }
+  return true;
 }
 
 bool is_date_stamp(std::string_view text) {
