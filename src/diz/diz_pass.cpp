@@ -114,6 +114,13 @@ bool DizPass::visit(dos::Directory& dir, const std::string& path, bool described
   return true;
 }
 
+bool DizPass::would_list(dos::Directory& dir, const std::string& path) {
+  DirectoryFiles files;
+  files.dos_path = path;
+  files.descr_name = job_.descr_name;
+  return !archive_entries(dir, files, report_, job_.limits).empty();
+}
+
 void DizPass::finish() {
   // A waiting file takes the disc's majority unless the lines it gets make
   // it decide for itself, then it follows what it decides; the files that

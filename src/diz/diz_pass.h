@@ -47,6 +47,7 @@ class DizPass final : public ScanVisitor {
   // disc's majority. The pass has failed() when any was not written.
   void finish();
   bool visit(dos::Directory& dir, const std::string& path, bool described, int number) override;
+  bool would_list(dos::Directory& dir, const std::string& path) override;
   // The alternate field "  DIZ\<cd>\xxx<k>.yyy" the rewrite adds.
   std::size_t line_growth() const override;
 

@@ -121,9 +121,12 @@ class Walk {
         skip(ScanSkip::description_unreadable, dir, name, descr.failure());
       }
       const bool described = static_cast<bool>(descr);
-      // A number past the counter is never handed out, not even to a visitor.
-      const bool wanted = sub && visitor_ != nullptr && dir_number_ <= last_dir_number &&
-                          visitor_->visit(sub, *path, described, dir_number_);
+      // A number past the counter is never handed out, not even to a visitor;
+      // it is only asked whether it wanted the directory.
+      const bool numbered = dir_number_ <= last_dir_number;
+      const bool wanted = sub && visitor_ != nullptr &&
+                          (numbered ? visitor_->visit(sub, *path, described, dir_number_)
+                                    : !described && visitor_->would_list(sub, *path));
       if (described || wanted) {
         if (dir_number_ > last_dir_number) {
           // A number the counter cannot hold would come out negative; the
@@ -185,10 +188,10 @@ std::optional<std::string> join_path(std::string_view dir, std::string_view name
 }
 
 bool walk_directory(std::string_view dir, std::string_view descr_name, dos::File& out,
-                    int& dir_number, ScanReport& report) {
+                    int& dir_number, ScanReport& report, ScanVisitor* visitor) {
   WalkRoot root;
   if (!open_root(dir, report.wants_unopenable(), root)) return false;
-  Walk walk(descr_name, out, dir_number, report);
+  Walk walk(descr_name, out, dir_number, report, visitor);
   return walk.run(dir, root);
 }
 

@@ -105,6 +105,10 @@ class ScanVisitor {
   // is listed. Returns true to have it listed though it holds none. It is
   // listed, with `number`, exactly when `described` or the result is true.
   virtual bool visit(dos::Directory& dir, const std::string& path, bool described, int number) = 0;
+  // Once the counter has no number left: whether `dir`, which holds no
+  // description file, would have been listed, so that the walk names it as
+  // the first directory past the counter instead of passing it over.
+  virtual bool would_list(dos::Directory& /*dir*/, const std::string& /*path*/) { return false; }
   // How much longer a directory line may grow after the scan (a field the
   // visitor's work adds): a line that would then pass the converter's limit
   // is left out as too long from the start.
@@ -129,8 +133,8 @@ JobOutcome scan_cd(const ScanJob& job, ScanReport& report);
 // directory below it that holds the description file `descr_name`;
 // `dir_number` is the number of the next line, shared by the whole walk;
 // no line takes a number past last_dir_number. True when a directory was
-// left out.
+// left out. `visitor`, when given, sees every directory as scan_cd's does.
 bool walk_directory(std::string_view dir, std::string_view descr_name, dos::File& out,
-                    int& dir_number, ScanReport& report);
+                    int& dir_number, ScanReport& report, ScanVisitor* visitor = nullptr);
 
 }  // namespace vlm

@@ -271,6 +271,29 @@ TEST_F(ScanEngine, NoDirectoryNumberPastTheCounter) {
                                                       "skip more than 32767 directories C"}));
 }
 
+// A directory listed for a visitor's sake alone is named as the first past
+// the counter too, not passed over in silence.
+TEST_F(ScanEngine, ADirectoryAVisitorWantsPastTheCounterIsNamed) {
+  struct WantsV : ScanVisitor {
+    bool visit(dos::Directory&, const std::string& path, bool described, int) override {
+      return described || path.ends_with("\\V");
+    }
+    bool would_list(dos::Directory&, const std::string& path) override { return path.ends_with("\\V"); }
+  } visitor;
+  for (const char* dir : {"A", "B"}) disc(std::string(dir) + "/FILES.BBS");
+  disc("V/GAME.ZIP");
+  disc("W/GAME.ZIP");
+  dos::File out = dos::open("WALK.DAT", dos::Mode::write);
+  ASSERT_TRUE(out);
+  RecordingScan report;
+  int number = last_dir_number - 1;
+  EXPECT_TRUE(walk_directory("D:", "FILES.BBS", out, number, report, &visitor));
+  ASSERT_TRUE(out.close());
+  EXPECT_EQ(home.read("WALK.DAT"), "A  32766\r\nB  32767\r\n");
+  EXPECT_EQ(report.events, (std::vector<std::string>{"listed A  32766", "listed B  32767",
+                                                      "skip more than 32767 directories V"}));
+}
+
 // Two rewrites of one CD at once would share the .TMP: the second finds it
 // held, reports it as not created, and touches neither file.
 TEST_F(ScanEngine, RewriteFindsItsTemporaryFileHeldByAnotherJob) {
