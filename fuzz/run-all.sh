@@ -11,12 +11,18 @@ status=0
 pids=""
 # The targets that build homes per input run much faster on a memory file system.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then TMPDIR=/dev/shm; export TMPDIR; fi
+LSAN_OPTIONS="suppressions=$(cd "$here" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS
 for bin in "$build"/targets/*_fuzz; do
   name=$(basename "$bin" _fuzz)
   mkdir -p "$build/corpus/$name" "$build/crashes/$name" "$build/logs"
   seeds="$here/corpus/$name"
   [ -d "$seeds" ] || seeds=""
-  "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  # The image reader's known library leak is told by a frame past the first
+  # two, which only the slow unwinder gives.
+  unwind=
+  [ "$name" = iso_image ] && unwind=fast_unwind_on_malloc=0
+  ASAN_OPTIONS="${unwind}${ASAN_OPTIONS:+:$ASAN_OPTIONS}" "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$build/crashes/$name/" "$build/corpus/$name" $seeds \
     >"$build/logs/$name.log" 2>&1 &
   pids="$pids $!:$name"
