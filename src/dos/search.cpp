@@ -77,12 +77,12 @@ bool list_host_directory(const std::string& host_dir, std::string_view name_patt
   std::string upper;
   for (std::size_t i = 0; i < l.names.size();) {
     upper = fold(l.name(l.names[i]));
-    std::size_t pick = i;
+    TwinChoice<const Listing::Name> choice(upper);
     std::size_t j = i;
     for (; j < l.names.size() && compare_folded(l.name(l.names[j]), upper) == 0; ++j) {
-      if (l.name(l.names[j]) == upper) pick = j;
+      choice.offer(l.name(l.names[j]), &l.names[j]);
     }
-    const Listing::Name& picked = l.names[pick];
+    const Listing::Name& picked = *choice.chosen();
     i = j;
     const bool hidden = upper[0] == '.';
     std::string_view dos_name = hidden ? std::string_view(upper).substr(1) : std::string_view(upper);

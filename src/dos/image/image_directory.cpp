@@ -35,7 +35,7 @@ const ImageEntry* ImageDirectory::find(std::string_view wanted) const {
   auto from = std::lower_bound(entries_.begin(), entries_.end(), wanted, [this](const ImageEntry& e, std::string_view n) {
     return detail::compare_folded(name(e), n) < 0;
   });
-  detail::TwinChoice<ImageEntry> choice(wanted);
+  detail::TwinChoice<const ImageEntry> choice(wanted);
   for (auto it = from; it != entries_.end() && detail::compare_folded(name(*it), wanted) == 0; ++it) {
     if (!choice.offer(name(*it), &*it)) break;
   }

@@ -74,8 +74,8 @@ class FolderNode final : public DirectoryNode {
         out.unopenable.emplace_back(name);
       }
       // The exact name wins, else the first in byte order, as a path finds it.
-      if (!also_find.empty() && compare_folded(name, also_find) == 0 && noted.host != also_find &&
-          (!noted.found || name == also_find || name < noted.host)) {
+      if (!also_find.empty() && compare_folded(name, also_find) == 0 &&
+          twin_takes_place(name, also_find, noted.found, noted.host)) {
         noted.found = true;
         noted.host.assign(name);
         noted.type = listed;
@@ -95,13 +95,11 @@ class FolderNode final : public DirectoryNode {
     // Names differing only in case stand once, for the name a path reaches.
     std::vector<WalkEntry>& all = out.entries;
     for (std::size_t i = first; i < all.size();) {
-      std::size_t pick = i;
+      TwinChoice<WalkEntry> choice(all[i].name);
       std::size_t j = i;
-      for (; j < all.size() && all[j].name == all[i].name; ++j) {
-        if (all[j].host == all[j].name) pick = j;
-      }
+      for (; j < all.size() && all[j].name == all[i].name; ++j) choice.offer(all[j].host, &all[j]);
       i = j;
-      WalkEntry& c = all[pick];
+      WalkEntry& c = *choice.chosen();
       std::uint8_t type = known_type(c.host, c.drive_note);
       if (type == DT_LNK) {
         // Where it leads is asked beneath the root: a link out of the drive
@@ -156,13 +154,11 @@ class FolderNode final : public DirectoryNode {
     // Names differing only in case stand once, for the name a path reaches
     // (the exact one, else the first in byte order), whatever its kind.
     for (std::size_t i = 0; i < seen.size();) {
-      std::size_t pick = i;
+      TwinChoice<const Seen> choice(seen[i].dos);
       std::size_t j = i;
-      for (; j < seen.size() && seen[j].dos == seen[i].dos; ++j) {
-        if (seen[j].host == seen[j].dos) pick = j;
-      }
+      for (; j < seen.size() && seen[j].dos == seen[i].dos; ++j) choice.offer(seen[j].host, &seen[j]);
       i = j;
-      const Seen& s = seen[pick];
+      const Seen& s = *choice.chosen();
       std::uint8_t type = known_type(s.host, s.type);
       if (type == DT_LNK) {
         // Where it leads is asked beneath the root: a link out of the drive

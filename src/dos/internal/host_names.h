@@ -14,29 +14,35 @@ int compare_folded(std::string_view a, std::string_view b);
 bool folded_less(std::string_view a, std::string_view b);
 // The host's rule for the name a DOS component stands for among the names
 // that fold as it does: the exact name, else the first of them in byte
-// order. Each candidate that folds as `wanted` is offered; chosen() is the
-// one (nullptr while none).
+// order. Whether `name` (folding as `wanted`) takes the place of `chosen`,
+// the one chosen so far (`any` false while none).
+inline bool twin_takes_place(std::string_view name, std::string_view wanted, bool any, std::string_view chosen) {
+  if (!any) return true;
+  if (chosen == wanted) return false;
+  return name == wanted || name < chosen;
+}
+
+// twin_takes_place() over candidates that live while the choice is made:
+// each candidate that folds as `wanted` is offered; chosen() is the one
+// (nullptr while none). T may be const.
 template <class T>
 class TwinChoice {
  public:
   explicit TwinChoice(std::string_view wanted) : wanted_(wanted) {}
   // False once the exact name came, as no other can take its place.
-  bool offer(std::string_view name, const T* item) {
-    if (exact_) return false;
-    exact_ = name == wanted_;
-    if (exact_ || chosen_ == nullptr || name < chosen_name_) {
+  bool offer(std::string_view name, T* item) {
+    if (twin_takes_place(name, wanted_, chosen_ != nullptr, chosen_name_)) {
       chosen_ = item;
       chosen_name_ = name;
     }
-    return !exact_;
+    return chosen_name_ != wanted_;
   }
-  const T* chosen() const { return chosen_; }
+  T* chosen() const { return chosen_; }
 
  private:
   std::string_view wanted_;
   std::string_view chosen_name_;
-  const T* chosen_ = nullptr;
-  bool exact_ = false;
+  T* chosen_ = nullptr;
 };
 
 // dir + "/" + name, without doubling a separator already at the end of dir.

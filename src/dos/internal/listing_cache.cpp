@@ -55,7 +55,7 @@ Listing read_listing(const std::string& dir) {
 const Listing::Name* Listing::match(std::string_view component) const {
   auto it = std::lower_bound(names.begin(), names.end(), component,
                              [this](const Name& n, std::string_view k) { return compare_folded(name(n), k) < 0; });
-  TwinChoice<Name> choice(component);
+  TwinChoice<const Name> choice(component);
   for (; it != names.end() && compare_folded(name(*it), component) == 0; ++it) {
     if (!choice.offer(name(*it), &*it)) break;
   }

@@ -37,7 +37,7 @@ void NameIndex::build() {
 const NameIndex::Name* NameIndex::match(std::string_view component) const {
   if (table_.empty()) return nullptr;
   const std::size_t mask = table_.size() - 1;
-  TwinChoice<Name> choice(component);
+  TwinChoice<const Name> choice(component);
   // Every name of the same upper-cased form lies on the probe path.
   const std::uint32_t hash = hash_folded(component);
   const auto tag = static_cast<std::uint8_t>(hash >> 24);
