@@ -425,6 +425,8 @@ void TerminalPlatform::set_text_mode() {
 void TerminalPlatform::restore_mode() {
   State& s = *state_;
   if (s.screen == nullptr) return;
+  // A bell still waiting for its update would be lost with the screen.
+  if (s.active && s.bell_due) flush();
   if (s.active) {
     s.active = false;
     g_terminal_active = 0;
