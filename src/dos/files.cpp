@@ -566,26 +566,21 @@ File open(std::string_view dos_path, Mode mode) {
 
 namespace {
 
-// The process's own identity; it never changes while the program runs.
-struct Identity {
-  uid_t uid = 0;
-  gid_t gid = 0;
-  std::vector<gid_t> groups;
-};
-
-const Identity& identity() {
-  static const Identity me = [] {
-    Identity i;
-    i.uid = ::geteuid();
-    i.gid = ::getegid();
+// The program never changes who it is, so this is asked once per state.
+const ProcessIdentity& identity() {
+  ProcessIdentity& me = state().identity;
+  if (!me.known) {
+    me.known = true;
+    me.uid = ::geteuid();
+    me.gid = ::getegid();
     const int n = ::getgroups(0, nullptr);
+    me.groups.clear();
     if (n > 0) {
-      i.groups.resize(static_cast<std::size_t>(n));
-      const int got = ::getgroups(n, i.groups.data());
-      i.groups.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+      me.groups.resize(static_cast<std::size_t>(n));
+      const int got = ::getgroups(n, me.groups.data());
+      me.groups.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     }
-    return i;
-  }();
+  }
   return me;
 }
 
@@ -593,7 +588,7 @@ const Identity& identity() {
 
 // The owner's bits for its owner, the group's for a member, else the others'.
 bool detail::mode_allows_read(const struct stat& st) {
-  const Identity& me = identity();
+  const ProcessIdentity& me = identity();
   if (me.uid == 0) return true;
   if (st.st_uid == me.uid) return (st.st_mode & S_IRUSR) != 0;
   if (st.st_gid == me.gid ||

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "testkit/dos_state.h"
+
 namespace vlm::test {
 
 namespace {
@@ -28,6 +30,7 @@ std::optional<bool> as_unprivileged_user(const std::filesystem::path& tree,
     if (!given || ::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
       ::_exit(no_privileges_dropped);
     }
+    dos::identity_changed();
     ::_exit(body() ? 0 : 1);
   }
   int status = 0;

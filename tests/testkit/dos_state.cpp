@@ -11,6 +11,8 @@ FreshState::~FreshState() { detail::install_state(before_); }
 
 void reset_state() { detail::state() = detail::State{}; }
 
+void identity_changed() { detail::state().identity = detail::ProcessIdentity{}; }
+
 std::size_t listings_read() { return detail::state().listings.reads; }
 std::size_t listings_cached() { return detail::state().listings.entries.size(); }
 

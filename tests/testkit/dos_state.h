@@ -28,6 +28,10 @@ class FreshState {
 // Puts the installed state back to what a new process has.
 void reset_state();
 
+// The process became another user (a test's child dropping privileges):
+// who it is gets asked again, as by a new process.
+void identity_changed();
+
 // Directories read from the host since the state began.
 std::size_t listings_read();
 // Directories the listing cache holds now.

@@ -4,6 +4,8 @@
 // with one of its own, and a test installs a fresh one (testkit).
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 #include "dos/internal/drive_table.h"
 #include "dos/internal/failure.h"
@@ -35,6 +37,14 @@ struct DirectoryMemo {
   const Listing* names = nullptr;
 };
 
+// Who the process is, as read permissions are judged; read on first use.
+struct ProcessIdentity {
+  bool known = false;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::vector<gid_t> groups;
+};
+
 struct State {
   std::string home = ".";
   ListingCache listings;
@@ -47,6 +57,7 @@ struct State {
   ErrorState errors;
   FaultState faults;
   ImageCache images;
+  ProcessIdentity identity;
 };
 
 // The process's own state.
