@@ -2,22 +2,30 @@
 // form, and how a search pattern matches them.
 #include "dos/names.h"
 
+#include <array>
+
 #include "text/text.h"
 
 namespace vlm::dos {
 
 namespace {
 
-bool allowed_char(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return true;
-  if (c >= '0' && c <= '9') return true;
-  if (c >= 128) return true;
-  return std::string_view("!#$%&'()-@^_`{}~").find(static_cast<char>(c)) != std::string_view::npos;
-}
+// Looked up for every character of every name checked, so kept as a table.
+constexpr std::array<bool, 256> allowed_chars = [] {
+  std::array<bool, 256> t{};
+  for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<std::size_t>(c)] = true;
+  for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = true;
+  for (int c = 128; c < 256; ++c) t[static_cast<std::size_t>(c)] = true;
+  for (char c : std::string_view("!#$%&'()-@^_`{}~")) t[static_cast<unsigned char>(c)] = true;
+  return t;
+}();
+
+bool allowed_char(unsigned char c) { return allowed_chars[c]; }
 
 }  // namespace
 
 bool is_device_name(std::string_view base) {
+  if (base.size() != 3 && base.size() != 4) return false;
   static constexpr std::string_view devices[] = {"CON",  "AUX",  "PRN",  "NUL",  "COM1", "COM2",
                                                  "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
   for (std::string_view d : devices) {
