@@ -29,8 +29,6 @@
 
 namespace vlm {
 
-std::int16_t pending_move = 0;
-
 namespace {
 
 // The texts of this screen are kept byte for byte as operators know them,
@@ -215,8 +213,10 @@ int leave_program() {
   return 0;
 }
 
-// Acts on a pull-down's result; true when the program is to end.
-bool dispatch(MenuChoice bar_item, MenuChoice choice) {
+// Acts on a pull-down's result; true when the program is to end. A pull-down
+// closed by key_left or key_right leaves that key in `pending_move`: the
+// menu bar then moves one item that way at once.
+bool dispatch(MenuChoice bar_item, MenuChoice choice, std::int16_t& pending_move) {
   if (choice == key_left || choice == key_right) {
     pending_move = static_cast<std::int16_t>(choice);
     return false;
@@ -274,7 +274,7 @@ int run_program() {
   draw_screen_frame(program_title);
   saved_cursor_shape = set_cursor_shape(hidden_cursor_shape);
   menu_state.bar_selection = 0;
-  pending_move = 0;
+  std::int16_t pending_move = 0;
 
   for (;;) {
     draw_main_screen();
@@ -285,7 +285,7 @@ int run_program() {
                       : item == bar_setup    ? ItemTable(setup_items)
                                              : ItemTable(exit_items);
     MenuChoice choice = pull_down(3, menu_state.bar_col - 1, items, 1, 1);
-    if (dispatch(item, choice)) return leave_program();
+    if (dispatch(item, choice, pending_move)) return leave_program();
   }
 }
 

@@ -159,7 +159,6 @@ TEST_F(ShellTest, MainScreenAfterStartUp) {
   EXPECT_EQ(saved_cursor_shape, normal_cursor_shape);
   EXPECT_EQ(last_critical_error, -1);
   EXPECT_EQ(bar_selection, 0);
-  EXPECT_EQ(pending_move, 0);
 }
 
 // A short fresh name in /tmp, so that a path shown on the status line fits it.
@@ -530,7 +529,6 @@ TEST_F(ShellTest, SidewaysKeyInAPullDownOpensTheNeighbourAtOnce) {
   EXPECT_EQ(m.ch(9, 28), 217);
   EXPECT_EQ(m.attr(2, 2), selected_attr);
   EXPECT_EQ(m.attr(2, 14), item_attr);
-  EXPECT_EQ(pending_move, 0);
 
   // Right in Exit wraps round to Conversion; Right there opens Setup.
   test::reset_process_state();
