@@ -166,8 +166,7 @@ void Run::write_log_tail() {
 void Run::unwind() {
   if (!converting_) return;
   converting_ = false;
-  outputs_.roll_back();
-  outputs_.end_journal();
+  outputs_.abandon();
   write_log_tail();
 }
 

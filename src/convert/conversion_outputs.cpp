@@ -189,7 +189,21 @@ void OutputSet::roll_back() {
     out->replacement.reset();
   }
   if (failure) failure->not_appended = true;
+}
+
+void OutputSet::say_not_appended() {
+  if (failure) failure->not_appended = true;
   if (!log_finished) put_log_tail(not_appended_line);
+}
+
+void OutputSet::settle_appends(bool cut) {
+  if (cut) roll_back();
+  end_journal();
+}
+
+void OutputSet::abandon() {
+  say_not_appended();
+  settle_appends(true);
 }
 
 void OutputSet::abandon_list() {
@@ -264,30 +278,32 @@ void OutputSet::finish(bool converting, bool replace, const std::function<void()
     prepare_replacement(script);
     prepare_replacement(list);
   }
-  if (converting && failure) {
-    roll_back();
+  // A run that failed before its tail keeps nothing it appended, and the
+  // log says so above the footer.
+  bool cut = converting && failure;
+  if (cut) {
+    say_not_appended();
     converting = false;
   }
   write_tail();
   settle(log);
   log_finished = true;
-  if (converting && failure) {
-    // Only the log's tail failed: the log cannot say so any more.
-    roll_back();
-  } else if (converting && !commit_replacements()) {
-    // The replacements go in last, when nothing else can fail; one that
-    // cannot leaves the old file (the other, already in place, stays whole).
-    roll_back();
+  // Only the log's tail failed: the log cannot say so any more. The
+  // replacements go in last, when nothing else can fail; one that cannot
+  // leaves the old file (the other, already in place, stays whole).
+  if (converting && (failure || !commit_replacements())) cut = true;
+  if (!cut) {
+    // The files are as they are to stay, on the disk: the journal can go. A
+    // journal that stays would have the next run cut the appends back, so
+    // they are cut back now and the run fails (replacements already in place
+    // are the journal's to keep).
+    const bool appended = journal.is_open() && converting && !failure && !replace;
+    end_journal();
+    cut = appended && failure;
   }
   // Nothing was appended: a list made for the run goes again.
   if (!converting && failure) remove_created(list);
-  // The files are as they are to stay, on the disk: the journal can go. A
-  // journal that stays would have the next run cut the appends back, so
-  // they are cut back now and the run fails (replacements already in place
-  // are the journal's to keep).
-  const bool appended = journal.is_open() && converting && !failure && !replace;
-  end_journal();
-  if (appended && failure) roll_back();
+  settle_appends(cut);
   close(script);
   close(list);
   close_log();

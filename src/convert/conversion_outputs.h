@@ -90,10 +90,9 @@ class OutputSet {
   // repairing one a dead run left there (its lines go to `repairs`); false
   // when it cannot be made, and then nothing may be appended.
   bool begin_journal(std::vector<std::string>& repairs);
-  // Cuts the script file and the list back to their lengths at the start
-  // (removing them where the run made them); a replacement prepared for
-  // either is dropped.
-  void roll_back();
+  // The run was left by an exception: nothing it appended stays, the log
+  // says so (its tail is the caller's to write), and the journal goes.
+  void abandon();
   // The list of a run aborted before it converted anything: closed, and
   // removed when the run made it.
   void abandon_list();
@@ -125,6 +124,16 @@ class OutputSet {
   bool commit_replacements();
   // The script file and the list reach the disk.
   void sync_outputs();
+  // Cuts the script file and the list back to their lengths at the start
+  // (removing them where the run made them); a replacement prepared for
+  // either is dropped.
+  void roll_back();
+  // Marks the run's failure as not appended, and tells the log while it is
+  // open for more.
+  void say_not_appended();
+  // The one point where the appends are kept or cut back (`cut`); the
+  // journal goes after them either way.
+  void settle_appends(bool cut);
 };
 
 }  // namespace vlm
