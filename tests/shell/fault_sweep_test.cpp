@@ -140,7 +140,7 @@ std::vector<std::pair<std::string, std::string>> contents(const Home& h) {
 TEST(FaultSweep, EveryFileWholeOrAsItWasAndNoSuccessAfterAFault) {
   // Hundreds of jobs: waiting on the disk for each would take minutes, and
   // no case here is about a power cut.
-  dos::leave_disk_syncs_out();
+  const dos::DiskSyncsLeftOut no_syncs;
   long runs = 0, struck = 0;
   for (const Job& job : jobs) {
     SCOPED_TRACE(job.name);

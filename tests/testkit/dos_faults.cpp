@@ -14,6 +14,7 @@ void inject_faults(const Faults& faults) {
 
 void clear_faults() { detail::state().faults = detail::FaultState{}; }
 
-void leave_disk_syncs_out() { detail::disk_syncs_on = false; }
+DiskSyncsLeftOut::DiskSyncsLeftOut() : before_(detail::disk_syncs_on) { detail::disk_syncs_on = false; }
+DiskSyncsLeftOut::~DiskSyncsLeftOut() { detail::disk_syncs_on = before_; }
 
 }  // namespace vlm::dos
