@@ -148,17 +148,18 @@ bool list_beneath(const DriveRoot& root, std::string_view rel, std::string_view 
   std::string host;
   for (std::size_t i = 0; i < l.names.size();) {
     upper = fold(l.name(l.names[i]));
-    std::size_t pick = i;
+    TwinChoice<const Listing::Name> choice(upper);
     std::size_t j = i;
     for (; j < l.names.size() && compare_folded(l.name(l.names[j]), upper) == 0; ++j) {
-      if (l.name(l.names[j]) == upper) pick = j;
+      choice.offer(l.name(l.names[j]), &l.names[j]);
     }
+    const Listing::Name& picked = *choice.chosen();
     i = j;
     const bool hidden = upper[0] == '.';
     const std::string_view dos_name = hidden ? std::string_view(upper).substr(1) : std::string_view(upper);
     if (hidden && !want_hidden) continue;
     if (!valid_dos_name(dos_name) || !pattern_matches(name_pattern, dos_name)) continue;
-    host.assign(l.name(l.names[pick]));
+    host.assign(l.name(picked));
     struct stat st {};
     // A link is looked at where it leads beneath the root: one out of the
     // drive, or dangling, is not there.
