@@ -80,16 +80,12 @@ class ImageDrive final : public Drive {
     std::string upper;
     for (std::size_t i = 0; i < entries.size();) {
       upper = fold(listing->name(entries[i]));
-      std::size_t pick = i;
-      bool exact = false;
+      TwinChoice<const ImageEntry> choice(upper);
       std::size_t j = i;
       for (; j < entries.size() && fold(listing->name(entries[j])) == upper; ++j) {
-        if (!exact && listing->name(entries[j]) == upper) {
-          pick = j;
-          exact = true;
-        }
+        choice.offer(listing->name(entries[j]), &entries[j]);
       }
-      const ImageEntry& e = entries[pick];
+      const ImageEntry& e = *choice.chosen();
       i = j;
       if (upper.empty()) continue;
       const bool hidden = upper[0] == '.';
