@@ -14,6 +14,7 @@
 #include "dos/internal/host_files.h"
 #include "dos/internal/host_names.h"
 #include "dos/internal/listing_cache.h"
+#include "dos/internal/listing_search.h"
 #include "dos/names.h"
 
 namespace vlm::dos::detail {
@@ -135,44 +136,14 @@ bool list_beneath(const DriveRoot& root, std::string_view rel, std::string_view 
   }
   l.sort();
 
-  const bool want_dirs = (attributes & attr_directory) != 0;
-  const bool want_hidden = (attributes & attr_hidden) != 0;
-  if (want_dirs) {
-    for (std::string_view dots : {".", ".."}) {
-      if (pattern_matches(name_pattern, dots)) out.push_back({std::string(dots), attr_directory, 0});
-    }
-  }
-  // Names differing only in case sit together in the listing: each is shown
-  // once, standing for the host name a path would resolve to.
-  std::string upper;
   std::string host;
-  for (std::size_t i = 0; i < l.names.size();) {
-    upper = fold(l.name(l.names[i]));
-    TwinChoice<const Listing::Name> choice(upper);
-    std::size_t j = i;
-    for (; j < l.names.size() && compare_folded(l.name(l.names[j]), upper) == 0; ++j) {
-      choice.offer(l.name(l.names[j]), &l.names[j]);
-    }
-    const Listing::Name& picked = *choice.chosen();
-    i = j;
-    const bool hidden = upper[0] == '.';
-    const std::string_view dos_name = hidden ? std::string_view(upper).substr(1) : std::string_view(upper);
-    if (hidden && !want_hidden) continue;
-    if (!valid_dos_name(dos_name) || !pattern_matches(name_pattern, dos_name)) continue;
+  search_listing(l, name_pattern, attributes, out, [&](const Listing::Name& picked, struct stat& st) {
     host.assign(l.name(picked));
-    struct stat st {};
     // A link is looked at where it leads beneath the root: one out of the
     // drive, or dangling, is not there.
-    if (::fstatat(dir.get(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISLNK(st.st_mode) && !stat_beneath(root, dir.get(), rel, host, st)) continue;
-    const bool is_dir = S_ISDIR(st.st_mode);
-    if (is_dir && !want_dirs) continue;
-    std::uint8_t attrs = is_dir ? attr_directory : 0;
-    if (hidden) attrs |= attr_hidden;
-    if ((st.st_mode & 0222) == 0) attrs |= attr_read_only;
-    out.push_back({upper, attrs, is_dir ? 0 : static_cast<std::int64_t>(st.st_size),
-                   static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
-  }
+    if (::fstatat(dir.get(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    return !S_ISLNK(st.st_mode) || stat_beneath(root, dir.get(), rel, host, st);
+  });
   return true;
 }
 
