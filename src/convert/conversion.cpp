@@ -483,8 +483,8 @@ void Run::write_entry(std::string_view file_name, std::int64_t length, std::stri
   const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), length);
   const std::string_view length_text(digits.data(), static_cast<std::size_t>(written.ptr - digits.data()));
   format_entry_line(entry_line, file_name, length_text, description);
-  report_.entry({file_name, length, description, entry_line});
-  entry_line += "\r\n";
+  // The report shows the line without its line end.
+  report_.entry({file_name, length, description, std::string_view(entry_line).substr(0, entry_line.size() - 2)});
   put(outputs_.script, entry_line);
   if (outputs_.stop) return;
   format_list_line(list_line, number, file_name, length_text, description);

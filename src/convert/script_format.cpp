@@ -1,13 +1,40 @@
 #include "convert/script_format.h"
 
+#include <cstring>
+
 namespace vlm {
 
 namespace {
 
-void append_padded(std::string& out, std::string_view text, std::size_t width) {
-  out += text;
-  if (text.size() < width) out.append(width - text.size(), ' ');
-}
+// A line is made room for whole, then each field is copied into it once:
+// two lines are built for every entry of a disc, and growing the string
+// field by field cost more than the copies.
+class LineFill {
+ public:
+  LineFill(std::string& out, std::size_t size) : out_(out) {
+    out_.resize(size);
+    at_ = out_.data();
+  }
+  void put(std::string_view text) {
+    if (text.empty()) return;
+    std::memcpy(at_, text.data(), text.size());
+    at_ += text.size();
+  }
+  void put(char c) { *at_++ = c; }
+  // `text`, then blanks to `width` columns.
+  void put_padded(std::string_view text, std::size_t width) {
+    put(text);
+    if (text.size() >= width) return;
+    std::memset(at_, ' ', width - text.size());
+    at_ += width - text.size();
+  }
+
+ private:
+  std::string& out_;
+  char* at_ = nullptr;
+};
+
+std::size_t padded(std::size_t size, std::size_t width) { return size < width ? width : size; }
 
 }  // namespace
 
@@ -27,24 +54,27 @@ std::string directory_header(std::string_view tag, std::string_view dir_path) {
 
 void format_entry_line(std::string& out, std::string_view file_name, std::string_view length_text,
                        std::string_view description) {
-  out.assign(file_name);
-  out += "  ";
-  out += length_text;
-  out += "  ";
-  out += description;
+  LineFill line(out, file_name.size() + length_text.size() + description.size() + 6);
+  line.put(file_name);
+  line.put("  ");
+  line.put(length_text);
+  line.put("  ");
+  line.put(description);
+  line.put("\r\n");
 }
 
 void format_list_line(std::string& out, std::string_view dir_number, std::string_view file_name,
                       std::string_view length_text, std::string_view description) {
-  out.clear();
-  append_padded(out, dir_number, 3);
-  out += '|';
-  append_padded(out, file_name, 12);
-  out += ' ';
-  append_padded(out, length_text, 7);
-  out += ' ';
-  out += description;
-  out += "\r\n";
+  LineFill line(out, padded(dir_number.size(), 3) + padded(file_name.size(), 12) +
+                          padded(length_text.size(), 7) + description.size() + 5);
+  line.put_padded(dir_number, 3);
+  line.put('|');
+  line.put_padded(file_name, 12);
+  line.put(' ');
+  line.put_padded(length_text, 7);
+  line.put(' ');
+  line.put(description);
+  line.put("\r\n");
 }
 
 std::string format_list_line(std::string_view dir_number, std::string_view file_name,

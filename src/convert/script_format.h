@@ -12,8 +12,8 @@ std::string directory_tag(std::string_view number);
 // A directory's header line: its tag, two blanks, its path on the CD, CR LF.
 std::string directory_header(std::string_view tag, std::string_view dir_path);
 
-// An entry line without its line end, "<name>  <length>  <description>",
-// into `out`, replacing what it held (its capacity is reused).
+// An entry line, "<name>  <length>  <description>" and CR LF, into `out`,
+// replacing what it held (its capacity is reused).
 void format_entry_line(std::string& out, std::string_view file_name, std::string_view length_text,
                        std::string_view description);
 
