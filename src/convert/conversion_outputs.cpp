@@ -125,12 +125,9 @@ void OutputSet::close_log() {
   const bool whole = log.usable() && log.file.settle();
   log.file.release_reserve();
   log_file_->file() = std::move(log.file);
-  if (!whole) {
-    log_file_->discard();
-  } else if (log_file_->commit() != ReplacingFile::Commit::done) {
-    log_file_->discard();
-    fail("could not write file", log.path);
-  }
+  // A log that is not committed is rolled back as it goes: the older one
+  // stays.
+  if (whole && log_file_->commit() != dos::Replacement::Commit::done) fail("could not write file", log.path);
   log_file_.reset();
 }
 
@@ -223,7 +220,7 @@ void OutputSet::end_journal() {
 
 void OutputSet::prepare_replacement(Output& out) {
   if (!out.usable()) return;
-  ReplacingFile& next = out.replacement.emplace(out.path, false);
+  dos::Replacement& next = out.replacement.emplace(out.path, false);
   if (!next.is_open()) {
     write_failed(out);
     return;
@@ -243,7 +240,7 @@ void OutputSet::prepare_replacement(Output& out) {
 
 bool OutputSet::commit_replacement(Output& out) {
   if (!out.replacement) return true;
-  const bool done = out.replacement->commit() == ReplacingFile::Commit::done;
+  const bool done = out.replacement->commit() == dos::Replacement::Commit::done;
   out.replacement.reset();
   if (!done) fail("could not write file", out.path);
   return done;

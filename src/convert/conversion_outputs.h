@@ -12,7 +12,7 @@
 #include "convert/conversion_report.h"
 #include "dos/append_journal.h"
 #include "dos/files.h"
-#include "settings/replacing_file.h"
+#include "dos/replacement.h"
 
 namespace vlm {
 
@@ -32,7 +32,7 @@ struct Output {
   // A run that replaces the file appends after the old bytes like any run,
   // and only once it has finished puts what it appended, from `start` on,
   // in place of the whole file.
-  std::optional<ReplacingFile> replacement;
+  std::optional<dos::Replacement> replacement;
   // The last open found it locked by another run.
   bool held_elsewhere = false;
 
@@ -116,7 +116,7 @@ class OutputSet {
   // Keeps room for the tail past `more` further bytes of the body.
   bool keep_tail_room(std::size_t more);
 
-  std::optional<ReplacingFile> log_file_;  // while the log is open
+  std::optional<dos::Replacement> log_file_;  // while the log is open
   std::int64_t log_written_ = 0;
   bool log_full_ = false;  // no room for more of the body
 

@@ -4,7 +4,7 @@
 
 #include "dos/files.h"
 #include "scan/directory_file.h"
-#include "settings/replacing_file.h"
+#include "dos/replacement.h"
 
 namespace vlm {
 
@@ -43,13 +43,13 @@ JobOutcome rewrite_alternate(const RewriteJob& job, RewriteReport& report) {
   const std::string tmp_path = working_file_path(job.home_dir, job.cd, WorkingFile::rewrite);
   // Until the .TMP is complete and closed the .DAT is not touched; on any
   // failure the .TMP goes and the .DAT stays as it was.
-  ReplacingFile tmp(dat_path, tmp_path, false);
+  dos::Replacement tmp(dat_path, tmp_path, false);
   if (!tmp.is_open()) {
     report.failed({Kind::not_created, tmp_path, 0});
     return failed;
   }
+  // The .TMP goes with `tmp` on every return that did not commit it.
   auto give_up = [&](const RewriteFailure& failure) {
-    tmp.discard();
     report.failed(failure);
     return failed;
   };
@@ -88,12 +88,12 @@ JobOutcome rewrite_alternate(const RewriteJob& job, RewriteReport& report) {
   // One rename replaces the old file by the new one, so a failure leaves
   // one of them whole.
   switch (tmp.commit()) {
-    case ReplacingFile::Commit::done:
+    case dos::Replacement::Commit::done:
       return {JobEnd::finished, false};
-    case ReplacingFile::Commit::write_failed:
+    case dos::Replacement::Commit::write_failed:
       report.failed({Kind::not_written, tmp_path, 0});
       return failed;
-    case ReplacingFile::Commit::rename_failed:
+    case dos::Replacement::Commit::rename_failed:
       tmp.keep();
       report.failed({Kind::not_renamed, tmp_path, 0});
       return failed;

@@ -12,7 +12,7 @@
 #include "scan/directory_file.h"
 #include "settings/app_state.h"
 #include "settings/dir_settings.h"
-#include "settings/replacing_file.h"
+#include "dos/replacement.h"
 
 namespace vlm {
 
@@ -227,7 +227,7 @@ JobOutcome scan_cd(const ScanJob& job, ScanReport& report) {
   const std::string path = working_file_path(job.home, job.cd, WorkingFile::directory);
   // A folder that refuses the temporary file still gets the file written in
   // place. A directory file that is a link stays one.
-  ReplacingFile out(path, true);
+  dos::Replacement out(path, true);
   if (!out.is_open()) {
     report.failed(ScanFailure::not_opened, path);
     return failed;
@@ -241,7 +241,7 @@ JobOutcome scan_cd(const ScanJob& job, ScanReport& report) {
   Walk walk(job.descr_name, out.file(), dir_number, report, job.visitor);
   const bool skipped = walk.run(job.cdrom_drive, root);
   // A directory file that did not reach the disk whole is no success.
-  if (out.commit() != ReplacingFile::Commit::done) {
+  if (out.commit() != dos::Replacement::Commit::done) {
     report.failed(ScanFailure::not_written, path);
     return {JobEnd::failed, skipped};
   }

@@ -4,7 +4,7 @@
 #include "dos/drive_info.h"
 #include "dos/files.h"
 #include "settings/app_state.h"
-#include "settings/replacing_file.h"
+#include "dos/replacement.h"
 #include "settings/setup/settings_files.h"
 
 namespace vlm {
@@ -36,17 +36,16 @@ bool save_record(const std::string& settings_path, std::string_view bytes) {
   if (exists && !dos::open(path, dos::Mode::append).is_open()) return false;
 
   {
-    ReplacingFile out(path, false);
+    dos::Replacement out(path, false);
     if (out.is_open()) {
       out.file().write(bytes);
       switch (out.commit()) {
-        case ReplacingFile::Commit::done:
+        case dos::Replacement::Commit::done:
           return true;
-        case ReplacingFile::Commit::write_failed:
+        case dos::Replacement::Commit::write_failed:
           return false;
-        case ReplacingFile::Commit::rename_failed:
-          out.discard();
-          break;
+        case dos::Replacement::Commit::rename_failed:
+          break;  // the temporary file goes with `out`
       }
     }
   }

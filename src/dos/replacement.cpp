@@ -1,16 +1,16 @@
-#include "settings/replacing_file.h"
+#include "dos/replacement.h"
 
 #include <utility>
 
 #include "dos/drive_info.h"
 
-namespace vlm {
+namespace vlm::dos {
 
 namespace {
 
 // The file a path leads to, its symbolic links followed.
 std::string link_target(std::string path) {
-  if (auto target = dos::drive_root_target(path); target && !target->host_path.empty()) {
+  if (auto target = drive_root_target(path); target && !target->host_path.empty()) {
     return target->host_path;
   }
   return path;
@@ -19,47 +19,47 @@ std::string link_target(std::string path) {
 // A file another job may be writing too (a fixed temporary name, or the
 // file itself written in place): opened without emptying it, locked without
 // waiting, and emptied only then; not open when another job holds it.
-dos::File open_locked_emptied(const std::string& path) {
-  dos::File f = dos::open(path, dos::Mode::overwrite);
-  if (f && (!f.try_lock() || !f.truncate(0))) f = dos::File();
+File open_locked_emptied(const std::string& path) {
+  File f = open(path, Mode::overwrite);
+  if (f && (!f.try_lock() || !f.truncate(0))) f = File();
   return f;
 }
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(std::string path, bool in_place_fallback)
-    : path_(link_target(std::move(path))) {
-  file_ = dos::create_beside(path_, temp_path_);
+Replacement::Replacement(std::string dos_path, bool in_place_fallback)
+    : path_(link_target(std::move(dos_path))) {
+  file_ = create_beside(path_, temp_path_);
   pending_ = file_.is_open();
   open_in_place_if(in_place_fallback);
 }
 
-ReplacingFile::ReplacingFile(std::string path, std::string temp_path, bool in_place_fallback)
-    : path_(link_target(std::move(path))), temp_path_(std::move(temp_path)) {
+Replacement::Replacement(std::string dos_path, std::string temp_path, bool in_place_fallback)
+    : path_(link_target(std::move(dos_path))), temp_path_(std::move(temp_path)) {
   file_ = open_locked_emptied(temp_path_);
   pending_ = file_.is_open();
   open_in_place_if(in_place_fallback);
 }
 
-void ReplacingFile::open_in_place_if(bool in_place_fallback) {
+void Replacement::open_in_place_if(bool in_place_fallback) {
   if (pending_ || !in_place_fallback) return;
   in_place_ = true;
   file_ = open_locked_emptied(path_);
 }
 
-ReplacingFile::~ReplacingFile() {
-  if (pending_) discard();
+Replacement::~Replacement() {
+  if (pending_) roll_back();
 }
 
-ReplacingFile::Commit ReplacingFile::commit() {
+Replacement::Commit Replacement::commit() {
   // Renamed while still open and locked, so no sweep for leftovers takes
   // it for one.
   if (!file_.settle()) {
-    if (pending_) discard();
+    if (pending_) roll_back();
     file_.close();
     return Commit::write_failed;
   }
-  if (!in_place_ && !dos::rename(temp_path_, path_)) {
+  if (!in_place_ && !rename(temp_path_, path_)) {
     file_.close();
     return Commit::rename_failed;
   }
@@ -70,10 +70,10 @@ ReplacingFile::Commit ReplacingFile::commit() {
   return Commit::done;
 }
 
-void ReplacingFile::discard() {
+void Replacement::roll_back() {
   file_.close();
-  if (pending_) dos::remove(temp_path_);
+  if (pending_) remove(temp_path_);
   pending_ = false;
 }
 
-}  // namespace vlm
+}  // namespace vlm::dos
