@@ -13,6 +13,8 @@ struct Faults {
                              // still buffered is lost
   long write_limit = -1;     // total bytes writable before writes fail (-1 none)
   int error_code = 12;       // DOS-style code reported for injected faults
+  int host_errno = 0;        // and the host's errno with it (0: none, as for
+                             // a device error the layer made up)
 };
 
 }  // namespace vlm::dos

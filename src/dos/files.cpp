@@ -37,6 +37,7 @@ File::File(File&& other) noexcept
       host_path_(std::move(other.host_path_)),
       failed_(std::exchange(other.failed_, false)),
       write_failed_(std::exchange(other.write_failed_, false)),
+      write_failure_(std::exchange(other.write_failure_, Failure{})),
       writable_(std::exchange(other.writable_, false)),
       unreadable_(std::exchange(other.unreadable_, false)),
       settled_(std::exchange(other.settled_, false)),
@@ -58,6 +59,7 @@ File& File::operator=(File&& other) noexcept {
     host_path_ = std::move(other.host_path_);
     failed_ = std::exchange(other.failed_, false);
     write_failed_ = std::exchange(other.write_failed_, false);
+    write_failure_ = std::exchange(other.write_failure_, Failure{});
     writable_ = std::exchange(other.writable_, false);
     unreadable_ = std::exchange(other.unreadable_, false);
     settled_ = std::exchange(other.settled_, false);
@@ -225,8 +227,7 @@ std::size_t File::read_at(std::int64_t offset, void* buffer, std::size_t n) {
   if (stream_ == nullptr || n == 0 || offset < 0) return 0;
   if (read_refused()) return 0;
   if (writable_ && std::fflush(stream_) != 0) {
-    failed_ = write_failed_ = true;
-    fail_with_errno(errno);
+    lose_writes(fail_with_errno(errno));
     return 0;
   }
   if (positioned_) {
@@ -253,14 +254,28 @@ std::size_t File::read_at(std::int64_t offset, void* buffer, std::size_t n) {
   return got;
 }
 
-bool File::write(std::string_view bytes) {
-  if (stream_ == nullptr) return false;
+Status File::lose_writes(const Failure& why) {
+  failed_ = true;
+  if (!write_failed_) {
+    write_failed_ = true;
+    write_failure_ = why;
+  }
+  return write_failure_;
+}
+
+Status File::written() const { return write_failed_ ? Status(write_failure_) : Status(); }
+
+Status File::not_open() const {
+  const Failure& f = open_failure_;
+  if (f.code >= 0 || f.host_errno != 0 || f.image != ImageError::none) return f;
+  return Failure{-1, EBADF};
+}
+
+Status File::write(std::string_view bytes) {
+  if (stream_ == nullptr) return not_open();
   settled_ = false;
   wrote_ = true;
-  if (write_fault()) {
-    failed_ = write_failed_ = true;
-    return false;
-  }
+  if (write_fault()) return lose_writes(last_failure());
   std::size_t allowed = write_allowance(bytes.size());
   // The program has one thread, so the stream needs no lock per line.
 #ifdef __GLIBC__
@@ -268,20 +283,17 @@ bool File::write(std::string_view bytes) {
 #else
   std::size_t put = allowed == 0 ? 0 : std::fwrite(bytes.data(), 1, allowed, stream_);
 #endif
-  if (put < allowed) fail_with_errno(errno);
-  if (put < bytes.size()) {
-    failed_ = write_failed_ = true;
-    return false;
-  }
-  return true;
+  if (put < allowed) return lose_writes(fail_with_errno(errno));
+  // The rest was refused by the injected write limit, which said why.
+  if (put < bytes.size()) return lose_writes(last_failure());
+  return {};
 }
 
 std::int64_t File::length() {
   if (stream_ == nullptr) return -1;
   if (positioned_) return positioned_->length();
   if (writable_ && std::fflush(stream_) != 0) {
-    failed_ = write_failed_ = true;
-    fail_with_errno(errno);
+    lose_writes(fail_with_errno(errno));
     return -1;
   }
   struct stat st {};
@@ -292,59 +304,58 @@ std::int64_t File::length() {
   return static_cast<std::int64_t>(st.st_size);
 }
 
-bool File::try_lock() {
-  if (stream_ == nullptr) return false;
+// A lock held elsewhere, or space not there, is no device error: neither
+// goes to the critical-error hook.
+Status File::try_lock() {
+  if (stream_ == nullptr) return not_open();
   int rc;
   do {
     rc = ::flock(::fileno(stream_), LOCK_EX | LOCK_NB);
   } while (rc != 0 && errno == EINTR);
-  return rc == 0;
+  if (rc != 0) return Failure{-1, errno};
+  return {};
 }
 
-bool File::truncate(std::int64_t length) {
-  if (stream_ == nullptr || length < 0) return false;
+Status File::truncate(std::int64_t length) {
+  if (stream_ == nullptr) return not_open();
+  if (length < 0) return Failure{-1, EINVAL};
   __fpurge(stream_);
   ahead_pos_ = ahead_end_ = 0;
   if (::ftruncate(::fileno(stream_), static_cast<off_t>(length)) != 0 ||
       ::fseeko(stream_, static_cast<off_t>(length), SEEK_SET) != 0) {
-    fail_with_errno(errno);
-    return false;
+    return fail_with_errno(errno);
   }
-  return true;
+  return {};
 }
 
-bool File::settle() {
-  if (stream_ == nullptr || !writable_ || settled_) return !write_failed_;
+Status File::settle() {
+  if (stream_ == nullptr || !writable_ || settled_) return written();
   settled_ = true;
   if (wrote_ && close_fault()) {
     __fpurge(stream_);
-    failed_ = write_failed_ = true;
-    return false;
+    return lose_writes(last_failure());
   }
-  if (std::fflush(stream_) != 0) {
-    fail_with_errno(errno);
-    failed_ = write_failed_ = true;
-    return false;
-  }
+  if (std::fflush(stream_) != 0) return lose_writes(fail_with_errno(errno));
   struct stat st {};
   if (::fstat(::fileno(stream_), &st) == 0 && st.st_nlink == 0) {
-    fail_with_code(-1);
-    failed_ = write_failed_ = true;
+    // No device error: the file is gone, whatever reaches it.
+    lose_writes(fail_with(Failure{-1, ENOENT}));
   }
-  return !write_failed_;
+  return written();
 }
 
-bool File::reserve(std::int64_t end) {
-  if (stream_ == nullptr || !writable_) return false;
-  if (end <= reserved_) return true;
+Status File::reserve(std::int64_t end) {
+  if (stream_ == nullptr) return not_open();
+  if (!writable_) return Failure{-1, EBADF};
+  if (end <= reserved_) return {};
   int rc;
   do {
     rc = ::fallocate(::fileno(stream_), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(reserved_),
                      static_cast<off_t>(end - reserved_));
   } while (rc != 0 && errno == EINTR);
-  if (rc != 0 && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  if (rc != 0 && errno != EOPNOTSUPP && errno != ENOSYS) return Failure{code_of_errno(errno), errno};
   reserved_ = end;
-  return true;
+  return {};
 }
 
 void File::release_reserve() {
@@ -357,36 +368,34 @@ void File::release_reserve() {
   reserved_ = 0;
 }
 
-bool File::sync() {
-  if (stream_ == nullptr || !writable_) return !write_failed_;
-  if (!settle()) return false;
-  if (!disk_syncs_on) return true;
+Status File::sync() {
+  if (stream_ == nullptr || !writable_) return written();
+  if (Status settled = settle(); !settled) return settled;
+  if (!disk_syncs_on) return {};
   int rc;
   do {
     rc = ::fsync(::fileno(stream_));
   } while (rc != 0 && errno == EINTR);
-  if (rc != 0) {
-    fail_with_errno(errno);
-    failed_ = write_failed_ = true;
-  }
-  return !write_failed_;
+  if (rc != 0) return lose_writes(fail_with_errno(errno));
+  return {};
 }
 
-bool File::close() {
-  if (stream_ == nullptr) return true;
+Status File::close() {
+  if (stream_ == nullptr) return {};
   settle();
   std::FILE* s = std::exchange(stream_, nullptr);
   give_back(std::move(ahead_));
   ahead_pos_ = ahead_end_ = 0;
-  bool ok = std::fclose(s) == 0;
+  const bool ok = std::fclose(s) == 0;
+  const int close_errno = errno;
   write_buffer_.reset();  // only once the stream no longer uses it
   positioned_.reset();
   if (!ok) {
-    fail_with_errno(errno);
-    if (writable_) write_failed_ = true;
+    const Failure why = fail_with_errno(close_errno);
+    failed_ = true;
+    return writable_ ? lose_writes(why) : Status(why);
   }
-  failed_ = failed_ || !ok;
-  return ok && !write_failed_;
+  return written();
 }
 
 std::optional<HostFileId> File::identity() const {
@@ -707,51 +716,35 @@ std::optional<HostFileId> file_identity(std::string_view dos_path) {
   return host_id_of(st);
 }
 
-bool remove(std::string_view dos_path) {
+Status remove(std::string_view dos_path) {
   std::optional<std::string> host = resolve(dos_path);
-  if (!host) {
-    fail_with_code(-1);
-    return false;
-  }
+  if (!host) return fail_with_code(-1);
   // Files only, as DOS deletes them: an empty directory is not removed.
-  if (::unlink(host->c_str()) != 0) {
-    fail_with_errno(errno);
-    return false;
-  }
+  if (::unlink(host->c_str()) != 0) return fail_with_errno(errno);
   note_removed(*host);
-  return true;
+  return {};
 }
 
-bool make_directory(std::string_view dos_path) {
+Status make_directory(std::string_view dos_path) {
   std::optional<std::string> host = resolve(dos_path);
-  if (!host) {
-    fail_with_code(-1);
-    return false;
-  }
+  if (!host) return fail_with_code(-1);
   if (::mkdir(host->c_str(), 0777) != 0) {
     const int err = errno;
     struct stat st {};
-    if (err == EEXIST && ::stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
-    fail_with_errno(err);
-    return false;
+    if (err == EEXIST && ::stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
+    return fail_with_errno(err);
   }
   note_created(*host);
-  return true;
+  return {};
 }
 
-bool rename(std::string_view from, std::string_view to) {
+Status rename(std::string_view from, std::string_view to) {
   std::optional<std::string> from_host = resolve(from);
   std::optional<std::string> to_host = resolve(to);
-  if (!from_host || !to_host) {
-    fail_with_code(-1);
-    return false;
-  }
-  if (::rename(from_host->c_str(), to_host->c_str()) != 0) {
-    fail_with_errno(errno);
-    return false;
-  }
+  if (!from_host || !to_host) return fail_with_code(-1);
+  if (::rename(from_host->c_str(), to_host->c_str()) != 0) return fail_with_errno(errno);
   note_renamed(*from_host, *to_host);
-  return true;
+  return {};
 }
 
 }  // namespace vlm::dos

@@ -1,6 +1,7 @@
 #pragma once
-// Byte-exact files on DOS paths: open, length, remove and rename. Failures
-// are reported as errors.h describes.
+// Byte-exact files on DOS paths: open, length, remove and rename. Each call
+// that writes gives back a Status that says why it failed; device errors go
+// to the critical-error hook as well (errors.h).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "dos/identity.h"
 #include "dos/reasons.h"
 #include "dos/result.h"
+#include "dos/status.h"
 
 namespace vlm::dos {
 
@@ -82,41 +84,45 @@ class File {
   // returns the count read, less at end of file or on an error. The file must
   // be open for reading: read or append.
   std::size_t read_at(std::int64_t offset, void* buffer, std::size_t n);
-  // Writes all bytes; false when not all of them went out.
-  bool write(std::string_view bytes);
+  // Writes all bytes; fails when not all of them went out.
+  Status write(std::string_view bytes);
   // Length of the file in bytes, -1 on failure.
   std::int64_t length();
-  // Takes an exclusive lock on the file without waiting (flock); false when
-  // another open of the file holds one. Released when the file is closed.
-  bool try_lock();
+  // Takes an exclusive lock on the file without waiting (flock); fails
+  // (EWOULDBLOCK) when another open of the file holds one. Released when the
+  // file is closed.
+  Status try_lock();
   // Cuts the file to `length` bytes; bytes still buffered are dropped.
-  bool truncate(std::int64_t length);
+  Status truncate(std::int64_t length);
   // What close() checks, with the file kept open (so that it can still be
   // truncated): buffered bytes go to the host, and a file that lost its last
-  // name (its folder removed under it) keeps nothing. False when anything
-  // written did not reach the file; an injected close failure strikes here.
-  bool settle();
+  // name (its folder removed under it) keeps nothing. Fails when anything
+  // written did not reach the file, with the first reason met; an injected
+  // close failure strikes here.
+  Status settle();
   // Takes the disk space for the file's first `end` bytes now, its length
-  // unchanged, so that writes within them cannot find the disk full. False
-  // when the space is not there; true where the host cannot take space
+  // unchanged, so that writes within them cannot find the disk full. Fails
+  // when the space is not there; done where the host cannot take space
   // ahead (nothing is then promised).
-  bool reserve(std::int64_t end);
+  Status reserve(std::int64_t end);
   // How many bytes from the start reserve() has taken so far.
   std::int64_t reserved() const { return reserved_; }
   // Gives back the space reserved past the file's length.
   void release_reserve();
   // Settles the file and asks the host to put it on the disk itself (fsync),
   // so that neither a crash nor a power cut can lose what was written.
-  bool sync();
-  // Settles and closes; false when anything written did not reach the file
-  // (this or an earlier write failed). Closing a closed file returns true.
-  bool close();
+  Status sync();
+  // Settles and closes; fails when anything written did not reach the file
+  // (this or an earlier write failed). Closing a closed file is done.
+  Status close();
   std::optional<HostFileId> identity() const;
   // The host file it was opened as; empty for a file of a drive that is not
   // a host folder.
   const std::string& host_path() const { return host_path_; }
   // Any read or write error so far.
   bool failed() const { return failed_; }
+  // Why the first write, flush or close that lost bytes failed.
+  const Failure& write_failure() const { return write_failure_; }
   // Why a file that is not open did not open.
   const Failure& open_failure() const { return open_failure_; }
 
@@ -136,11 +142,19 @@ class File {
   // Reads on from where sequential reads are, as read(2) does: the count,
   // 0 at the end, -1 with errno set.
   long read_on(char* to, std::size_t n);
+  // Marks the file as having lost bytes written to it, for `why` unless an
+  // earlier loss said why first; gives back that first reason.
+  Status lose_writes(const Failure& why);
+  // Why a write to a file that is not open fails.
+  Status not_open() const;
+  // Done, or the first reason bytes written were lost.
+  Status written() const;
 
   std::FILE* stream_ = nullptr;
   std::string host_path_;
   bool failed_ = false;
   bool write_failed_ = false;  // a write, flush or close lost bytes
+  Failure write_failure_;      // why, when it did
   bool writable_ = false;      // opened for writing or appending
   bool unreadable_ = false;    // every read fails (open_unreadable)
   bool settled_ = false;       // settle() ran and nothing was written since
@@ -163,8 +177,8 @@ class File {
   std::int64_t positioned_at_ = 0;
 };
 
-// Opens a DOS path; the result is not open on failure, and says why (its
-// code is last_error() too).
+// Opens a DOS path; the result is not open on failure, and says why
+// (open_failure()).
 File open(std::string_view dos_path, Mode mode);
 // The length of a file exactly when open(dos_path, Mode::read) would succeed,
 // for callers that would only take the length and close it again: the same
@@ -182,11 +196,11 @@ File create_beside(std::string_view dos_path, std::string& temp_path);
 bool is_temporary_name(std::string_view name);
 // The host file a DOS path names, links followed; nothing when it names none.
 std::optional<HostFileId> file_identity(std::string_view dos_path);
-bool remove(std::string_view dos_path);
+Status remove(std::string_view dos_path);
 // Creates the directory a DOS path names, its parent already there (as DOS
-// makes one); true as well when a directory has the name already.
-bool make_directory(std::string_view dos_path);
+// makes one); done as well when a directory has the name already.
+Status make_directory(std::string_view dos_path);
 // Renames, replacing an existing target atomically where the host allows.
-bool rename(std::string_view from, std::string_view to);
+Status rename(std::string_view from, std::string_view to);
 
 }  // namespace vlm::dos

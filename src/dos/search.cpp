@@ -17,9 +17,17 @@
 namespace vlm::dos {
 
 bool Search::first(std::string_view pattern, std::uint8_t attributes, FindEntry& out) {
+  failure_ = Failure{};
+  if (list(pattern, attributes)) return next(out);
+  failure_ = detail::last_failure();
+  return false;
+}
+
+bool Search::list(std::string_view pattern, std::uint8_t attributes) {
   entries_.clear();
   position_ = 0;
-  if (pattern.find('\0') != std::string_view::npos) return false;
+  // Names no listing holds: nothing matches.
+  if (pattern.find('\0') != std::string_view::npos) return true;
 
   std::size_t last_sep = pattern.find_last_of("\\/");
   std::string_view dir_part;
@@ -33,7 +41,7 @@ bool Search::first(std::string_view pattern, std::uint8_t attributes, FindEntry&
   } else {
     name_pattern = pattern;
   }
-  if (name_pattern.empty()) return false;
+  if (name_pattern.empty()) return true;
 
   if (dir_part.empty()) {
     if (!detail::list_host_directory(home(), name_pattern, attributes, entries_)) return false;
@@ -52,7 +60,7 @@ bool Search::first(std::string_view pattern, std::uint8_t attributes, FindEntry&
     }
     if (!detail::list_host_directory(*host, name_pattern, attributes, entries_)) return false;
   }
-  return next(out);
+  return true;
 }
 
 namespace detail {

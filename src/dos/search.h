@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/reasons.h"
+
 namespace vlm::dos {
 
 // DOS attribute bits as the directory search uses them.
@@ -36,8 +38,16 @@ class Search {
   // first, then names in byte order. Returns false when nothing matches.
   bool first(std::string_view pattern, std::uint8_t attributes, FindEntry& out);
   bool next(FindEntry& out);
+  // Why the last first() found nothing when its directory could not be
+  // listed; the default Failure when it was listed.
+  const Failure& failure() const { return failure_; }
 
  private:
+  // Lists what matches into entries_; false when the directory cannot be
+  // listed.
+  bool list(std::string_view pattern, std::uint8_t attributes);
+
+  Failure failure_;
   std::vector<FindEntry> entries_;
   std::size_t position_ = 0;
 };

@@ -71,10 +71,10 @@ TEST_F(HeldDirectory, LengthsAndOpensAgreeWithPaths) {
                            "PIPE", "README", "DANGLING", "LINKED"}) {
     SCOPED_TRACE(name);
     const std::string path = std::string("D:\\GAMES\\") + name;
-    const std::optional<std::int64_t> by_path = dos::regular_file_length(path);
-    const int path_error = dos::last_error();
-    EXPECT_EQ(games.file_length(name), by_path);
-    EXPECT_EQ(dos::last_error(), path_error);
+    const dos::Result<std::int64_t> by_path = dos::regular_file_length(path);
+    const dos::Result<std::int64_t> by_name = games.file_length(name);
+    EXPECT_EQ(by_name, by_path.optional());
+    EXPECT_EQ(by_name.failure().code, by_path.failure().code);
     dos::File a = dos::open(path, dos::Mode::read);
     dos::File b = games.open_read(name);
     ASSERT_EQ(a.is_open(), b.is_open());
@@ -218,8 +218,9 @@ TEST_F(HeldDirectory, EachLookupCountsAsAnOpenForInjectedFaults) {
   faults.error_code = 2;
   dos::inject_faults(faults);
   EXPECT_EQ(games.file_length("GAME.ZIP"), 3);
-  EXPECT_FALSE(games.open_read("GAME.ZIP"));
-  EXPECT_EQ(dos::last_error(), 2);
+  const dos::File refused = games.open_read("GAME.ZIP");
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(refused.open_failure().code, 2);
   EXPECT_TRUE(games.open_read("GAME.ZIP"));
   dos::clear_faults();
 }

@@ -71,8 +71,10 @@ TEST_F(Binding, BoundFolderIsADriveEverywhereUntilReleased) {
     EXPECT_EQ(dos::regular_file_length("E:\\GAMES\\FILES.BBS"), 11);
   }
   EXPECT_EQ(dos::resolve("E:\\GAMES\\FILES.BBS"), std::nullopt);
-  EXPECT_EQ(names("E:\\*.*"), std::vector<std::string>{});
-  EXPECT_EQ(dos::last_error(), -1);
+  dos::Search gone;
+  dos::FindEntry entry;
+  EXPECT_FALSE(gone.first("E:\\*.*", dos::attr_directory, entry));
+  EXPECT_EQ(gone.failure().code, -1);
   EXPECT_EQ(first_line("E:\\GAMES\\FILES.BBS"), std::nullopt);
   EXPECT_EQ(dos::regular_file_length("E:\\GAMES\\FILES.BBS"), std::nullopt);
   EXPECT_EQ(dos::directory_identity("E:\\GAMES"), std::nullopt);
@@ -118,8 +120,9 @@ TEST_F(Binding, BoundToWhatIsNoFolder) {
     dos::DriveBinding bound = dos::bind_drive('D', c.target.string());
     // The table's D: is not used while the letter is bound.
     EXPECT_EQ(dos::resolve("D:\\WHERE"), std::nullopt);
-    EXPECT_EQ(first_line("D:\\WHERE"), std::nullopt);
-    EXPECT_EQ(dos::last_error(), -1);
+    const dos::File where = dos::open("D:\\WHERE", dos::Mode::read);
+    EXPECT_FALSE(where);
+    EXPECT_EQ(where.open_failure().code, -1);
     EXPECT_FALSE(dos::open("D:\\NEW", dos::Mode::write).is_open());
     EXPECT_EQ(names("D:\\*.*"), std::vector<std::string>{});
     EXPECT_EQ(dos::regular_file_length("D:\\WHERE"), std::nullopt);

@@ -90,9 +90,10 @@ TEST_F(FileLength, AgreesWithOpeningTheFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dos);
-    EXPECT_EQ(dos::regular_file_length(c.dos), c.expected);
+    const dos::Result<std::int64_t> length = dos::regular_file_length(c.dos);
+    EXPECT_EQ(length, c.expected);
     if (!c.expected) {
-      EXPECT_EQ(dos::last_error(), -1) << "not a device error";
+      EXPECT_EQ(length.failure().code, -1) << "not a device error";
     }
     EXPECT_EQ(length_by_open(c.dos), c.expected) << "opening tells the same";
   }
@@ -111,8 +112,9 @@ TEST_F(FileLength, DevicesAreNeverOpened) {
   // A terminal or a FIFO would block or change state if opened; none of these is a file.
   for (const char* path : {"X:\\NULL", "X:\\TTY", "X:\\ZERO", "X:\\"}) {
     SCOPED_TRACE(path);
-    EXPECT_EQ(dos::regular_file_length(path), std::nullopt);
-    EXPECT_EQ(dos::last_error(), -1);
+    const dos::Result<std::int64_t> length = dos::regular_file_length(path);
+    EXPECT_EQ(length, std::nullopt);
+    EXPECT_EQ(length.failure().code, -1);
   }
   EXPECT_TRUE(hook_codes.empty());
 }
@@ -166,8 +168,9 @@ TEST_F(FileLength, CountsAsAnOpenForInjectedFaults) {
   put("a.zip", "12");
   dos::inject_faults({.fail_open_at = 2, .error_code = 2});
   EXPECT_EQ(dos::regular_file_length("D:\\A.ZIP"), 2);
-  EXPECT_EQ(dos::regular_file_length("D:\\A.ZIP"), std::nullopt);
-  EXPECT_EQ(dos::last_error(), 2);
+  const dos::Result<std::int64_t> refused = dos::regular_file_length("D:\\A.ZIP");
+  EXPECT_EQ(refused, std::nullopt);
+  EXPECT_EQ(refused.failure().code, 2);
   EXPECT_EQ(hook_codes, std::vector<int>{2});
   EXPECT_EQ(dos::regular_file_length("D:\\A.ZIP"), 2);
 
@@ -182,8 +185,9 @@ TEST_F(FileLength, CountsAsAnOpenForInjectedFaults) {
 
   hook_codes.clear();
   dos::inject_faults({.fail_open_at = 1, .error_code = -1});
-  EXPECT_EQ(dos::regular_file_length("D:\\A.ZIP"), std::nullopt);
-  EXPECT_EQ(dos::last_error(), -1);
+  const dos::Result<std::int64_t> no_device = dos::regular_file_length("D:\\A.ZIP");
+  EXPECT_EQ(no_device, std::nullopt);
+  EXPECT_EQ(no_device.failure().code, -1);
   EXPECT_TRUE(hook_codes.empty());
 }
 

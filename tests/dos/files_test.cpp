@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "dos/internal/failure.h"
 #include "dos/files.h"
 #include "dos_tree.h"
+#include "support/unprivileged.h"
 #include "testkit/dos_faults.h"
 
 namespace vlm::test {
@@ -195,15 +198,18 @@ TEST_F(Files, OnlyRegularFilesOpenForReadingAndNothingBlocks) {
   fs::create_symlink(on_d("pipe"), on_d("linked"));
   for (const char* path : {"D:\\GAMES", "D:\\PIPE", "D:\\LINKED", "D:\\", "D:\\MISSING.TXT"}) {
     SCOPED_TRACE(path);
-    EXPECT_FALSE(dos::open(path, dos::Mode::read).is_open());
-    EXPECT_EQ(dos::last_error(), -1);
+    const dos::File in = dos::open(path, dos::Mode::read);
+    EXPECT_FALSE(in.is_open());
+    EXPECT_EQ(in.open_failure().code, -1);
   }
   // Writing to a FIFO without a reader would block as well.
   for (dos::Mode mode : {dos::Mode::write, dos::Mode::append}) {
-    EXPECT_FALSE(dos::open("D:\\PIPE", mode).is_open());
-    EXPECT_FALSE(dos::open("D:\\GAMES", mode).is_open());
+    for (const char* path : {"D:\\PIPE", "D:\\GAMES"}) {
+      const dos::File out = dos::open(path, mode);
+      EXPECT_FALSE(out.is_open());
+      EXPECT_EQ(out.open_failure().code, -1);
+    }
   }
-  EXPECT_EQ(dos::last_error(), -1);
   EXPECT_TRUE(hook_codes.empty()) << "no device error";
   // Neither was replaced by a regular file.
   struct stat st {};
@@ -249,12 +255,101 @@ TEST_F(Files, RenameReplacesTheTarget) {
   EXPECT_TRUE(fs::exists(on_d("cd.dat")));
 }
 
+// Each change that fails says why: the DOS code the screens show and the
+// host's errno the command line words.
+TEST_F(Files, FailedChangesCarryTheirCodeAndErrno) {
+  using Change = std::function<dos::Status()>;
+  struct Case {
+    const char* name;
+    Change change;
+    int code;
+    int host_errno;
+  };
+  const auto write_then_close = [](const dos::Faults& faults) {
+    return [faults]() -> dos::Status {
+      dos::File f = dos::open("D:\\OUT.TXT", dos::Mode::write);
+      dos::inject_faults(faults);
+      const dos::Status written = f.write("bytes");
+      const dos::Status closed = f.close();
+      dos::clear_faults();
+      // The close says the same reason as a write that lost the bytes.
+      if (!written && written.failure().host_errno != closed.failure().host_errno) return dos::Failure{99, 0};
+      return closed;
+    };
+  };
+  const Case cases[] = {
+      {"remove of nothing", [] { return dos::remove("D:\\GONE.TXT"); }, -1, ENOENT},
+      {"remove of a folder", [] { return dos::remove("D:\\EMPTY"); }, -1, EISDIR},
+      {"rename of nothing", [] { return dos::rename("D:\\GONE.TXT", "D:\\B.TXT"); }, -1, ENOENT},
+      {"rename onto a folder", [] { return dos::rename("D:\\A.TXT", "D:\\FULL"); }, -1, EISDIR},
+      {"folder where a file is", [] { return dos::make_directory("D:\\A.TXT"); }, -1, EEXIST},
+      {"full disk", write_then_close({.fail_write_at = 1, .error_code = -1, .host_errno = ENOSPC}), -1, ENOSPC},
+      {"read-only disk", write_then_close({.fail_write_at = 1, .error_code = 0, .host_errno = EROFS}), 0, EROFS},
+      {"last flush", write_then_close({.fail_close_at = 1, .error_code = 12, .host_errno = EIO}), 12, EIO},
+      {"cut to a length below 0", [] { return dos::open("D:\\A.TXT", dos::Mode::overwrite).truncate(-1); }, -1,
+       EINVAL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    put("a.txt", "x");
+    mkdir_d("empty");
+    put("full/b.txt", "y");
+    hook_codes.clear();
+    const dos::Status done = c.change();
+    EXPECT_FALSE(done);
+    EXPECT_EQ(done.failure().code, c.code);
+    EXPECT_EQ(done.failure().host_errno, c.host_errno);
+    // Only a device error goes to the hook.
+    EXPECT_EQ(hook_codes, c.code >= 0 ? std::vector<int>{c.code} : std::vector<int>{});
+  }
+
+  // A lock another open holds is no failure of the disk.
+  dos::File holder = dos::open("D:\\A.TXT", dos::Mode::append);
+  ASSERT_TRUE(holder.try_lock());
+  const dos::Status second = dos::open("D:\\A.TXT", dos::Mode::append).try_lock();
+  EXPECT_FALSE(second);
+  EXPECT_EQ(second.failure().code, -1);
+  EXPECT_EQ(second.failure().host_errno, EWOULDBLOCK);
+  // Writing to what never opened says why it did not open.
+  dos::File none = dos::open("D:\\NOWHERE\\X.TXT", dos::Mode::write);
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.write("x").failure().host_errno, none.open_failure().host_errno);
+  EXPECT_TRUE(dos::make_directory("D:\\EMPTY")) << "a folder already there is no failure";
+}
+
+// As a user the folder refuses: permission denied, not "missing".
+TEST_F(Files, ARefusingFolderSaysPermissionDenied) {
+  mkdir_d("locked");
+  put("locked/old.txt", "x");
+  ASSERT_EQ(::chmod(on_d("locked").c_str(), 0555), 0);
+  const std::optional<bool> as_expected = as_unprivileged_user(tmp.path, [&] {
+    const std::vector<dos::Status> refused = {
+        dos::open("D:\\LOCKED\\NEW.TXT", dos::Mode::write).write("x"),
+        dos::make_directory("D:\\LOCKED\\SUB"),
+        dos::rename("D:\\LOCKED\\OLD.TXT", "D:\\LOCKED\\NEW.TXT"),
+        dos::remove("D:\\LOCKED\\OLD.TXT"),
+    };
+    bool all = true;
+    for (const dos::Status& s : refused) {
+      if (s || s.failure().host_errno != EACCES || s.failure().code != -1) {
+        all = false;
+        std::fprintf(stderr, "ok %d, code %d, errno %d\n", s.ok(), s.failure().code, s.failure().host_errno);
+      }
+    }
+    return all && hook_codes.empty();
+  });
+  ::chmod(on_d("locked").c_str(), 0755);
+  if (!as_expected) GTEST_SKIP() << "cannot drop privileges here";
+  EXPECT_TRUE(*as_expected);
+}
+
 TEST_F(Files, InjectedFaultsFailTheNthCallAndReportTheCode) {
   put("in.txt", "line one\nline two\n");
   dos::inject_faults({.fail_open_at = 2, .error_code = 2});
   EXPECT_TRUE(dos::open("D:\\IN.TXT", dos::Mode::read).is_open());
-  EXPECT_FALSE(dos::open("D:\\IN.TXT", dos::Mode::read).is_open());
-  EXPECT_EQ(dos::last_error(), 2);
+  const dos::File refused = dos::open("D:\\IN.TXT", dos::Mode::read);
+  EXPECT_FALSE(refused.is_open());
+  EXPECT_EQ(refused.open_failure().code, 2);
   EXPECT_TRUE(dos::open("D:\\IN.TXT", dos::Mode::read).is_open());
   EXPECT_EQ(hook_codes, std::vector<int>{2});
 
@@ -277,19 +372,23 @@ TEST_F(Files, InjectedFaultsFailTheNthCallAndReportTheCode) {
   {
     dos::File f = dos::open("D:\\OUT.TXT", dos::Mode::write);
     EXPECT_TRUE(f.write("one\r\n"));
-    EXPECT_FALSE(f.write("two\r\n"));
+    const dos::Status second = f.write("two\r\n");
+    EXPECT_FALSE(second);
+    EXPECT_EQ(second.failure().code, 0);
     EXPECT_TRUE(f.write("three\r\n"));
     EXPECT_TRUE(f.failed());
-    EXPECT_FALSE(f.close()) << "an earlier write failed";
+    const dos::Status closed = f.close();
+    EXPECT_FALSE(closed) << "an earlier write failed";
+    EXPECT_EQ(closed.failure().code, 0) << "and says why";
   }
-  EXPECT_EQ(dos::last_error(), 0);
   EXPECT_EQ(hook_codes, std::vector<int>{0});
 
   // A fault that is no device error fails all the same, without the hook.
   hook_codes.clear();
   dos::inject_faults({.fail_open_at = 1, .error_code = -1});
-  EXPECT_FALSE(dos::open("D:\\IN.TXT", dos::Mode::read).is_open());
-  EXPECT_EQ(dos::last_error(), -1);
+  const dos::File no_device = dos::open("D:\\IN.TXT", dos::Mode::read);
+  EXPECT_FALSE(no_device.is_open());
+  EXPECT_EQ(no_device.open_failure().code, -1);
   EXPECT_TRUE(hook_codes.empty());
 
   dos::clear_faults();
@@ -306,10 +405,11 @@ TEST_F(Files, WriteLimitCutsTheOutputAcrossFiles) {
   EXPECT_FALSE(a.write("6789")) << "only one more byte fits";
   EXPECT_FALSE(b.write("c"));
   EXPECT_FALSE(a.close());
-  EXPECT_FALSE(b.close());
+  const dos::Status b_closed = b.close();
+  EXPECT_FALSE(b_closed);
   EXPECT_EQ(read_file(on_d("A.TXT")), "123456");
   EXPECT_EQ(read_file(on_d("B.TXT")), "ab");
-  EXPECT_EQ(dos::last_error(), 12);
+  EXPECT_EQ(b_closed.failure().code, 12);
   EXPECT_EQ(hook_codes, (std::vector<int>{12, 12}));
 }
 

@@ -95,7 +95,7 @@ TEST_F(ReadAhead, HostReadErrorIsNoEndOfFile) {
   std::string piece = "old";
   EXPECT_FALSE(f.read_line(piece, 49));
   EXPECT_TRUE(f.failed());
-  EXPECT_EQ(dos::last_error(), 12);
+  // Reported with its code as the device error it is.
   EXPECT_EQ(hook_codes, std::vector<int>{12});
 }
 

@@ -25,6 +25,12 @@ TEST(Reasons, OneWordingForHostAndImageReasons) {
       {{-1, EXDEV}, "link out of drive", false},
       {{12, EIO}, "input/output error", false},
       {{2, ENOMEDIUM}, "no medium found", false},
+      // What writes, new folders and renames meet.
+      {{-1, ENOSPC}, "no space left on device", false},
+      {{0, EROFS}, "read-only file system", false},
+      {{-1, EDQUOT}, "disk quota exceeded", false},
+      {{-1, EEXIST}, "file exists", false},
+      {{-1, EISDIR}, "is a directory", false},
       // An injected device error carries its DOS code alone.
       {{12, 0}, "general failure", false},
       {{0, 0}, "write protected", false},

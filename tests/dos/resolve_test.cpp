@@ -85,8 +85,9 @@ TEST_F(Resolve, DriveWithoutUsableEntryFailsCleanly) {
   for (const char* path : {"Q:\\X", "Q:", "I:\\GAMES", "K:\\"}) {
     SCOPED_TRACE(path);
     EXPECT_EQ(dos::resolve(path), std::nullopt);
-    EXPECT_FALSE(dos::open(path, dos::Mode::write).is_open());
-    EXPECT_EQ(dos::last_error(), -1);
+    const dos::File out = dos::open(path, dos::Mode::write);
+    EXPECT_FALSE(out.is_open());
+    EXPECT_EQ(out.open_failure().code, -1);
     dos::Search s;
     dos::FindEntry e;
     EXPECT_FALSE(s.first(std::string(path) + "\\*.*", dos::attr_directory, e));

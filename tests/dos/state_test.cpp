@@ -27,19 +27,20 @@ TEST_F(State, FreshStateIsIndependentOfTheOneBefore) {
     dos::FreshState fresh;
     EXPECT_EQ(dos::home(), ".");
     EXPECT_EQ(dos::listings_read(), 0u);
-    EXPECT_EQ(dos::last_error(), -1);
     EXPECT_EQ(dos::resolve("D:\\G\\A.ZIP"), std::nullopt) << "no drive table in the working directory";
     dos::set_home(tmp.path.string());
     // Its own listings, its own fault count (none), its own hook (none).
     EXPECT_EQ(dos::resolve("D:\\G\\B.ZIP"), on_d("g/b.zip"));
     EXPECT_TRUE(dos::open("D:\\G\\A.ZIP", dos::Mode::read));
-    EXPECT_FALSE(dos::open("D:\\G\\NONE", dos::Mode::read));
-    EXPECT_EQ(dos::last_error(), -1);
+    const dos::File none = dos::open("D:\\G\\NONE", dos::Mode::read);
+    EXPECT_FALSE(none);
+    EXPECT_EQ(none.open_failure().code, -1) << "no device error, and the outer fault count untouched";
   }
   EXPECT_EQ(dos::home(), tmp.path.string());
   EXPECT_EQ(dos::resolve("D:\\G\\B.ZIP"), on_d("g/B.ZIP")) << "the cached listing from before is back";
-  EXPECT_FALSE(dos::open("D:\\G\\A.ZIP", dos::Mode::read)) << "the second open fails as injected";
-  EXPECT_EQ(dos::last_error(), 2);
+  const dos::File refused = dos::open("D:\\G\\A.ZIP", dos::Mode::read);
+  EXPECT_FALSE(refused) << "the second open fails as injected";
+  EXPECT_EQ(refused.open_failure().code, 2);
   EXPECT_EQ(hook_codes, std::vector<int>{2});
 }
 

@@ -1,5 +1,5 @@
-// Failures as DOS reports them: a code to ask for afterwards, the
-// critical-error hook for device errors, and the injected faults.
+// Failures as DOS reports them: the critical-error hook for device errors,
+// and the injected faults.
 #include "dos/internal/failure.h"
 
 #include <cerrno>
@@ -26,26 +26,24 @@ int code_of_errno(int err) {
   }
 }
 
-namespace {
-
-void record(const Failure& failure) {
+Failure fail_with(const Failure& failure) {
   ErrorState& e = state().errors;
-  e.last = failure.code;
   e.failure = failure;
   if (failure.code >= 0 && e.hook) e.hook(failure.code);
+  return failure;
 }
 
-}  // namespace
+Failure fail_with_code(int code) { return fail_with(Failure{code, 0}); }
 
-void fail_with_code(int code) { record(Failure{code, 0}); }
+Failure fail_with_errno(int err) { return fail_with(Failure{code_of_errno(err), err}); }
 
-void fail_with_errno(int err) { record(Failure{code_of_errno(err), err}); }
-
-void fail_with_image(ImageError error, int error_number) { record(Failure{-1, error_number, error}); }
+Failure fail_with_image(ImageError error, int error_number) { return fail_with(Failure{-1, error_number, error}); }
 
 const Failure& last_failure() { return state().errors.failure; }
 
 namespace {
+
+Failure injected(const Faults& faults) { return Failure{faults.error_code, faults.host_errno}; }
 
 // Counts one more call of a kind; the call numbered `at` fails and reports
 // the injected code.
@@ -53,7 +51,7 @@ bool nth_call_fails(int FaultState::*count, int Faults::*at) {
   FaultState& f = state().faults;
   if (!f.active) return false;
   if (++(f.*count) != f.faults.*at) return false;
-  fail_with_code(f.faults.error_code);
+  fail_with(injected(f.faults));
   return true;
 }
 
@@ -71,13 +69,11 @@ std::size_t write_allowance(std::size_t n) {
   if (room < 0) room = 0;
   std::size_t allowed = static_cast<std::size_t>(room) < n ? static_cast<std::size_t>(room) : n;
   f.written += static_cast<long>(allowed);
-  if (allowed < n) fail_with_code(f.faults.error_code);
+  if (allowed < n) fail_with(injected(f.faults));
   return allowed;
 }
 
 }  // namespace detail
-
-int last_error() { return detail::state().errors.last; }
 
 void set_critical_error_hook(std::function<void(int code)> hook) { detail::state().errors.hook = std::move(hook); }
 

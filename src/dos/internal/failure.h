@@ -1,6 +1,6 @@
 #pragma once
-// Recording failures for last_error() and the critical-error hook, and the
-// injected faults that make an operation fail.
+// Recording failures for the results that report them and the
+// critical-error hook, and the injected faults that make an operation fail.
 #include <cstddef>
 #include <functional>
 
@@ -10,8 +10,7 @@
 namespace vlm::dos::detail {
 
 struct ErrorState {
-  int last = -1;
-  // The whole of the last failure, its code the same as `last`.
+  // The last failure, for the result of the call that met it.
   Failure failure;
   std::function<void(int)> hook;
 };
@@ -30,17 +29,18 @@ struct FaultState {
 // DOS-style code of a host errno: 0 write protected, 2 not ready, 12 general
 // failure, -1 when it is no device error.
 int code_of_errno(int err);
-// Records a failure: last_error() becomes the code, and a device error code
-// (0 or more) goes to the critical-error hook.
-void fail_with_code(int code);
-void fail_with_errno(int err);
+// Records a failure and gives it back: a device error code (0 or more) goes
+// to the critical-error hook.
+Failure fail_with(const Failure& failure);
+Failure fail_with_code(int code);
+Failure fail_with_errno(int err);
 // Records why an image cannot be used; it is no device error.
-void fail_with_image(ImageError error, int error_number);
+Failure fail_with_image(ImageError error, int error_number);
 // The failure recorded last, for the result that reports it.
 const Failure& last_failure();
 
 // Each returns true when an injected fault makes this operation fail (and has
-// reported it already).
+// reported it already, as last_failure()).
 bool open_fault();
 bool read_fault();
 bool write_fault();

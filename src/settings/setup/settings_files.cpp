@@ -84,7 +84,7 @@ bool load_or_create(const std::string& path, Record& record) {
   dos::File out = dos::open(path, dos::Mode::write);
   if (!out) return false;
   Bytes image = to_bytes(record);
-  bool written = out.write(std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+  const bool written = out.write(std::string_view(reinterpret_cast<const char*>(image.data()), image.size())).ok();
   if (out.close() && written) return true;
   // A short settings file would load without complaint next time and hide
   // the failure, so it does not stay behind.

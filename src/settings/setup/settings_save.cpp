@@ -14,7 +14,7 @@ namespace {
 bool write_in_place(std::string_view path, std::string_view bytes) {
   dos::File file = dos::open(path, dos::Mode::write);
   if (!file) return false;
-  const bool written = file.write(bytes);
+  const bool written = file.write(bytes).ok();
   return file.close() && written;
 }
 

@@ -102,8 +102,10 @@ TEST_F(ImageDrive, SearchShowsTheDiscAsDosWould) {
                                                             {"NOEXT", ro, 1}}));
     EXPECT_EQ(search("D:\\GAMES\\ARCADE\\P?C.*"), (std::vector<Found>{{"PAC.ZIP", ro, 3}}));
     EXPECT_TRUE(search("D:\\NOWHERE\\*.*").empty());
-    EXPECT_TRUE(search("D:\\ZEBRA.TXT\\*.*").empty());
-    EXPECT_EQ(dos::last_error(), -1);
+    dos::Search through_file;
+    dos::FindEntry entry;
+    EXPECT_FALSE(through_file.first("D:\\ZEBRA.TXT\\*.*", dos::attr_directory, entry));
+    EXPECT_EQ(through_file.failure().code, -1);
   }
 }
 
@@ -187,8 +189,9 @@ TEST_F(ImageDrive, FilesReadAsOnAFolder) {
   for (const char* absent : {"D:\\GAMES\\CON.ZIP", "D:\\GAMES", "D:\\GAMES\\GONE.ZIP", "D:\\GONE\\DOOM.ZIP",
                              "D:\\GAMES\\DOOM.ZIP\\X"}) {
     SCOPED_TRACE(absent);
-    EXPECT_FALSE(dos::open(absent, dos::Mode::read).is_open());
-    EXPECT_EQ(dos::last_error(), -1);
+    const dos::File none = dos::open(absent, dos::Mode::read);
+    EXPECT_FALSE(none.is_open());
+    EXPECT_EQ(none.open_failure().code, -1);
     EXPECT_EQ(dos::regular_file_length(absent), std::nullopt);
   }
   // A CD-ROM is not written to.
