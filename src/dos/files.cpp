@@ -34,6 +34,7 @@ File::~File() { close(); }
 
 File::File(File&& other) noexcept
     : stream_(std::exchange(other.stream_, nullptr)),
+      fd_(std::exchange(other.fd_, -1)),
       host_path_(std::move(other.host_path_)),
       failed_(std::exchange(other.failed_, false)),
       write_failed_(std::exchange(other.write_failed_, false)),
@@ -56,6 +57,7 @@ File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     close();
     stream_ = std::exchange(other.stream_, nullptr);
+    fd_ = std::exchange(other.fd_, -1);
     host_path_ = std::move(other.host_path_);
     failed_ = std::exchange(other.failed_, false);
     write_failed_ = std::exchange(other.write_failed_, false);
@@ -104,19 +106,21 @@ void give_back(std::vector<char>&& block) {
 }
 
 // Reads straight from the descriptor, as much as it gives up to `n`: a file
-// opened for reading only never goes through the stream's own buffer (which
+// opened for reading only never goes through a stream's own buffer (which
 // would cost a stat to size it, and a copy).
-ssize_t read_some(std::FILE* stream, char* to, std::size_t n) {
+ssize_t read_some(int fd, char* to, std::size_t n) {
   ssize_t got;
   do {
-    got = ::read(::fileno(stream), to, n);
+    got = ::read(fd, to, n);
   } while (got < 0 && errno == EINTR);
   return got;
 }
 }  // namespace
 
+int File::descriptor() const { return fd_ >= 0 ? fd_ : ::fileno(stream_); }
+
 long File::read_on(char* to, std::size_t n) {
-  if (!positioned_) return read_some(stream_, to, n);
+  if (!positioned_) return read_some(descriptor(), to, n);
   int error = 0;
   const std::int64_t got = positioned_->read_at(positioned_at_, to, n, error);
   if (got < 0) {
@@ -158,7 +162,7 @@ bool File::read_refused() {
 
 bool File::read_line(std::string& out, std::size_t max_chars) {
   out.clear();
-  if (stream_ == nullptr || max_chars == 0) return false;
+  if (!is_open() || max_chars == 0) return false;
   if (read_refused()) return false;
   if (writable_) {
     // Straight from the stream, which writes may move as well.
@@ -194,7 +198,7 @@ bool File::read_line(std::string& out, std::size_t max_chars) {
 }
 
 std::size_t File::read(void* buffer, std::size_t n) {
-  if (stream_ == nullptr || n == 0) return 0;
+  if (!is_open() || n == 0) return 0;
   if (read_refused()) return 0;
   // What read_line has read ahead comes first.
   std::size_t got = std::min(n, ahead_end_ - ahead_pos_);
@@ -224,7 +228,7 @@ std::size_t File::read(void* buffer, std::size_t n) {
 }
 
 std::size_t File::read_at(std::int64_t offset, void* buffer, std::size_t n) {
-  if (stream_ == nullptr || n == 0 || offset < 0) return 0;
+  if (!is_open() || n == 0 || offset < 0) return 0;
   if (read_refused()) return 0;
   if (writable_ && std::fflush(stream_) != 0) {
     lose_writes(fail_with_errno(errno));
@@ -240,7 +244,7 @@ std::size_t File::read_at(std::int64_t offset, void* buffer, std::size_t n) {
   }
   std::size_t got = 0;
   while (got < n) {
-    const ssize_t r = ::pread(::fileno(stream_), static_cast<char*>(buffer) + got, n - got,
+    const ssize_t r = ::pread(descriptor(), static_cast<char*>(buffer) + got, n - got,
                               static_cast<off_t>(offset) + static_cast<off_t>(got));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) {
@@ -290,14 +294,14 @@ Status File::write(std::string_view bytes) {
 }
 
 std::int64_t File::length() {
-  if (stream_ == nullptr) return -1;
+  if (!is_open()) return -1;
   if (positioned_) return positioned_->length();
   if (writable_ && std::fflush(stream_) != 0) {
     lose_writes(fail_with_errno(errno));
     return -1;
   }
   struct stat st {};
-  if (::fstat(::fileno(stream_), &st) != 0) {
+  if (::fstat(descriptor(), &st) != 0) {
     fail_with_errno(errno);
     return -1;
   }
@@ -307,22 +311,23 @@ std::int64_t File::length() {
 // A lock held elsewhere, or space not there, is no device error: neither
 // goes to the critical-error hook.
 Status File::try_lock() {
-  if (stream_ == nullptr) return not_open();
+  if (!is_open()) return not_open();
   int rc;
   do {
-    rc = ::flock(::fileno(stream_), LOCK_EX | LOCK_NB);
+    rc = ::flock(descriptor(), LOCK_EX | LOCK_NB);
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) return Failure{-1, errno};
   return {};
 }
 
 Status File::truncate(std::int64_t length) {
-  if (stream_ == nullptr) return not_open();
+  if (!is_open()) return not_open();
   if (length < 0) return Failure{-1, EINVAL};
-  __fpurge(stream_);
+  if (stream_ != nullptr) __fpurge(stream_);
   ahead_pos_ = ahead_end_ = 0;
-  if (::ftruncate(::fileno(stream_), static_cast<off_t>(length)) != 0 ||
-      ::fseeko(stream_, static_cast<off_t>(length), SEEK_SET) != 0) {
+  if (::ftruncate(descriptor(), static_cast<off_t>(length)) != 0 ||
+      (stream_ != nullptr ? ::fseeko(stream_, static_cast<off_t>(length), SEEK_SET) != 0
+                          : ::lseek(fd_, static_cast<off_t>(length), SEEK_SET) < 0)) {
     return fail_with_errno(errno);
   }
   return {};
@@ -381,12 +386,13 @@ Status File::sync() {
 }
 
 Status File::close() {
-  if (stream_ == nullptr) return {};
+  if (!is_open()) return {};
   settle();
   std::FILE* s = std::exchange(stream_, nullptr);
+  const int fd = std::exchange(fd_, -1);
   give_back(std::move(ahead_));
   ahead_pos_ = ahead_end_ = 0;
-  const bool ok = std::fclose(s) == 0;
+  const bool ok = (s != nullptr ? std::fclose(s) : ::close(fd)) == 0;
   const int close_errno = errno;
   write_buffer_.reset();  // only once the stream no longer uses it
   positioned_.reset();
@@ -400,7 +406,7 @@ Status File::close() {
 
 std::optional<HostFileId> File::identity() const {
   struct stat st {};
-  if (stream_ == nullptr || ::fstat(::fileno(stream_), &st) != 0) return std::nullopt;
+  if (!is_open() || ::fstat(descriptor(), &st) != 0) return std::nullopt;
   return host_id_of(st);
 }
 
@@ -412,12 +418,13 @@ namespace {
 // a brief open can change a FIFO or device for whoever else uses it (a reader
 // sees the end of its data, a tape rewinds). The descriptor is then opened
 // without blocking, in case something else took the name in between, and is
-// checked again before it becomes a stream.
-std::FILE* open_regular(const std::string& path, int flags, const char* stream_mode) {
-  struct stat st {};
+// checked again before it is used. A descriptor for reading only is kept
+// as it is (for a regular file, O_NONBLOCK changes nothing); one for
+// writing becomes a stream.
+int open_regular_descriptor(const std::string& path, int flags, struct stat& st) {
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     fail_with_code(-1);
-    return nullptr;
+    return -1;
   }
   int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) {
@@ -425,16 +432,27 @@ std::FILE* open_regular(const std::string& path, int flags, const char* stream_m
     // A FIFO without a reader refuses a writer with ENXIO: not a drive that is not ready.
     if (err == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) err = 0;
     fail_with_errno(err);
-    return nullptr;
+    return -1;
   }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = S_ISREG(st.st_mode) ? errno : 0;
+    ::close(fd);
+    fail_with_errno(err);
+    return -1;
+  }
+  return fd;
+}
+
+std::FILE* open_regular(const std::string& path, int flags, const char* stream_mode) {
+  struct stat st {};
+  const int fd = open_regular_descriptor(path, flags, st);
+  if (fd < 0) return nullptr;
   // Closes the descriptor and reports why it is given up.
   auto give_up = [fd](int err) -> std::FILE* {
     ::close(fd);
     fail_with_errno(err);
     return nullptr;
   };
-  if (::fstat(fd, &st) != 0) return give_up(errno);
-  if (!S_ISREG(st.st_mode)) return give_up(0);
   int fl = ::fcntl(fd, F_GETFL);
   if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) return give_up(errno);
   std::FILE* s = ::fdopen(fd, stream_mode);
@@ -454,9 +472,13 @@ File open_host_file(std::string host_path, Mode mode) {
   File f;
   std::FILE* s = nullptr;
   switch (mode) {
-    case Mode::read:
-      s = open_regular(host_path, O_RDONLY, "rb");
-      break;
+    case Mode::read: {
+      struct stat st {};
+      const int fd = open_regular_descriptor(host_path, O_RDONLY, st);
+      // Read to its end, whatever it grows to meanwhile.
+      if (fd < 0) return f;
+      return adopt_read_descriptor(fd, std::move(host_path));
+    }
     case Mode::write:
       s = open_regular(host_path, O_WRONLY | O_CREAT | O_TRUNC, "wb");
       break;
@@ -484,9 +506,9 @@ File open_host_file(std::string host_path, Mode mode) {
   return f;
 }
 
-File adopt_read_stream(std::FILE* stream, std::string host_path, std::int64_t length) {
+File adopt_read_descriptor(int fd, std::string host_path, std::int64_t length) {
   File f;
-  f.stream_ = stream;
+  f.fd_ = fd;
   f.host_path_ = std::move(host_path);
   f.unread_ = length;
   return f;
@@ -513,15 +535,14 @@ File open_bytes(std::string_view bytes) {
     }
     done += static_cast<std::size_t>(n);
   }
-  std::FILE* s = ::lseek(fd, 0, SEEK_SET) == 0 ? ::fdopen(fd, "rb") : nullptr;
-  if (s == nullptr) {
+  if (::lseek(fd, 0, SEEK_SET) != 0) {
     const int err = errno;
     ::close(fd);
     fail_with_errno(err);
     return File();
   }
   File f;
-  f.stream_ = s;
+  f.fd_ = fd;
   return f;
 }
 

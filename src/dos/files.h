@@ -51,10 +51,10 @@ class PositionedBytes {
 };
 // A file opened for reading whose bytes come from `bytes`.
 File open_positioned(std::unique_ptr<PositionedBytes> bytes);
-// A stream opened for reading on a regular file, as a File; `length` is the
-// file's length at the open, so that its end needs no read of its own (-1
-// when unknown).
-File adopt_read_stream(std::FILE* stream, std::string host_path, std::int64_t length = -1);
+// A descriptor opened for reading on a regular file, as a File (which then
+// closes it); `length` is the file's length at the open, so that its end
+// needs no read of its own (-1 when unknown).
+File adopt_read_descriptor(int fd, std::string host_path, std::int64_t length = -1);
 // A file that did not open, with the failure recorded last as its reason.
 File failed_open();
 }  // namespace detail
@@ -69,7 +69,7 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  bool is_open() const { return stream_ != nullptr; }
+  bool is_open() const { return stream_ != nullptr || fd_ >= 0; }
   explicit operator bool() const { return is_open(); }
 
   // Reads one piece of a line, as fgets with a buffer of max_chars + 1 does:
@@ -131,7 +131,7 @@ class File {
   friend File detail::open_bytes(std::string_view bytes);
   friend File detail::open_unreadable();
   friend File detail::open_positioned(std::unique_ptr<detail::PositionedBytes> bytes);
-  friend File detail::adopt_read_stream(std::FILE* stream, std::string host_path, std::int64_t length);
+  friend File detail::adopt_read_descriptor(int fd, std::string host_path, std::int64_t length);
   friend File detail::failed_open();
   // Refills the read-ahead: 1 when bytes came, 0 at end of file, -1 on a
   // read error (reported).
@@ -149,8 +149,14 @@ class File {
   Status not_open() const;
   // Done, or the first reason bytes written were lost.
   Status written() const;
+  // The host descriptor, of the stream or held alone.
+  int descriptor() const;
 
   std::FILE* stream_ = nullptr;
+  // A host file opened for reading only needs no stream: its reads go
+  // straight from the descriptor into the read-ahead below, so it is held
+  // alone (stream_ is then null).
+  int fd_ = -1;
   std::string host_path_;
   bool failed_ = false;
   bool write_failed_ = false;  // a write, flush or close lost bytes

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <utility>
 
 #include "dos/internal/directory_reader.h"
@@ -94,16 +93,9 @@ File read_beneath(const DriveRoot& root, int at, std::string_view at_rel, const 
     fail_with_errno(err);
     return File();
   }
-  std::FILE* s = ::fdopen(fd, "rb");
-  if (s == nullptr) {
-    const int err = errno;
-    ::close(fd);
-    fail_with_errno(err);
-    return File();
-  }
   // A length of 0 may be a file of the kernel's that tells none (procfs):
   // only a length it gives is trusted to mark the end.
-  return adopt_read_stream(s, std::move(host_path), st.st_size > 0 ? static_cast<std::int64_t>(st.st_size) : -1);
+  return adopt_read_descriptor(fd, std::move(host_path), st.st_size > 0 ? static_cast<std::int64_t>(st.st_size) : -1);
 }
 
 int directory_beneath(const DriveRoot& root, int at, std::string_view at_rel, std::string_view name,
