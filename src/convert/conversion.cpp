@@ -411,19 +411,17 @@ void Run::write_buffered(const BufferedDirectory& held) {
   for (const DescriptionEntries::Entry& e : entries.entries()) {
     // The file was read whole before; a signal is still taken at once.
     platform().poll();
-    const std::optional<EntryView> entry =
-        split_entry_view(entries.piece(e), choice.strip_dates ? 1 : 0, choice.length_column ? 1 : 0);
-    if (!entry) continue;
+    const EntryView entry = entries.view(e, choice.strip_dates ? 1 : 0, choice.length_column ? 1 : 0);
     if (e.length < 0) {
-      skip_entry(entry->file_name, e.failure);
+      skip_entry(entry.file_name, e.failure);
       continue;
     }
-    std::string_view description = entry->description;
+    std::string_view description = entry.description;
     if (const std::string_view joined = entries.joined(e); !joined.empty()) {
-      join_description(joined_, description, joined, entry->file_name.size());
+      join_description(joined_, description, joined, entry.file_name.size());
       description = joined_;
     }
-    write_entry(entry->file_name, e.length, description, held.number);
+    write_entry(entry.file_name, e.length, description, held.number);
     if (outputs_.stop) return;
   }
   if (held.read_failed) read_failed(held.descr_path);

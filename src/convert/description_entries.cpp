@@ -36,14 +36,18 @@ void DescriptionEntries::add_text(std::string_view text) {
 
 namespace vlm {
 
-void DescriptionEntries::judge(Entry& entry, std::string_view piece, std::int64_t length) {
-  const std::optional<JudgedFields> f = judged_fields(piece);
-  if (!f) return;
+void DescriptionEntries::judge(Entry& entry, std::string_view piece, const EntryPlaces& places, std::int64_t length) {
   entry.judged = true;
-  entry.length_vote = votes_for_length(f->second_token, length);
-  // A piece is at most 98 characters.
-  entry.description = static_cast<std::uint16_t>(f->description);
-  entry.description_after_length = static_cast<std::uint16_t>(f->description_after_length);
+  entry.length_vote = votes_for_length(second_token_at(piece, places), length);
+}
+
+EntryView DescriptionEntries::view(const Entry& e, int date_stamps_mode, int filelength_mode) const {
+  EntryPlaces places;
+  places.name_size = e.name_size;
+  places.glued = e.glued;
+  places.description = e.description;
+  places.after_length = e.after_length;
+  return entry_view(piece(e), places, date_stamps_mode, filelength_mode);
 }
 
 std::optional<DialectChoice> DescriptionEntries::choice(std::optional<bool> length_column) const {
@@ -58,7 +62,9 @@ std::optional<DialectChoice> DescriptionEntries::choice(std::optional<bool> leng
   const bool length = length_column.value_or(votes * 2 > judged);
   std::size_t dated = 0;
   for (const Entry& e : entries_) {
-    if (e.judged && dated_from(piece(e), length ? e.description_after_length : e.description)) ++dated;
+    // From where the split begins the description: dated_from() skips the
+    // blanks before it, so this is where the judged fields put it too.
+    if (e.judged && dated_from(piece(e), length ? e.after_length : e.description)) ++dated;
   }
   return DialectVotes::choice_of(judged, votes, dated, dated, length);
 }

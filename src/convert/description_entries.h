@@ -27,13 +27,16 @@ class DescriptionEntries {
     std::uint32_t joined_size = 0;
     std::int64_t length = -1;  // -1: the file is not there
     dos::Failure failure;      // and why
+    // Where split_entry_view() finds its fields (see EntryPlaces); a piece
+    // is at most 99 characters.
+    std::uint8_t name_size = 0;
+    bool glued = false;
+    std::uint16_t description = 0;
+    std::uint16_t after_length = 0;
     // Judged for the options (the file is there, its name not glued): its
-    // second token's vote, and where its description begins without and
-    // with a length column.
+    // second token's vote.
     bool judged = false;
     bool length_vote = false;
-    std::uint16_t description = 0;
-    std::uint16_t description_after_length = 0;
   };
 
   // Takes the next piece read. A piece that is an entry is kept with the
@@ -49,11 +52,15 @@ class DescriptionEntries {
     }
     open_ = false;
     const std::string_view clipped = clip_piece(piece, clip_buffer_);
-    const std::optional<std::string_view> name = entry_file_name(clipped);
-    if (!name) return;
-    const dos::Result<std::int64_t> length = true_length(*name);
+    const std::optional<EntryPlaces> places = entry_places(clipped);
+    if (!places) return;
+    const dos::Result<std::int64_t> length = true_length(clipped.substr(0, places->name_size));
     Entry entry;
-    if (judging_ && length) judge(entry, clipped, *length);
+    entry.name_size = static_cast<std::uint8_t>(places->name_size);
+    entry.glued = places->glued;
+    entry.description = static_cast<std::uint16_t>(places->description);
+    entry.after_length = static_cast<std::uint16_t>(places->after_length);
+    if (judging_ && length && !places->glued) judge(entry, clipped, *places, *length);
     entry.length = length.value_or(-1);
     if (!length) entry.failure = length.failure();
     entry.piece_at = bytes_.size();
@@ -65,6 +72,8 @@ class DescriptionEntries {
 
   const std::vector<Entry>& entries() const { return entries_; }
   std::string_view piece(const Entry& e) const { return std::string_view(bytes_).substr(e.piece_at, e.piece_size); }
+  // Its fields as split_entry_view() gives them, without splitting again.
+  EntryView view(const Entry& e, int date_stamps_mode, int filelength_mode) const;
   std::string_view joined(const Entry& e) const {
     return std::string_view(bytes_).substr(e.joined_at, e.joined_size);
   }
@@ -78,7 +87,7 @@ class DescriptionEntries {
 
  private:
   void add_text(std::string_view text);
-  static void judge(Entry& entry, std::string_view piece, std::int64_t length);
+  static void judge(Entry& entry, std::string_view piece, const EntryPlaces& places, std::int64_t length);
 
   std::string bytes_;
   std::vector<Entry> entries_;

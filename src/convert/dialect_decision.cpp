@@ -83,24 +83,12 @@ std::string_view before_line_end(std::string_view text) {
   return text.substr(0, end);
 }
 
-// What is_date_stamp() reads of a description that split_entry_view() would
-// begin at `from`: its first 8 characters after blanks, short of a line end.
-std::string_view date_window(std::string_view piece, std::size_t from) {
-  from = skip_blanks(piece, from);
-  return before_line_end(piece.substr(std::min(from, piece.size()), 8));
-}
-
 // The name token of an entry piece when it is no longer than a file name
 // (not glued to what follows); nothing for a piece that is no entry.
 std::optional<std::string_view> unglued_name(std::string_view piece) {
-  if (piece.size() <= 10 || piece[0] == ' ' || piece[0] == '\t') return std::nullopt;
-  const std::size_t end = skip_token(piece, 0);
-  std::string_view token = piece.substr(0, end);
-  if (end == piece.size()) {
-    while (!token.empty() && line_end(token.back())) token.remove_suffix(1);
-  }
-  if (token.size() > file_name_max) return std::nullopt;
-  return token;
+  const std::optional<EntryPlaces> places = entry_places(piece);
+  if (!places || places->glued) return std::nullopt;
+  return piece.substr(0, places->name_size);
 }
 
 bool more_than_half(std::size_t hits, std::size_t of) { return hits * 2 > of; }
@@ -141,12 +129,17 @@ std::optional<std::string_view> judged_file_name(std::string_view piece) {
   return name;
 }
 
+std::string_view second_token_at(std::string_view piece, const EntryPlaces& places) {
+  return before_line_end(piece.substr(places.second_token, places.after_length - places.second_token));
+}
+
 std::optional<JudgedFields> judged_fields(std::string_view piece) {
-  if (!unglued_name(piece)) return std::nullopt;
+  const std::optional<EntryPlaces> places = entry_places(piece);
+  if (!places || places->glued) return std::nullopt;
   JudgedFields f;
-  f.description = skip_blanks(piece, skip_token(piece, 0));
-  f.description_after_length = skip_token(piece, f.description);
-  f.second_token = before_line_end(piece.substr(f.description, f.description_after_length - f.description));
+  f.description = places->second_token;
+  f.description_after_length = places->after_length;
+  f.second_token = second_token_at(piece, *places);
   return f;
 }
 
@@ -154,7 +147,25 @@ bool votes_for_length(std::string_view token, std::int64_t length) {
   return states_length(token, length) || is_download_counter(token);
 }
 
-bool dated_from(std::string_view piece, std::size_t from) { return is_date_stamp(date_window(piece, from)); }
+bool dated_from(std::string_view piece, std::size_t from) {
+  // What is_date_stamp() reads of the description split_entry_view() would
+  // begin at `from`: its first 8 characters after blanks, short of a line
+  // end; counted here without cutting the window out first.
+  from = skip_blanks(piece, from);
+  const std::size_t end = std::min(piece.size(), from + 8);
+  int digits = 0;
+  int punctuation = 0;
+  for (std::size_t i = from; i < end; ++i) {
+    const auto c = static_cast<unsigned char>(piece[i]);
+    if (c == '\r' || c == '\n') break;
+    if (c >= '0' && c <= '9') {
+      ++digits;
+    } else if (c >= 33 && c <= 126 && !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) {
+      ++punctuation;
+    }
+  }
+  return digits >= 4 && punctuation >= 2;
+}
 
 void DialectVotes::add(std::string_view piece, std::optional<std::int64_t> true_length) {
   // A length found by DOS is of a name a DOS file can have.

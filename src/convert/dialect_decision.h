@@ -10,6 +10,8 @@
 #include <optional>
 #include <string_view>
 
+#include "convert/entry_line.h"
+
 namespace vlm {
 
 // A file with fewer judged lines than this takes the disc's choice.
@@ -42,6 +44,8 @@ struct JudgedFields {
 };
 // Nothing when the piece is no entry or its name is glued to what follows.
 std::optional<JudgedFields> judged_fields(std::string_view piece);
+// The second token of a piece at its places, short of a line end.
+std::string_view second_token_at(std::string_view piece, const EntryPlaces& places);
 // Whether the second token votes for a length column: the true length, or a
 // download counter.
 bool votes_for_length(std::string_view token, std::int64_t length);

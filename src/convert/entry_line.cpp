@@ -27,22 +27,32 @@ std::optional<EntryFields> split_entry(std::string_view piece, int date_stamps_m
   return EntryFields{std::string(view->file_name), std::string(view->description)};
 }
 
-std::optional<EntryView> split_entry_view(std::string_view piece, int date_stamps_mode, int filelength_mode) {
+namespace {
+
+// The first token of an entry piece: where it ends, and the file name it
+// gives (a name with nothing after it would otherwise carry the line end).
+struct NameToken {
+  std::size_t end = 0;
+  std::size_t name_size = 0;
+  bool glued = false;
+};
+
+std::optional<NameToken> name_token(std::string_view piece) {
   if (piece.size() <= 10 || piece[0] == ' ' || piece[0] == '\t') return std::nullopt;
-
-  std::size_t pos = skip_token(piece, 0);
-  std::string_view token = piece.substr(0, pos);
-  // A name with nothing after it would otherwise carry the line end.
-  if (pos == piece.size()) {
-    while (!token.empty() && is_line_end(token.back())) token.remove_suffix(1);
+  NameToken t;
+  t.end = skip_token(piece, 0);
+  t.name_size = t.end;
+  if (t.end == piece.size()) {
+    while (t.name_size > 0 && is_line_end(piece[t.name_size - 1])) --t.name_size;
   }
-  EntryView entry;
-  const bool glued = token.size() > file_name_max;
-  entry.file_name = glued ? token.substr(0, file_name_max) : token;
-  if (!glued) pos = token.size();
+  t.glued = t.name_size > file_name_max;
+  if (t.glued) t.name_size = file_name_max;
+  return t;
+}
 
-  if (filelength_mode != 0 && !glued) pos = skip_token(piece, skip_blanks(piece, pos));
-
+// The description from `pos` on: its line end cut, a leading date stamp
+// dropped when asked, then its leading blanks.
+std::string_view description_from(std::string_view piece, std::size_t pos, int date_stamps_mode) {
   std::string_view description = cut_line_end(piece.substr(pos));
   if (!description.empty()) {
     if (date_stamps_mode != 0 && is_date_stamp(description)) {
@@ -51,18 +61,47 @@ std::optional<EntryView> split_entry_view(std::string_view piece, int date_stamp
     }
     description = description.substr(skip_blanks(description, 0));
   }
-  entry.description = description;
-  return entry;
+  return description;
+}
+
+}  // namespace
+
+std::optional<EntryView> split_entry_view(std::string_view piece, int date_stamps_mode, int filelength_mode) {
+  const std::optional<NameToken> t = name_token(piece);
+  if (!t) return std::nullopt;
+  // A glued name's description follows its whole token.
+  std::size_t pos = t->glued ? t->end : t->name_size;
+  if (filelength_mode != 0 && !t->glued) pos = skip_token(piece, skip_blanks(piece, pos));
+  return EntryView{piece.substr(0, t->name_size), description_from(piece, pos, date_stamps_mode)};
 }
 
 std::optional<std::string_view> entry_file_name(std::string_view piece) {
-  if (piece.size() <= 10 || piece[0] == ' ' || piece[0] == '\t') return std::nullopt;
-  const std::size_t end = skip_token(piece, 0);
-  std::string_view token = piece.substr(0, end);
-  if (end == piece.size()) {
-    while (!token.empty() && is_line_end(token.back())) token.remove_suffix(1);
+  const std::optional<NameToken> t = name_token(piece);
+  if (!t) return std::nullopt;
+  return piece.substr(0, t->name_size);
+}
+
+std::optional<EntryPlaces> entry_places(std::string_view piece) {
+  const std::optional<NameToken> t = name_token(piece);
+  if (!t) return std::nullopt;
+  EntryPlaces p;
+  p.name_size = t->name_size;
+  p.glued = t->glued;
+  if (t->glued) {
+    p.description = p.second_token = p.after_length = t->end;
+    return p;
   }
-  return token.size() > file_name_max ? token.substr(0, file_name_max) : token;
+  p.description = t->name_size;
+  // From the whole token's end: past a name that ends the piece, that is
+  // the piece's end, where split_entry_view() finds nothing either.
+  p.second_token = skip_blanks(piece, t->end);
+  p.after_length = skip_token(piece, p.second_token);
+  return p;
+}
+
+EntryView entry_view(std::string_view piece, const EntryPlaces& places, int date_stamps_mode, int filelength_mode) {
+  const std::size_t pos = filelength_mode != 0 ? places.after_length : places.description;
+  return EntryView{piece.substr(0, places.name_size), description_from(piece, pos, date_stamps_mode)};
 }
 
 bool is_plain_file_name(std::string_view name) {

@@ -39,6 +39,19 @@ std::optional<EntryView> split_entry_view(std::string_view piece, int date_stamp
 // nothing when the piece is no entry.
 std::optional<std::string_view> entry_file_name(std::string_view piece);
 
+// Where split_entry_view() finds the fields of an entry piece, found once
+// so that a piece judged for the options is not split again to be written.
+struct EntryPlaces {
+  std::size_t name_size = 0;     // the file name, from the piece's start
+  bool glued = false;            // the name runs on: cut, and no length skipped
+  std::size_t description = 0;   // where the description is looked for
+  std::size_t second_token = 0;  // the token a length column would hold
+  std::size_t after_length = 0;  // where it is looked for past that token
+};
+std::optional<EntryPlaces> entry_places(std::string_view piece);
+// The fields of a piece at its places, as split_entry_view() gives them.
+EntryView entry_view(std::string_view piece, const EntryPlaces& places, int date_stamps_mode, int filelength_mode);
+
 // Whether a description starts with a date stamp (after blanks): of its
 // first 8 characters at least 4 digits and 2 punctuation marks.
 bool is_date_stamp(std::string_view text);

@@ -16,16 +16,6 @@ std::string upper_cased(std::string_view text) {
 
 std::string_view until_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
-std::size_t skip_blanks(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && text[pos] == ' ') ++pos;
-  return pos;
-}
-
-std::size_t skip_token(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && text[pos] != ' ') ++pos;
-  return pos;
-}
-
 std::string blanks(int n) { return std::string(static_cast<std::size_t>(n > 0 ? n : 0), ' '); }
 
 }  // namespace vlm

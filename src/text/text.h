@@ -20,8 +20,15 @@ std::string_view until_nul(std::string_view text);
 
 // Where the blanks from `pos` on end, and where the run of non-blanks
 // from `pos` on ends: the blank is the one delimiter of description lines.
-std::size_t skip_blanks(std::string_view text, std::size_t pos);
-std::size_t skip_token(std::string_view text, std::size_t pos);
+// Inline: a conversion asks them several times for every entry.
+inline std::size_t skip_blanks(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && text[pos] == ' ') ++pos;
+  return pos;
+}
+inline std::size_t skip_token(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && text[pos] != ' ') ++pos;
+  return pos;
+}
 
 // `n` blanks; none for a count below 1.
 std::string blanks(int n);
