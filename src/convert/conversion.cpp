@@ -75,10 +75,11 @@ class Run {
  public:
   Run(const ConversionJob& job, ConversionReport& report) : job_(job), report_(report) {}
 
-  JobOutcome execute();
+  // An exception (a termination signal) that leaves the run leaves nothing
+  // of it appended: the output set rolls back as it goes.
+  JobOutcome run();
 
  private:
-  JobOutcome run();
   JobOutcome aborted() { return {JobEnd::aborted, skipped_}; }
   // Opens the script file `name` unless it is one of the run's own files.
   bool open_script(const std::string& name);
@@ -86,12 +87,8 @@ class Run {
   void log(std::string_view bytes) { outputs_.put_log(bytes); }
   void log_tail(std::string_view bytes) { outputs_.put_log_tail(bytes); }
   void read_failed(const std::string& path) { outputs_.read_failed(path); }
-  void write_log_tail();
   // Tells the report and the log what was repaired, one line each.
   void log_repairs(std::vector<std::string>& lines);
-  // The run was left by an exception (a termination signal): nothing of it
-  // stays appended, and the log says so.
-  void unwind();
   // A directory whose description file is held until its options are
   // decided.
   struct BufferedDirectory {
@@ -156,28 +153,6 @@ class Run {
   OptionTally tally_;
   std::string joined_;  // a description with its continuations
 };
-
-void Run::write_log_tail() {
-  log_tail("\r\n");
-  log_tail(format_log_line(log_stop_label, format_log_time(now())));
-  log_tail(log_footer);
-}
-
-void Run::unwind() {
-  if (!converting_) return;
-  converting_ = false;
-  outputs_.abandon();
-  write_log_tail();
-}
-
-JobOutcome Run::execute() {
-  try {
-    return run();
-  } catch (...) {
-    unwind();
-    throw;
-  }
-}
 
 bool Run::open_script(const std::string& name) {
   // A name from the header must not lead out of the script directory.
@@ -256,9 +231,9 @@ JobOutcome Run::run() {
   // cannot be made counts as a script file that cannot be created.
   std::string refused = outputs_.script.path;
   bool opened = open_script(header.script_name);
-  if (opened && !outputs_.begin_journal(repairs)) {
-    refused = outputs_.journal.path().empty() ? outputs_.script.path + std::string(dos::journal_suffix)
-                                              : outputs_.journal.path();
+  if (opened && !outputs_.begin_appends(repairs)) {
+    refused = outputs_.journal_path().empty() ? outputs_.script.path + std::string(dos::journal_suffix)
+                                              : outputs_.journal_path();
     outputs_.remove_created(outputs_.script);
     outputs_.script.file = dos::File();
     opened = false;
@@ -498,7 +473,7 @@ JobOutcome Run::end_without_conversion(const std::string& path, std::string_view
 }
 
 JobOutcome Run::end_run() {
-  outputs_.finish(converting_, job_.replace_outputs, [this] { write_log_tail(); });
+  outputs_.finish(converting_, job_.replace_outputs);
   converting_ = false;
   dir_file_.close();
 
@@ -537,8 +512,14 @@ std::string description_path(const ConversionJob& job, const DirLine& line, bool
 }
 
 JobOutcome convert_cd(const ConversionJob& job, ConversionReport& report) {
-  Run run(job, report);
-  return run.execute();
+  // A handler here has the stack unwound to it whatever is thrown, even
+  // where nothing above catches it, so the run's outputs roll back.
+  try {
+    Run run(job, report);
+    return run.run();
+  } catch (...) {
+    throw;
+  }
 }
 
 std::optional<int> count_directory_lines(const ConversionJob& job) {

@@ -1,7 +1,9 @@
 #include "convert/conversion_outputs.h"
 
 #include "convert/conversion.h"
+#include "convert/conversion_log.h"
 #include "dos/paths.h"
+#include "platform/platform.h"
 #include "scan/directory_file.h"
 
 namespace vlm {
@@ -16,20 +18,6 @@ constexpr std::string_view not_appended_line = "ERROR conversion not appended\r\
 constexpr std::int64_t log_tail_room = 4096;
 // Space for the log is taken this far ahead at a time.
 constexpr std::int64_t log_reserve_step = 64 * 1024;
-
-// Copies the bytes of `from` from `offset` to its end onto `to`, a block at
-// a time.
-enum class CopyEnd { done, read_failed, write_failed };
-CopyEnd copy_from(dos::File& from, std::int64_t offset, dos::File& to) {
-  std::string block(64 * 1024, '\0');
-  for (;;) {
-    const std::size_t got = from.read_at(offset, block.data(), block.size());
-    if (from.failed()) return CopyEnd::read_failed;
-    if (got == 0) return CopyEnd::done;
-    if (!to.write(std::string_view(block.data(), got))) return CopyEnd::write_failed;
-    offset += static_cast<std::int64_t>(got);
-  }
-}
 
 }  // namespace
 
@@ -66,7 +54,13 @@ void OutputSet::put(Output& out, std::string_view bytes) {
   if (!out.file.write(bytes)) write_failed(out);
 }
 
-OutputSet::~OutputSet() { close_log(); }
+OutputSet::~OutputSet() {
+  if (appends_.pending()) {
+    settle_appends(false);
+    write_tail();
+  }
+  close_log();
+}
 
 bool OutputSet::open_log() {
   // A folder that refuses the new file beside still gets the log in place.
@@ -160,14 +154,14 @@ void OutputSet::close(Output& out) {
   if (!out.file.close() && written) write_failed(out);
 }
 
-bool OutputSet::begin_journal(std::vector<std::string>& repairs) {
-  std::vector<dos::AppendJournal::Tracked> files = {{&script.file, script.created}};
-  if (list.file.is_open()) files.push_back({&list.file, list.created});
-  if (journal.begin(script.path, files, repairs) != dos::AppendJournal::Begin::begun) return false;
+bool OutputSet::begin_appends(std::vector<std::string>& repairs) {
+  std::vector<dos::AppendSet::Target> files = {{&script.file, script.path, script.created}};
+  if (list.file.is_open()) files.push_back({&list.file, list.path, list.created});
+  if (appends_.begin(script.path, files, repairs) != dos::AppendSet::Begin::begun) return false;
   // A repair may have cut either file back.
-  script.start = script.file.length();
-  if (list.file.is_open()) list.start = list.file.length();
-  return script.start >= 0 && (!list.file.is_open() || list.start >= 0);
+  script.start = appends_.start(script.file);
+  list.start = appends_.start(list.file);
+  return true;
 }
 
 void OutputSet::remove_created(Output& out) {
@@ -176,93 +170,43 @@ void OutputSet::remove_created(Output& out) {
   if (dos::remove(out.path)) out.created = false;
 }
 
-void OutputSet::roll_back() {
-  for (Output* out : {&script, &list}) {
-    if (out->file.is_open() && out->start >= 0) {
-      out->file.truncate(out->start);
-      remove_created(*out);
-      out->file.sync();
-    }
-    out->replacement.reset();
-  }
-  if (failure) failure->not_appended = true;
-}
-
-void OutputSet::say_not_appended() {
-  if (failure) failure->not_appended = true;
-  if (!log_finished) put_log_tail(not_appended_line);
-}
-
-void OutputSet::settle_appends(bool cut) {
-  if (cut) roll_back();
-  end_journal();
-}
-
-void OutputSet::abandon() {
-  say_not_appended();
-  settle_appends(true);
-}
-
 void OutputSet::abandon_list() {
   remove_created(list);
   list.file.close();
 }
 
-void OutputSet::sync_outputs() {
+void OutputSet::write_tail() {
+  put_log_tail("\r\n");
+  put_log_tail(format_log_line(log_stop_label, format_log_time(platform().local_time())));
+  put_log_tail(log_footer);
+}
+
+void OutputSet::prepare_appends(bool replace) {
   for (Output* out : {&script, &list}) {
-    if (out->usable() && !out->file.sync()) write_failed(*out);
+    if (!out->usable()) continue;
+    switch (appends_.prepare(out->file, replace)) {
+      case dos::AppendSet::Prepare::done:
+        break;
+      case dos::AppendSet::Prepare::read_failed:
+        read_failed(out->path);
+        break;
+      case dos::AppendSet::Prepare::write_failed:
+        write_failed(*out);
+        break;
+    }
   }
 }
 
-void OutputSet::end_journal() {
-  if (journal.is_open() && !journal.end()) fail("could not remove file", journal.path());
+void OutputSet::settle_appends(bool keep) {
+  if (!appends_.pending()) return;
+  const std::optional<dos::AppendSet::Fault> fault = keep ? appends_.commit() : appends_.roll_back();
+  if (fault) fail(fault->what, fault->path);
+  if (appends_.kept()) return;
+  if (failure) failure->not_appended = true;
+  if (!log_finished) put_log_tail(not_appended_line);
 }
 
-void OutputSet::prepare_replacement(Output& out) {
-  if (!out.usable()) return;
-  dos::Replacement& next = out.replacement.emplace(out.path, false);
-  if (!next.is_open()) {
-    write_failed(out);
-    return;
-  }
-  switch (copy_from(out.file, out.start, next.file())) {
-    case CopyEnd::read_failed:
-      read_failed(out.path);
-      return;
-    case CopyEnd::write_failed:
-      write_failed(out);
-      return;
-    case CopyEnd::done:
-      break;
-  }
-  if (!next.file().sync()) write_failed(out);
-}
-
-bool OutputSet::commit_replacement(Output& out) {
-  if (!out.replacement) return true;
-  const bool done = out.replacement->commit() == dos::Replacement::Commit::done;
-  out.replacement.reset();
-  if (!done) fail("could not write file", out.path);
-  return done;
-}
-
-bool OutputSet::commit_replacements() {
-  std::vector<std::pair<std::string, std::string>> renames;
-  for (Output* out : {&script, &list}) {
-    if (!out->replacement) continue;
-    const std::optional<std::string> temp = dos::resolve(out->replacement->temp_path());
-    const std::optional<std::string> target = dos::resolve(out->replacement->target_path());
-    if (!temp || !target) return false;
-    renames.emplace_back(*temp, *target);
-  }
-  if (!renames.empty() && !journal.record_replacements(renames)) {
-    fail("could not write file", journal.path());
-    return false;
-  }
-  return commit_replacement(script) && commit_replacement(list);
-}
-
-void OutputSet::finish(bool converting, bool replace, const std::function<void()>& write_tail) {
+void OutputSet::finish(bool converting, bool replace) {
   // Everything must have been read and written, the log's tail included,
   // before the run counts as whole; otherwise the script file and the list
   // go back to where they were while they are still open and locked. A
@@ -270,37 +214,19 @@ void OutputSet::finish(bool converting, bool replace, const std::function<void()
   settle(script);
   settle(list);
   settle(log);
-  if (converting && !failure && !replace) sync_outputs();
-  if (converting && !failure && replace) {
-    prepare_replacement(script);
-    prepare_replacement(list);
-  }
-  // A run that failed before its tail keeps nothing it appended, and the
-  // log says so above the footer.
-  bool cut = converting && failure;
-  if (cut) {
-    say_not_appended();
-    converting = false;
-  }
+  if (converting && !failure) prepare_appends(replace);
+  // A run that failed before its tail keeps nothing it appended: the files
+  // are cut back before the tail is written, and the log says so above the
+  // footer.
+  if (failure) settle_appends(false);
   write_tail();
   settle(log);
   log_finished = true;
   // Only the log's tail failed: the log cannot say so any more. The
-  // replacements go in last, when nothing else can fail; one that cannot
-  // leaves the old file (the other, already in place, stays whole).
-  if (converting && (failure || !commit_replacements())) cut = true;
-  if (!cut) {
-    // The files are as they are to stay, on the disk: the journal can go. A
-    // journal that stays would have the next run cut the appends back, so
-    // they are cut back now and the run fails (replacements already in place
-    // are the journal's to keep).
-    const bool appended = journal.is_open() && converting && !failure && !replace;
-    end_journal();
-    cut = appended && failure;
-  }
+  // replacements go in last, when nothing else can fail.
+  settle_appends(!failure);
   // Nothing was appended: a list made for the run goes again.
   if (!converting && failure) remove_created(list);
-  settle_appends(cut);
   close(script);
   close(list);
   close_log();

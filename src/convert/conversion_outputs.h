@@ -3,14 +3,13 @@
 // script file - kept as one set: the script file and the list take the
 // whole conversion or are put back as they were, both together.
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "convert/conversion_report.h"
-#include "dos/append_journal.h"
+#include "dos/append_set.h"
 #include "dos/files.h"
 #include "dos/replacement.h"
 
@@ -23,16 +22,11 @@ struct Output {
   dos::File file;
   std::string path;
   bool failed = false;
-  // Its length once opened and locked, where a run that does not finish
-  // cuts it back to (-1: not yet known).
+  // Its length once opened and locked (-1: not yet known).
   std::int64_t start = -1;
   // There was no such file before the run: one that does not finish
   // removes it again.
   bool created = false;
-  // A run that replaces the file appends after the old bytes like any run,
-  // and only once it has finished puts what it appended, from `start` on,
-  // in place of the whole file.
-  std::optional<dos::Replacement> replacement;
   // The last open found it locked by another run.
   bool held_elsewhere = false;
 
@@ -52,7 +46,9 @@ bool is_own_file(const ConversionJob& job, const dos::File& file, const std::vec
 class OutputSet {
  public:
   OutputSet() = default;
-  // A log still open goes in place of the older one, as close_log() does.
+  // Left by an exception (a termination signal) while converting: nothing
+  // appended stays and the log's tail says so. A log still open goes in
+  // place of the older one, as close_log() does.
   ~OutputSet();
   OutputSet(const OutputSet&) = delete;
   OutputSet& operator=(const OutputSet&) = delete;
@@ -61,10 +57,6 @@ class OutputSet {
   std::optional<RunFailure> failure;  // the first one
   bool stop = false;                  // the script file took a write failure
   bool log_finished = false;          // the footer is written: nothing more goes to the log
-  // Held from before the first append to the script file or the list until
-  // they are as they are to stay, so that a killed run is put back by the
-  // next one.
-  dos::AppendJournal journal;
 
   void put(Output& out, std::string_view bytes);
   // The log is written beside the older one, which it replaces once it is
@@ -86,54 +78,44 @@ class OutputSet {
   void read_failed(const std::string& path);
   void settle(Output& out);
   void close(Output& out);
-  // Records the script file's and the list's lengths in the journal, after
-  // repairing one a dead run left there (its lines go to `repairs`); false
-  // when it cannot be made, and then nothing may be appended.
-  bool begin_journal(std::vector<std::string>& repairs);
-  // The run was left by an exception: nothing it appended stays, the log
-  // says so (its tail is the caller's to write), and the journal goes.
-  void abandon();
+  // Begins the set of appends to the script file and the list (its journal
+  // on the disk), after repairing what a dead run left there (its lines go
+  // to `repairs`); false when it cannot be made, and then nothing may be
+  // appended.
+  bool begin_appends(std::vector<std::string>& repairs);
+  // Where the journal is, or would have been.
+  const std::string& journal_path() const { return appends_.journal_path(); }
   // The list of a run aborted before it converted anything: closed, and
   // removed when the run made it.
   void abandon_list();
-  // The files are as they are to stay: the journal goes.
-  void end_journal();
   // Removes a file the run made and left empty, while it is still locked.
   void remove_created(Output& out);
-  // Ends the run's writing: everything settled, the log's tail written by
-  // `write_tail`, and the script file and the list either kept whole (in
-  // place of the old files when `replace`) or rolled back; then all closed.
-  // `converting`: the script file was open and may have taken entries.
-  void finish(bool converting, bool replace, const std::function<void()>& write_tail);
+  // Ends the run's writing: everything settled, the log's tail written, and
+  // the script file and the list either kept whole (in place of the old
+  // files when `replace`) or rolled back; then all closed. `converting`:
+  // the appends were begun.
+  void finish(bool converting, bool replace);
 
  private:
-  // For a run that replaces its outputs: writes what the run appended to
-  // `out` into a file beside it, to be renamed over it by commit_replacement.
-  void prepare_replacement(Output& out);
-  // False when the prepared file could not take the place of the old one.
-  bool commit_replacement(Output& out);
   void write_log(std::string_view bytes);
   // Keeps room for the tail past `more` further bytes of the body.
   bool keep_tail_room(std::size_t more);
+  // The stop line and the footer.
+  void write_tail();
+  // The appends that are to stay, ready for the commit: on the disk, or
+  // written beside their files when they replace them (`replace`).
+  void prepare_appends(bool replace);
+  // The one point where the appends are kept (`keep`) or cut back; a run
+  // that keeps none says so in its log while the log takes more.
+  void settle_appends(bool keep);
 
   std::optional<dos::Replacement> log_file_;  // while the log is open
   std::int64_t log_written_ = 0;
   bool log_full_ = false;  // no room for more of the body
-
-  // Both prepared replacements, recorded in the journal first.
-  bool commit_replacements();
-  // The script file and the list reach the disk.
-  void sync_outputs();
-  // Cuts the script file and the list back to their lengths at the start
-  // (removing them where the run made them); a replacement prepared for
-  // either is dropped.
-  void roll_back();
-  // Marks the run's failure as not appended, and tells the log while it is
-  // open for more.
-  void say_not_appended();
-  // The one point where the appends are kept or cut back (`cut`); the
-  // journal goes after them either way.
-  void settle_appends(bool cut);
+  // Held from before the first append to the script file or the list until
+  // they are as they are to stay; declared after them, so that it goes
+  // first.
+  dos::AppendSet appends_;
 };
 
 }  // namespace vlm
