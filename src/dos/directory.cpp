@@ -212,6 +212,8 @@ std::optional<DirIdentity> Directory::identity() {
   return node_ ? node_->identity() : std::nullopt;
 }
 
+bool Directory::entered_as_child() const { return node_ && node_->entered_as_child(); }
+
 Result<std::int64_t> Directory::file_length(std::string_view name) {
   if (open_fault()) return last_failure();
   if (!node_ || !openable_name(name)) {

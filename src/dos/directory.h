@@ -24,7 +24,7 @@ class DirectoryNode;
 struct WalkEntry {
   std::string name;  // as DOS shows it: upper-cased, "." and ".." included
   bool directory = false;
-  std::uint8_t drive_note = 0;  // the drive's own, while it lists
+  std::uint8_t drive_note = 0;  // the drive's own: what it listed, how to enter it
   std::string host;  // how the drive names it (for entering)
 };
 
@@ -76,6 +76,12 @@ class Directory {
   Directory open_below(std::string_view relative);
   // Which directory this is, links followed.
   std::optional<DirIdentity> identity();
+  // Whether enter() reached it as a child of the directory it was entered
+  // from on the host: by its own name, no link and no mount point on the
+  // way. Such a directory is no other that a walk is inside, unless a
+  // directory on the way down was reached otherwise (the host's directories
+  // form a tree).
+  bool entered_as_child() const;
 
   // For one plain name in the directory, what regular_file_length() and
   // open(Mode::read) give for its path: the same matching, failures and

@@ -50,7 +50,7 @@ class Walk {
       : descr_name_(descr_name), out_(out), dir_number_(dir_number), report_(report), visitor_(visitor) {}
 
   bool run(std::string_view dir, WalkRoot& root) {
-    if (const std::optional<dos::DirIdentity> id = root.dir.identity()) inside_.push_back(*id);
+    inside_.push_back(&root.dir);
     below(root.dir, dir, root.listing);
     return skipped_;
   }
@@ -67,6 +67,20 @@ class Walk {
   dos::Result<std::int64_t> description(dos::Directory& here, const std::string& test) {
     if (plain_descr()) return here.file_length(descr_name_);
     return dos::regular_file_length(test);
+  }
+
+  // Whether `sub`, just entered, is a directory the walk is inside. A child
+  // on the host of the one it was entered from can only be one if some
+  // directory on the way down was not, so their identities are asked only
+  // then.
+  bool leads_back(dos::Directory& sub, std::optional<dos::DirIdentity>& id) {
+    if (sub.entered_as_child() && roundabout_ == 0) return false;
+    id = sub.identity();
+    if (!id) return false;
+    for (dos::Directory* d : inside_) {
+      if (d->identity() == id) return true;
+    }
+    return false;
   }
 
   bool plain_descr() const {
@@ -103,18 +117,20 @@ class Walk {
         continue;
       }
       dos::Directory sub = here.enter(entry);
-      const std::optional<dos::DirIdentity> id = sub.identity();
+      std::optional<dos::DirIdentity> id;
       // A link back to a directory the walk is inside would lead it round
       // and round; it is neither listed nor entered.
-      if (id && std::find(inside_.begin(), inside_.end(), *id) != inside_.end()) {
+      if (leads_back(sub, id)) {
         skip(ScanSkip::loop, dir, name);
         continue;
       }
+      // A child on the host is known without asking which it is.
+      const bool known = sub.entered_as_child() || id;
       dos::WalkListing sub_listing;
       sub_listing.want_unopenable = listing.want_unopenable;
       const bool readable = sub && sub.list_for_walk(sub_listing, plain_descr() ? descr_name_ : std::string_view{});
       const dos::Result<std::int64_t> descr = sub ? description(sub, *test) : dos::Result<std::int64_t>(sub.failure());
-      if (!descr && readable && id && !dos::is_missing(descr.failure())) {
+      if (!descr && readable && known && !dos::is_missing(descr.failure())) {
         // There but unreadable: a DOS program could not read it either, so
         // the directory stays out of the file; it is named, and the walk
         // goes on below it.
@@ -139,13 +155,16 @@ class Walk {
         out_.write(line + std::string(dir_line_end));
         ++dir_number_;
       }
-      if (!readable || !id) {
+      if (!readable || !known) {
         // Left out with everything below it, as the other skips are.
         skip(ScanSkip::unreadable, dir, name, sub.failure());
         continue;
       }
-      inside_.push_back(*id);
+      const bool roundabout = !sub.entered_as_child();
+      inside_.push_back(&sub);
+      roundabout_ += roundabout ? 1 : 0;
       below(sub, *path, sub_listing);
+      roundabout_ -= roundabout ? 1 : 0;
       inside_.pop_back();
     }
     for (; out_at < listing.outside.size(); ++out_at) skip(ScanSkip::link_out, dir, listing.outside[out_at]);
@@ -156,7 +175,8 @@ class Walk {
   int& dir_number_;
   ScanReport& report_;
   ScanVisitor* visitor_;
-  std::vector<dos::DirIdentity> inside_;
+  std::vector<dos::Directory*> inside_;
+  int roundabout_ = 0;  // directories in inside_ below the start not entered as children
   bool skipped_ = false;
   bool full_ = false;  // the counter reached its last number: nothing more is listed
 };

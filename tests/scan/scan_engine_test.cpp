@@ -1,13 +1,17 @@
 // The scan and the alternate rewrite on their own: recording reports
 // instead of the screens, the same directory file as through the screens.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,7 @@
 #include "scan/screens/scanner_screen.h"
 #include "support/unprivileged.h"
 #include "support/working_screen_fixture.h"
+#include "testkit/dos_confinement.h"
 
 namespace vlm::test {
 namespace {
@@ -88,6 +93,68 @@ TEST_F(ScanEngine, WritesWhatTheScannerScreenWritesAndTouchesNoScreen) {
   m.push_key(keys::enter);  // Start Dir-Scan
   EXPECT_THROW(directory_scanner(cd_name), KeyScriptExhausted) << m.dump();
   EXPECT_EQ(dat(), by_engine);
+}
+
+// A loop is caught where it closes, also where a directory entered by its
+// own name closes it: here only because a link led the walk down to its
+// parent. L1 leads to X\A, whose link L2 leads up to X; so X\A below
+// L1\L2 is L1 itself, and X below X\A\L2 is X. Whichever way the opens go
+// and whatever the listing tells of entry types.
+TEST_F(ScanEngine, LoopsAreCaughtWhereTheyClose) {
+  const fs::path root = home.path / "drives" / "D";
+  fs::create_directories(root / "X" / "A");
+  fs::create_directory_symlink("X/A", root / "L1");
+  fs::create_directory_symlink("..", root / "X" / "A" / "L2");
+  disc("X/A/FILES.BBS");
+  for (const bool walk : {false, true}) {
+    for (const bool types_hidden : {false, true}) {
+      const dos::ConfinementMode mode(walk);
+      std::optional<dos::UnknownEntryTypes> hidden;
+      if (types_hidden) hidden.emplace();
+      RecordingScan report;
+      ASSERT_EQ(scan_cd(scan_job("MYCD", "MYCD.BBS"), report).end, JobEnd::finished);
+      EXPECT_EQ(report.events, (std::vector<std::string>{"started", "listed L1  1", "skip loop L1\\L2\\A",
+                                                          "listed X\\A  2", "skip loop X\\A\\L2", "finished"}))
+          << "walk " << walk << ", types hidden " << types_hidden;
+    }
+  }
+}
+
+// A mount of the disc's root inside it is a loop too, though the listing
+// shows a plain directory there. Needs a mount namespace of its own (root,
+// or a host that allows them); skipped where there is none.
+TEST_F(ScanEngine, AMountOfAnAncestorIsALoop) {
+  const fs::path root = home.path / "drives" / "D";
+  fs::create_directories(root / "A" / "M");
+  disc("A/FILES.BBS");
+  disc("B/FILES.BBS");
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    std::string said = "no mount namespace";
+    if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        ::mount(root.c_str(), (root / "A" / "M").c_str(), nullptr, MS_BIND, nullptr) == 0) {
+      RecordingScan report;
+      scan_cd(scan_job("MYCD", "MYCD.BBS"), report);
+      said.clear();
+      for (const std::string& e : report.events) said += e + "\n";
+    }
+    const bool sent = ::write(pipe_fds[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(pipe_fds[1]);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  if (said == "no mount namespace") GTEST_SKIP() << said;
+  EXPECT_EQ(said, "started\nlisted A  1\nskip loop A\\M\nlisted B  2\nfinished\n");
 }
 
 // A scan killed on its way leaves its temporary file; the next one removes

@@ -139,6 +139,17 @@ int DriveRoot::open(int at, std::string_view at_rel, std::string_view rel, int f
   return walk(at, at_rel, rel, flags);
 }
 
+int DriveRoot::open_child_directory(int at, const std::string& name, int flags) const {
+  if (fd_.get() < 0 || beneath_mode() != BeneathMode::kernel || name.empty() || name == "." || name == ".." ||
+      name.find('/') != std::string::npos) {
+    errno = ENOTSUP;
+    return -1;
+  }
+  return static_cast<int>(call_openat2(at, name.c_str(), flags | O_DIRECTORY | O_NOFOLLOW,
+                                       RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_SYMLINKS |
+                                           RESOLVE_NO_XDEV));
+}
+
 int DriveRoot::walk(int at, std::string_view at_rel, std::string_view rel, int flags) const {
   std::vector<std::string> pending;
   push_reversed(pending, rel);

@@ -40,6 +40,11 @@ class DriveRoot {
   // the root names. `flags` are open(2)'s; O_CLOEXEC is added. -1 on
   // failure with errno set: EXDEV when the path leads out of the root.
   int open(int at, std::string_view at_rel, std::string_view rel, int flags) const;
+  // Opens the directory `name` stands for right in `at` only where it is a
+  // child of `at` on the host: not a link, nor a mount point. -1 (errno
+  // set) otherwise, and wherever one open cannot tell that (the walk's
+  // mode): the caller then opens it as open() does.
+  int open_child_directory(int at, const std::string& name, int flags) const;
 
  private:
   int walk(int at, std::string_view at_rel, std::string_view rel, int flags) const;

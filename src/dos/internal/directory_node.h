@@ -27,6 +27,8 @@ class DirectoryNode {
   // a path's component is; nullptr (reported) when there is none.
   virtual std::unique_ptr<DirectoryNode> open_sub(std::string_view component) = 0;
   virtual std::optional<DirIdentity> identity() = 0;
+  // As Directory::entered_as_child.
+  virtual bool entered_as_child() const { return false; }
   virtual std::optional<std::int64_t> file_length(std::string_view name) = 0;
   virtual File open_read(std::string_view name) = 0;
 };

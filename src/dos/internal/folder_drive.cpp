@@ -29,6 +29,10 @@
 namespace vlm::dos::detail {
 namespace {
 
+// A walk entry's drive note, once it is listed: a directory itself (no
+// link), so it is entered as a child of the directory listed.
+constexpr std::uint8_t listed_child = 1;
+
 std::string below(std::string_view rel, std::string_view name) {
   if (rel.empty()) return std::string(name);
   std::string out(rel);
@@ -40,13 +44,14 @@ std::string below(std::string_view rel, std::string_view name) {
 class FolderNode final : public DirectoryNode {
  public:
   FolderNode(HeldDescriptor fd, int list_error, std::string rel, std::string host,
-             std::shared_ptr<const DriveRoot> root)
+             std::shared_ptr<const DriveRoot> root, bool child = false)
       : fd_(std::move(fd)),
         reader_(fd_.get()),
         list_error_(list_error),
         rel_(std::move(rel)),
         host_(std::move(host)),
-        root_(std::move(root)) {}
+        root_(std::move(root)),
+        child_(child) {}
 
   bool list_for_walk(WalkListing& out, std::string_view also_find) override {
     noted_ = Noted{};
@@ -101,6 +106,7 @@ class FolderNode final : public DirectoryNode {
       i = j;
       WalkEntry& c = *choice.chosen();
       std::uint8_t type = known_type(c.host, c.drive_note);
+      const bool child = type == DT_DIR;
       if (type == DT_LNK) {
         // Where it leads is asked beneath the root: a link out of the drive
         // is named as one, a dangling link is not there.
@@ -114,7 +120,7 @@ class FolderNode final : public DirectoryNode {
         type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
       }
       c.directory = type == DT_DIR;
-      c.drive_note = 0;
+      c.drive_note = child ? listed_child : 0;
       if (&all[kept] != &c) all[kept] = std::move(c);
       ++kept;
     }
@@ -173,7 +179,20 @@ class FolderNode final : public DirectoryNode {
     return true;
   }
 
-  std::unique_ptr<DirectoryNode> enter(const WalkEntry& entry) override { return open_at(entry.host); }
+  std::unique_ptr<DirectoryNode> enter(const WalkEntry& entry) override {
+    // Listed as a directory itself: opened so only if it still is one, else
+    // (a link or a mount there by now) as any name is.
+    if (entry.drive_note == listed_child) {
+      const int fd = root_->open_child_directory(this->fd(), entry.host, O_RDONLY);
+      if (fd >= 0) {
+        return std::make_unique<FolderNode>(HeldDescriptor(fd), 0, below(rel_, entry.host), join(host_, entry.host),
+                                            root_, true);
+      }
+    }
+    return open_at(entry.host);
+  }
+
+  bool entered_as_child() const override { return child_; }
 
   std::unique_ptr<DirectoryNode> open_sub(std::string_view component) override {
     const char* host = nullptr;
@@ -184,10 +203,14 @@ class FolderNode final : public DirectoryNode {
     return sub;
   }
 
+  // Asked once: a walk may compare it for every directory below.
   std::optional<DirIdentity> identity() override {
-    struct stat st {};
-    if (::fstat(fd(), &st) != 0) return std::nullopt;
-    return host_id_of(st);
+    if (!identity_asked_) {
+      identity_asked_ = true;
+      struct stat st {};
+      if (::fstat(fd(), &st) == 0) identity_ = host_id_of(st);
+    }
+    return identity_;
   }
 
   std::optional<std::int64_t> file_length(std::string_view name) override {
@@ -297,6 +320,9 @@ class FolderNode final : public DirectoryNode {
   std::shared_ptr<const DriveRoot> root_;
   std::unique_ptr<NameIndex> names_;
   std::string written_;
+  bool child_;  // opened as a child of the directory it was entered from
+  bool identity_asked_ = false;
+  std::optional<DirIdentity> identity_;
 };
 
 class FolderDrive final : public Drive {
