@@ -166,7 +166,9 @@ bool OutputSet::begin_appends(std::vector<std::string>& repairs) {
 
 void OutputSet::remove_created(Output& out) {
   if (!out.created || !out.file.is_open() || out.start != 0) return;
-  // Removed while still locked, so no other run appended to it meanwhile.
+  // Removed while still locked, so no other run appended to it meanwhile,
+  // and only while the name still leads to it.
+  if (dos::file_identity(out.path) != out.file.identity()) return;
   if (dos::remove(out.path)) out.created = false;
 }
 

@@ -94,5 +94,24 @@ TEST_F(AppendSetTest, RolledBackOnceAndNotCommittedAfter) {
   EXPECT_EQ(names(), std::vector<std::string>{"A.BBS"});
 }
 
+// A file the run made is removed on roll back only while its name leads to
+// it: one that took the name meanwhile stays, as does the made one under
+// its new name, cut back to nothing.
+TEST_F(AppendSetTest, AMadeFileIsRemovedOnlyWhileItHasItsName) {
+  dos::File list = dos::open("SCRIPTS\\A.ALL", dos::Mode::append);
+  ASSERT_TRUE(list && list.try_lock());
+  {
+    dos::AppendSet set;
+    std::vector<std::string> repairs;
+    ASSERT_EQ(set.begin("SCRIPTS\\A.ALL", {{&list, "SCRIPTS\\A.ALL", true}}, repairs), dos::AppendSet::Begin::begun);
+    ASSERT_TRUE(list.write("listed\r\n") && list.settle());
+    fs::rename(tmp.path / "SCRIPTS/A.ALL", tmp.path / "SCRIPTS/MOVED.ALL");
+    tmp.write("SCRIPTS/A.ALL", "another's\r\n");
+  }
+  EXPECT_EQ(tmp.read("SCRIPTS/A.ALL"), "another's\r\n");
+  EXPECT_EQ(tmp.read("SCRIPTS/MOVED.ALL"), "");
+  EXPECT_EQ(names(), (std::vector<std::string>{"A.ALL", "MOVED.ALL"}));
+}
+
 }  // namespace
 }  // namespace vlm::test
