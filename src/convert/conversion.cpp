@@ -127,7 +127,8 @@ class Run {
   dos::File open_description(dos::Directory& dir, const std::string& descr_path);
   // Nothing to convert after a failed open: log why and end the run with
   // that failure instead of success.
-  JobOutcome end_without_conversion(const std::string& path, std::string_view what);
+  JobOutcome end_without_conversion(const std::string& path, std::string_view what,
+                                    const std::optional<dos::Failure>& reason);
   JobOutcome end_run();
 
   const ConversionJob& job_;
@@ -185,7 +186,8 @@ JobOutcome Run::run() {
   }
 
   outputs_.log.path = working_file_path(job_.log_dir, job_.cd, WorkingFile::log);
-  if (!outputs_.open_log() && report_.open_failed(OpenFailure::log_file, outputs_.log.path) == OpenAnswer::abort) {
+  if (!outputs_.open_log() && report_.open_failed(OpenFailure::log_file, outputs_.log.path, outputs_.log.refused) ==
+                                     OpenAnswer::abort) {
     return aborted();
   }
 
@@ -197,7 +199,8 @@ JobOutcome Run::run() {
     if (outputs_.list.start < 0) outputs_.list.file = dos::File();
   }
   if (!outputs_.list.file && outputs_.list.held_elsewhere) report_.held_elsewhere(outputs_.list.path);
-  if (!outputs_.list.file && report_.open_failed(OpenFailure::list_file, outputs_.list.path) == OpenAnswer::abort) {
+  if (!outputs_.list.file && report_.open_failed(OpenFailure::list_file, outputs_.list.path, outputs_.list.refused) ==
+                                        OpenAnswer::abort) {
     outputs_.close_log();
     return aborted();
   }
@@ -212,13 +215,14 @@ JobOutcome Run::run() {
   dir_file_path_ = working_file_path(job_.home_dir, job_.cd, WorkingFile::directory);
   dir_file_ = dos::open(dir_file_path_, dos::Mode::read);
   if (!dir_file_) {
-    if (report_.open_failed(OpenFailure::directory_file, dir_file_path_) == OpenAnswer::abort) {
+    const dos::Failure why = dir_file_.open_failure();
+    if (report_.open_failed(OpenFailure::directory_file, dir_file_path_, why) == OpenAnswer::abort) {
       outputs_.abandon_list();
       log_tail(format_abort_tail(now(), dir_file_path_));
       outputs_.close_log();
       return aborted();
     }
-    return end_without_conversion(dir_file_path_, "could not open file");
+    return end_without_conversion(dir_file_path_, "could not open file", why);
   }
   log_tail(format_log_line(log_dir_file_label, dir_file_path_));
 
@@ -231,7 +235,9 @@ JobOutcome Run::run() {
   // cannot be made counts as a script file that cannot be created.
   std::string refused = outputs_.script.path;
   bool opened = open_script(header.script_name);
+  std::optional<dos::Failure> why = outputs_.script.refused;
   if (opened && !outputs_.begin_appends(repairs)) {
+    why.reset();
     refused = outputs_.journal_path().empty() ? outputs_.script.path + std::string(dos::journal_suffix)
                                               : outputs_.journal_path();
     outputs_.remove_created(outputs_.script);
@@ -241,14 +247,14 @@ JobOutcome Run::run() {
   log_repairs(repairs);
   if (!opened) {
     if (outputs_.script.held_elsewhere && refused == outputs_.script.path) report_.held_elsewhere(refused);
-    if (report_.open_failed(OpenFailure::script_file, refused) == OpenAnswer::abort) {
+    if (report_.open_failed(OpenFailure::script_file, refused, why) == OpenAnswer::abort) {
       outputs_.abandon_list();
       dir_file_.close();
       log_tail(format_abort_tail(now(), refused));
       outputs_.close_log();
       return aborted();
     }
-    return end_without_conversion(refused, "could not create file");
+    return end_without_conversion(refused, "could not create file", why);
   }
   converting_ = true;
   report_.script_opened();
@@ -464,8 +470,9 @@ void Run::write_entry(std::string_view file_name, std::int64_t length, std::stri
   put(outputs_.list, list_line);
 }
 
-JobOutcome Run::end_without_conversion(const std::string& path, std::string_view what) {
-  outputs_.failure = RunFailure{std::string(what), path};
+JobOutcome Run::end_without_conversion(const std::string& path, std::string_view what,
+                                       const std::optional<dos::Failure>& reason) {
+  outputs_.failure = RunFailure{std::string(what), path, false, reason};
   log_tail(format_log_line(log_start_label, format_log_time(now())));
   log_tail(log_errors_heading);
   log_tail("ERROR could not open file " + path + "\r\n");

@@ -23,8 +23,12 @@ constexpr std::int64_t log_reserve_step = 64 * 1024;
 
 bool open_locked(Output& out, dos::Mode mode) {
   out.held_elsewhere = false;
+  out.refused.reset();
   out.file = dos::open(out.path, mode);
-  if (!out.file) return false;
+  if (!out.file) {
+    out.refused = out.file.open_failure();
+    return false;
+  }
   if (out.file.try_lock()) return true;
   out.held_elsewhere = true;
   out.file = dos::File();
@@ -51,7 +55,7 @@ bool is_own_file(const ConversionJob& job, const dos::File& file, const std::vec
 
 void OutputSet::put(Output& out, std::string_view bytes) {
   if (!out.usable()) return;
-  if (!out.file.write(bytes)) write_failed(out);
+  if (const dos::Status written = out.file.write(bytes); !written) write_failed(out, written.failure());
 }
 
 OutputSet::~OutputSet() {
@@ -66,32 +70,34 @@ bool OutputSet::open_log() {
   // A folder that refuses the new file beside still gets the log in place.
   log_file_.emplace(log.path, true);
   if (!log_file_->is_open()) {
+    log.refused = log_file_->failure();
     log_file_.reset();
     return false;
   }
   log.file = std::move(log_file_->file());
   log_written_ = 0;
-  if (!keep_tail_room(0)) {
+  if (const dos::Status room = keep_tail_room(0); !room) {
     // The disk is full already: the log takes no body, only its head and
     // tail.
     log_full_ = true;
-    fail("could not write file", log.path);
+    fail("could not write file", log.path, room.failure());
     stop = true;
   }
   return true;
 }
 
-bool OutputSet::keep_tail_room(std::size_t more) {
+dos::Status OutputSet::keep_tail_room(std::size_t more) {
   const std::int64_t need = log_written_ + static_cast<std::int64_t>(more) + log_tail_room;
   // Space is taken a step ahead, so a line within it takes none.
-  if (need <= log.file.reserved()) return true;
-  return log.file.reserve(need + log_reserve_step) || log.file.reserve(need);
+  if (need <= log.file.reserved()) return {};
+  if (log.file.reserve(need + log_reserve_step)) return {};
+  return log.file.reserve(need);
 }
 
 void OutputSet::write_log(std::string_view bytes) {
   if (!log.usable()) return;
-  if (!log.file.write(bytes)) {
-    write_failed(log);
+  if (const dos::Status written = log.file.write(bytes); !written) {
+    write_failed(log, written.failure());
     return;
   }
   log_written_ += static_cast<std::int64_t>(bytes.size());
@@ -99,9 +105,9 @@ void OutputSet::write_log(std::string_view bytes) {
 
 void OutputSet::put_log(std::string_view bytes) {
   if (!log.usable() || log_full_) return;
-  if (!keep_tail_room(bytes.size())) {
+  if (const dos::Status room = keep_tail_room(bytes.size()); !room) {
     log_full_ = true;
-    fail("could not write file", log.path);
+    fail("could not write file", log.path, room.failure());
     stop = true;
     put_log_tail(" ERROR could not write file " + log.path + " \r\n");
     return;
@@ -121,18 +127,20 @@ void OutputSet::close_log() {
   log_file_->file() = std::move(log.file);
   // A log that is not committed is rolled back as it goes: the older one
   // stays.
-  if (whole && log_file_->commit() != dos::Replacement::Commit::done) fail("could not write file", log.path);
+  if (whole && log_file_->commit() != dos::Replacement::Commit::done) {
+    fail("could not write file", log.path, log_file_->failure());
+  }
   log_file_.reset();
 }
 
-void OutputSet::fail(std::string_view what, const std::string& path) {
-  if (!failure) failure = RunFailure{std::string(what), path};
+void OutputSet::fail(std::string_view what, const std::string& path, const std::optional<dos::Failure>& reason) {
+  if (!failure) failure = RunFailure{std::string(what), path, false, reason};
 }
 
-void OutputSet::write_failed(Output& out) {
+void OutputSet::write_failed(Output& out, const std::optional<dos::Failure>& why) {
   if (out.failed) return;
   out.failed = true;
-  fail("could not write file", out.path);
+  fail("could not write file", out.path, why);
   if (&out == &script) stop = true;
   if (&out != &log && !log_finished) {
     put_log_tail(" ERROR could not write file " + out.path + " \r\n");
@@ -145,13 +153,14 @@ void OutputSet::read_failed(const std::string& path) {
 }
 
 void OutputSet::settle(Output& out) {
-  if (out.usable() && !out.file.settle()) write_failed(out);
+  if (!out.usable()) return;
+  if (const dos::Status settled = out.file.settle(); !settled) write_failed(out, settled.failure());
 }
 
 void OutputSet::close(Output& out) {
   if (!out.file.is_open()) return;
   const bool written = !out.failed;
-  if (!out.file.close() && written) write_failed(out);
+  if (const dos::Status closed = out.file.close(); !closed && written) write_failed(out, closed.failure());
 }
 
 bool OutputSet::begin_appends(std::vector<std::string>& repairs) {
@@ -193,7 +202,8 @@ void OutputSet::prepare_appends(bool replace) {
         read_failed(out->path);
         break;
       case dos::AppendSet::Prepare::write_failed:
-        write_failed(*out);
+        // Why, when it was the file itself and not a replacement beside it.
+        write_failed(*out, out->file.failed() ? std::optional(out->file.write_failure()) : std::nullopt);
         break;
     }
   }

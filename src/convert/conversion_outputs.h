@@ -29,6 +29,8 @@ struct Output {
   bool created = false;
   // The last open found it locked by another run.
   bool held_elsewhere = false;
+  // Why the host refused the last open, when it did.
+  std::optional<dos::Failure> refused;
 
   bool usable() const { return file.is_open() && !failed; }
 };
@@ -73,8 +75,8 @@ class OutputSet {
   // The log takes the older one's place, unless it failed: then the older
   // log stays.
   void close_log();
-  void fail(std::string_view what, const std::string& path);
-  void write_failed(Output& out);
+  void fail(std::string_view what, const std::string& path, const std::optional<dos::Failure>& reason = std::nullopt);
+  void write_failed(Output& out, const std::optional<dos::Failure>& why);
   void read_failed(const std::string& path);
   void settle(Output& out);
   void close(Output& out);
@@ -99,7 +101,7 @@ class OutputSet {
  private:
   void write_log(std::string_view bytes);
   // Keeps room for the tail past `more` further bytes of the body.
-  bool keep_tail_room(std::size_t more);
+  dos::Status keep_tail_room(std::size_t more);
   // The stop line and the footer.
   void write_tail();
   // The appends that are to stay, ready for the commit: on the disk, or

@@ -51,6 +51,8 @@ struct RunFailure {
   // The script file and the list were cut back to their lengths before the
   // run: nothing of this conversion was appended.
   bool not_appended = false;
+  // Why, when the host said.
+  std::optional<dos::Failure> reason;
 };
 
 // Every call has a default that does nothing (a failed open is left without
@@ -71,9 +73,13 @@ class ConversionReport {
   // Once for each piece read from the directory file or a description file,
   // right after the run has let the host take a key or a termination signal.
   virtual void tick() {}
-  // A working file did not open. The answer decides whether the run goes on;
-  // after Abort the run ends without a further call.
-  virtual OpenAnswer open_failed(OpenFailure /*what*/, const std::string& /*path*/) { return OpenAnswer::no_choice; }
+  // A working file did not open, and why when the host said. The answer
+  // decides whether the run goes on; after Abort the run ends without a
+  // further call.
+  virtual OpenAnswer open_failed(OpenFailure /*what*/, const std::string& /*path*/,
+                                 const std::optional<dos::Failure>& /*reason*/) {
+    return OpenAnswer::no_choice;
+  }
   // Said just before open_failed() when the file is there but another run
   // holds it locked, so that a host can tell that from a file that cannot
   // be created. The screens show both alike, as DOS would.
@@ -107,8 +113,9 @@ class ForwardingConversionReport : public ConversionReport {
  public:
   explicit ForwardingConversionReport(ConversionReport& inner) : inner_(inner) {}
   void tick() override { inner_.tick(); }
-  OpenAnswer open_failed(OpenFailure what, const std::string& path) override {
-    return inner_.open_failed(what, path);
+  OpenAnswer open_failed(OpenFailure what, const std::string& path,
+                         const std::optional<dos::Failure>& reason) override {
+    return inner_.open_failed(what, path, reason);
   }
   void held_elsewhere(const std::string& path) override { inner_.held_elsewhere(path); }
   void script_file(const std::string& path, const std::string& name) override { inner_.script_file(path, name); }

@@ -45,8 +45,8 @@ std::size_t DizPass::line_growth() const {
 
 bool DizPass::prepare() {
   for (const std::string& dir : {std::string("DIZ"), folder_}) {
-    if (!dos::make_directory(dir)) {
-      report_.file_failed(dir, DizReport::FileStep::make_folder);
+    if (const dos::Status made = dos::make_directory(dir); !made) {
+      report_.file_failed(dir, DizReport::FileStep::make_folder, made.failure());
       failed_ = true;
       return false;
     }
@@ -61,8 +61,8 @@ bool DizPass::prepare() {
   }
   for (const std::string& name : old) {
     const std::string path = join_dos_path(folder_, name);
-    if (!dos::remove(path)) {
-      report_.file_failed(path, DizReport::FileStep::remove);
+    if (const dos::Status removed = dos::remove(path); !removed) {
+      report_.file_failed(path, DizReport::FileStep::remove, removed.failure());
       failed_ = true;
       return false;
     }
@@ -79,7 +79,8 @@ bool DizPass::visit(dos::Directory& dir, const std::string& path, bool described
     if (list) files.list = read_whole(list);
     if (!files.list) {
       // Its description is lost to the conversion unless the run stops here.
-      report_.file_failed(join_dos_path(path, job_.descr_name), DizReport::FileStep::read);
+      report_.file_failed(join_dos_path(path, job_.descr_name), DizReport::FileStep::read,
+                          list ? std::nullopt : std::optional<dos::Failure>(list.open_failure()));
       failed_ = true;
       files.list = std::string();
     }
@@ -174,8 +175,11 @@ std::optional<DialectChoice> DizPass::decision(const Held& held, bool length_col
 void DizPass::write(const Held& held, bool length_column) {
   const std::string out_path = join_dos_path(folder_, description_file_name(held.number));
   dos::File out = dos::open(out_path, dos::Mode::write);
-  if (!out || !out.write(bytes_of(held, length_column)) || !out.close()) {
-    report_.file_failed(out_path, DizReport::FileStep::write);
+  // A file that did not open says why at its write.
+  dos::Status written = out.write(bytes_of(held, length_column));
+  if (written) written = out.close();
+  if (!written) {
+    report_.file_failed(out_path, DizReport::FileStep::write, written.failure());
     failed_ = true;
   }
 }

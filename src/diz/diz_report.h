@@ -1,8 +1,10 @@
 #pragma once
 // What the pass that takes descriptions from archives tells as it goes.
+#include <optional>
 #include <string>
 
 #include "diz/archive_diz.h"
+#include "dos/reasons.h"
 
 namespace vlm::diz {
 
@@ -17,8 +19,10 @@ class DizReport {
   // What a file the pass needs met: it could not be read, written or
   // removed, or a folder made.
   enum class FileStep { read, write, remove, make_folder };
-  // That file's DOS path and the step that failed. The pass then fails.
-  virtual void file_failed(const std::string& dos_path, FileStep step) = 0;
+  // That file's DOS path, the step that failed and why, when the host
+  // said. The pass then fails.
+  virtual void file_failed(const std::string& dos_path, FileStep step,
+                           const std::optional<dos::Failure>& reason) = 0;
 };
 
 }  // namespace vlm::diz

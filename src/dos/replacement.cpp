@@ -19,9 +19,15 @@ std::string link_target(std::string path) {
 // A file another job may be writing too (a fixed temporary name, or the
 // file itself written in place): opened without emptying it, locked without
 // waiting, and emptied only then; not open when another job holds it.
-File open_locked_emptied(const std::string& path) {
+File open_locked_emptied(const std::string& path, Failure& why) {
   File f = open(path, Mode::overwrite);
-  if (f && (!f.try_lock() || !f.truncate(0))) f = File();
+  if (!f) why = f.open_failure();
+  Status ready = f ? f.try_lock() : Status();
+  if (ready) ready = f ? f.truncate(0) : Status();
+  if (!ready) {
+    why = ready.failure();
+    f = File();
+  }
   return f;
 }
 
@@ -31,12 +37,13 @@ Replacement::Replacement(std::string dos_path, bool in_place_fallback)
     : path_(link_target(std::move(dos_path))) {
   file_ = create_beside(path_, temp_path_);
   pending_ = file_.is_open();
+  if (!pending_) failure_ = file_.open_failure();
   open_in_place_if(in_place_fallback);
 }
 
 Replacement::Replacement(std::string dos_path, std::string temp_path, bool in_place_fallback)
     : path_(link_target(std::move(dos_path))), temp_path_(std::move(temp_path)) {
-  file_ = open_locked_emptied(temp_path_);
+  file_ = open_locked_emptied(temp_path_, failure_);
   pending_ = file_.is_open();
   open_in_place_if(in_place_fallback);
 }
@@ -44,7 +51,7 @@ Replacement::Replacement(std::string dos_path, std::string temp_path, bool in_pl
 void Replacement::open_in_place_if(bool in_place_fallback) {
   if (pending_ || !in_place_fallback) return;
   in_place_ = true;
-  file_ = open_locked_emptied(path_);
+  file_ = open_locked_emptied(path_, failure_);
 }
 
 Replacement::~Replacement() {
@@ -54,12 +61,14 @@ Replacement::~Replacement() {
 Replacement::Commit Replacement::commit() {
   // Renamed while still open and locked, so no sweep for leftovers takes
   // it for one.
-  if (!file_.settle()) {
+  if (const Status settled = file_.settle(); !settled) {
+    failure_ = settled.failure();
     if (pending_) roll_back();
     file_.close();
     return Commit::write_failed;
   }
-  if (!in_place_ && !rename(temp_path_, path_)) {
+  if (const Status renamed = in_place_ ? Status() : rename(temp_path_, path_); !renamed) {
+    failure_ = renamed.failure();
     file_.close();
     return Commit::rename_failed;
   }

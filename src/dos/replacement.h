@@ -39,6 +39,8 @@ class Replacement {
   const std::string& target_path() const { return path_; }
   bool in_place() const { return in_place_; }
   File& file() { return file_; }
+  // Why it did not open, or why the commit failed.
+  const Failure& failure() const { return failure_; }
 
   // Settles the file and renames it over the old one, then closes it.
   // After a failed write the temporary file is gone; after a failed rename
@@ -56,6 +58,7 @@ class Replacement {
   File file_;
   bool in_place_ = false;
   bool pending_ = false;  // a temporary file exists that nobody took over
+  Failure failure_;
 
   void open_in_place_if(bool in_place_fallback);
 };

@@ -31,13 +31,13 @@ JobOutcome rewrite_alternate(const RewriteJob& job, RewriteReport& report) {
   const JobOutcome failed{JobEnd::failed, false};
   using Kind = RewriteFailure::Kind;
   if (job.alt_path.empty()) {
-    report.failed({Kind::no_alternate_path, "", 0});
+    report.failed({Kind::no_alternate_path, "", 0, std::nullopt});
     return failed;
   }
   const std::string dat_path = working_file_path(job.home_dir, job.cd, WorkingFile::directory);
   dos::File dat = dos::open(dat_path, dos::Mode::read);
   if (!dat) {
-    report.failed({Kind::not_opened, dat_path, 0});
+    report.failed({Kind::not_opened, dat_path, 0, dat.open_failure()});
     return failed;
   }
   const std::string tmp_path = working_file_path(job.home_dir, job.cd, WorkingFile::rewrite);
@@ -45,7 +45,7 @@ JobOutcome rewrite_alternate(const RewriteJob& job, RewriteReport& report) {
   // failure the .TMP goes and the .DAT stays as it was.
   dos::Replacement tmp(dat_path, tmp_path, false);
   if (!tmp.is_open()) {
-    report.failed({Kind::not_created, tmp_path, 0});
+    report.failed({Kind::not_created, tmp_path, 0, tmp.failure()});
     return failed;
   }
   // The .TMP goes with `tmp` on every return that did not commit it.
@@ -56,7 +56,7 @@ JobOutcome rewrite_alternate(const RewriteJob& job, RewriteReport& report) {
 
   std::string line;
   if (!read_whole_line(dat, line)) {
-    return give_up({dat.failed() ? Kind::not_read : Kind::empty, dat_path, 0});
+    return give_up({dat.failed() ? Kind::not_read : Kind::empty, dat_path, 0, std::nullopt});
   }
   // The converter reads the header and the directory lines with fixed
   // limits and takes the rest of a longer line for a further directory line,
@@ -71,19 +71,19 @@ JobOutcome rewrite_alternate(const RewriteJob& job, RewriteReport& report) {
     return true;
   };
   if (!put_line(format_alternate_header(line), dir_header_limit)) {
-    return give_up({Kind::line_too_long, dat_path, line_number});
+    return give_up({Kind::line_too_long, dat_path, line_number, std::nullopt});
   }
 
   int k = 1;
   while (read_whole_line(dat, line)) {
     // The counter of the alternate names is 16 bits wide, as the scan's is.
-    if (k > last_dir_number) return give_up({Kind::too_many_lines, dat_path, line_number});
+    if (k > last_dir_number) return give_up({Kind::too_many_lines, dat_path, line_number, std::nullopt});
     if (!put_line(format_alternate_line(line, job.alt_path, k), dir_line_limit)) {
-      return give_up({Kind::line_too_long, dat_path, line_number});
+      return give_up({Kind::line_too_long, dat_path, line_number, std::nullopt});
     }
     ++k;
   }
-  if (dat.failed()) return give_up({Kind::not_read, dat_path, 0});
+  if (dat.failed()) return give_up({Kind::not_read, dat_path, 0, std::nullopt});
   dat.close();
   // One rename replaces the old file by the new one, so a failure leaves
   // one of them whole.
@@ -91,11 +91,11 @@ JobOutcome rewrite_alternate(const RewriteJob& job, RewriteReport& report) {
     case dos::Replacement::Commit::done:
       return {JobEnd::finished, false};
     case dos::Replacement::Commit::write_failed:
-      report.failed({Kind::not_written, tmp_path, 0});
+      report.failed({Kind::not_written, tmp_path, 0, tmp.failure()});
       return failed;
     case dos::Replacement::Commit::rename_failed:
       tmp.keep();
-      report.failed({Kind::not_renamed, tmp_path, 0});
+      report.failed({Kind::not_renamed, tmp_path, 0, tmp.failure()});
       return failed;
   }
   return failed;

@@ -2,8 +2,10 @@
 // The alternate rewrite: <cd>.DAT rewritten so that every directory reads its
 // description file xxx<k>.yyy from an alternate folder. The new file is
 // written as <cd>.TMP beside it and renamed over it only when whole.
+#include <optional>
 #include <string>
 
+#include "dos/reasons.h"
 #include "settings/job_outcome.h"
 
 namespace vlm {
@@ -23,6 +25,9 @@ struct RewriteFailure {
   Kind kind;
   std::string path;  // the file concerned
   int line = 0;      // for line_too_long and too_many_lines
+  // Why the host refused, for a file that did not open, or was not
+  // written or renamed.
+  std::optional<dos::Failure> reason;
 };
 
 // Every call has a default that does nothing.

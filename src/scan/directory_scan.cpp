@@ -228,7 +228,7 @@ ScanJob scan_job(std::string_view cd, std::string_view script_name) {
 JobOutcome scan_cd(const ScanJob& job, ScanReport& report) {
   const JobOutcome failed{JobEnd::failed, false};
   if (!is_cd_named(job.cd)) {
-    report.failed(ScanFailure::no_cd_name, "");
+    report.failed(ScanFailure::no_cd_name, "", {});
     return failed;
   }
   // A CD-ROM image drive reads its tree in one pass over the image; the
@@ -241,7 +241,7 @@ JobOutcome scan_cd(const ScanJob& job, ScanReport& report) {
   // disc without descriptions; the older directory file is kept instead.
   WalkRoot root;
   if (!dos::on_table_drive(job.cdrom_drive) || !open_root(job.cdrom_drive, report.wants_unopenable(), root)) {
-    report.failed(ScanFailure::drive_unreadable, job.cdrom_drive);
+    report.failed(ScanFailure::drive_unreadable, job.cdrom_drive, {});
     return failed;
   }
   const std::string path = working_file_path(job.home, job.cd, WorkingFile::directory);
@@ -249,7 +249,7 @@ JobOutcome scan_cd(const ScanJob& job, ScanReport& report) {
   // place. A directory file that is a link stays one.
   dos::Replacement out(path, true);
   if (!out.is_open()) {
-    report.failed(ScanFailure::not_opened, path);
+    report.failed(ScanFailure::not_opened, path, out.failure());
     return failed;
   }
   report.started();
@@ -262,7 +262,7 @@ JobOutcome scan_cd(const ScanJob& job, ScanReport& report) {
   const bool skipped = walk.run(job.cdrom_drive, root);
   // A directory file that did not reach the disk whole is no success.
   if (out.commit() != dos::Replacement::Commit::done) {
-    report.failed(ScanFailure::not_written, path);
+    report.failed(ScanFailure::not_written, path, out.failure());
     return {JobEnd::failed, skipped};
   }
   report.finished();

@@ -69,8 +69,9 @@ class ScanReport {
   virtual void unopenable(const std::string& /*path*/) {}
   // The directory file is open and the walk begins.
   virtual void started() {}
-  // The scan ended early; `path` is the drive or the directory file.
-  virtual void failed(ScanFailure /*why*/, const std::string& /*path*/) {}
+  // The scan ended early; `path` is the drive or the directory file, and
+  // `failure` why the directory file could not be opened or written.
+  virtual void failed(ScanFailure /*why*/, const std::string& /*path*/, const dos::Failure& /*failure*/) {}
   // The directory file is written whole.
   virtual void finished() {}
 };
@@ -88,7 +89,9 @@ class ForwardingScanReport : public ScanReport {
   bool wants_unopenable() const override { return inner_.wants_unopenable(); }
   void unopenable(const std::string& path) override { inner_.unopenable(path); }
   void started() override { inner_.started(); }
-  void failed(ScanFailure why, const std::string& path) override { inner_.failed(why, path); }
+  void failed(ScanFailure why, const std::string& path, const dos::Failure& failure) override {
+    inner_.failed(why, path, failure);
+  }
   void finished() override { inner_.finished(); }
 
  protected:

@@ -27,7 +27,9 @@ namespace fs = std::filesystem;
 // Answers Continue to every failed open, as an operator who wants the
 // conversion anyway would.
 struct ContinueReport : ConversionReport {
-  OpenAnswer open_failed(OpenFailure, const std::string&) override { return OpenAnswer::go_on; }
+  OpenAnswer open_failed(OpenFailure, const std::string&, const std::optional<dos::Failure>&) override {
+    return OpenAnswer::go_on;
+  }
 };
 
 // A CD big enough that runs started together overlap: 30 directories of 40

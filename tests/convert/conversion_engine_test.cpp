@@ -37,7 +37,7 @@ class RecordingReport : public ConversionReport {
   OpenAnswer answer = OpenAnswer::go_on;
 
   void tick() override { ++ticks; }
-  OpenAnswer open_failed(OpenFailure what, const std::string& path) override {
+  OpenAnswer open_failed(OpenFailure what, const std::string& path, const std::optional<dos::Failure>&) override {
     events.push_back("open_failed " + std::to_string(static_cast<int>(what)) + " " + path);
     return answer;
   }

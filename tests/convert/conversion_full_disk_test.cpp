@@ -28,7 +28,9 @@ constexpr int cannot_mount = 3;
 
 struct QuietReport : ConversionReport {
   void tick() override {}
-  OpenAnswer open_failed(OpenFailure, const std::string&) override { return OpenAnswer::abort; }
+  OpenAnswer open_failed(OpenFailure, const std::string&, const std::optional<dos::Failure>&) override {
+    return OpenAnswer::abort;
+  }
   void script_file(const std::string&, const std::string&) override {}
   void script_opened() override {}
   void directory(const std::string&, const std::string&) override {}

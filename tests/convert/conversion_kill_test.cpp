@@ -26,7 +26,9 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 struct QuietReport : ConversionReport {
-  OpenAnswer open_failed(OpenFailure, const std::string&) override { return OpenAnswer::abort; }
+  OpenAnswer open_failed(OpenFailure, const std::string&, const std::optional<dos::Failure>&) override {
+    return OpenAnswer::abort;
+  }
   void repaired(const std::string& line) override { repairs.push_back(line); }
   std::vector<std::string> repairs;
 };

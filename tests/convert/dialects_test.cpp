@@ -32,7 +32,7 @@ class Recording : public ConversionReport {
   std::optional<OptionTally> tally;
 
   void tick() override {}
-  OpenAnswer open_failed(OpenFailure, const std::string& path) override {
+  OpenAnswer open_failed(OpenFailure, const std::string& path, const std::optional<dos::Failure>&) override {
     events.push_back("open_failed " + path);
     return OpenAnswer::abort;
   }

@@ -29,7 +29,7 @@ class QuietScan : public ScanReport {
  public:
   std::vector<std::string> failures;
   std::vector<std::string> skips;
-  void failed(ScanFailure why, const std::string& path) override {
+  void failed(ScanFailure why, const std::string& path, const dos::Failure&) override {
     failures.push_back(std::to_string(static_cast<int>(why)) + " " + path);
   }
   void skipped(ScanSkip why, const std::string& path, const dos::Failure&) override {
@@ -49,7 +49,7 @@ class Recording : public ConversionReport {
     ++ticks;
     if (on_tick) on_tick(ticks);
   }
-  OpenAnswer open_failed(OpenFailure what, const std::string& path) override {
+  OpenAnswer open_failed(OpenFailure what, const std::string& path, const std::optional<dos::Failure>&) override {
     events.push_back("open_failed " + std::to_string(static_cast<int>(what)) + " " + path);
     return OpenAnswer::go_on;
   }

@@ -25,7 +25,9 @@ class Recorded : public DizReport {
   void no_reader(const std::string& path, ArchiveKind kind) override {
     no_reader_paths.push_back(path + " " + std::string(kind_name(kind)));
   }
-  void file_failed(const std::string& path, FileStep) override { files.push_back(path); }
+  void file_failed(const std::string& path, FileStep, const std::optional<dos::Failure>&) override {
+    files.push_back(path);
+  }
   std::vector<std::string> failed, no_reader_paths, files;
 };
 

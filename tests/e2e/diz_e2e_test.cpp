@@ -207,7 +207,7 @@ TEST_F(DizEndToEnd, AFolderThatCannotBeMadeFailsTheJobBeforeTheScan) {
   tmp.write(fs::relative(home / "DIZ", tmp.path).string(), "a file where the folder goes");
   const CommandRun r = velmora({"job", "MYCD", "--disc", (tmp.path / "disc").string(), "--diz"});
   EXPECT_EQ(r.status, 2) << r.err;
-  EXPECT_NE(r.err.find("could not make folder DIZ\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("could not make folder DIZ (file exists)\n"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(home / "MYCD.DAT"));
   EXPECT_FALSE(fs::exists(home / "MYCD.BBS"));
 }

@@ -39,7 +39,7 @@ class RecordingScan : public ScanReport {
     events.push_back("skip " + std::string(skip_reason(why)) + " " + path);
   }
   void started() override { events.push_back("started"); }
-  void failed(ScanFailure why, const std::string& path) override {
+  void failed(ScanFailure why, const std::string& path, const dos::Failure&) override {
     events.push_back("failed " + std::to_string(static_cast<int>(why)) + " " + path);
   }
   void finished() override { events.push_back("finished"); }

@@ -39,7 +39,9 @@ std::size_t open_descriptors() {
 }
 
 struct GoOnConversion : ConversionReport {
-  OpenAnswer open_failed(OpenFailure, const std::string&) override { return OpenAnswer::go_on; }
+  OpenAnswer open_failed(OpenFailure, const std::string&, const std::optional<dos::Failure>&) override {
+    return OpenAnswer::go_on;
+  }
 };
 
 const std::string older_dat = "MYCD.BBS\r\nOLD  1\r\n";

@@ -77,7 +77,9 @@ OpenAnswer ask_after_failed_open() {
 }  // namespace
 
 
-OpenAnswer ScreenConversionReport::open_failed(OpenFailure what, const std::string& path) {
+// The screen shows the DOS message alone, without the host's reason.
+OpenAnswer ScreenConversionReport::open_failed(OpenFailure what, const std::string& path,
+                                               const std::optional<dos::Failure>&) {
   switch (what) {
     case OpenFailure::log_file:
     case OpenFailure::list_file:

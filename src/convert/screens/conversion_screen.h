@@ -20,7 +20,8 @@ int ask_continue_abort();
 // fields, its panel and its message line.
 class ScreenConversionReport : public ConversionReport {
  public:
-  OpenAnswer open_failed(OpenFailure what, const std::string& path) override;
+  OpenAnswer open_failed(OpenFailure what, const std::string& path,
+                         const std::optional<dos::Failure>& reason) override;
   void script_file(const std::string& path, const std::string& name) override;
   void script_opened() override;
   void directory(const std::string& tag, const std::string& path) override;

@@ -71,7 +71,7 @@ void ScreenScanReport::skipped(ScanSkip why, const std::string& path, const dos:
 
 void ScreenScanReport::started() { erase_message(); }
 
-void ScreenScanReport::failed(ScanFailure why, const std::string& path) {
+void ScreenScanReport::failed(ScanFailure why, const std::string& path, const dos::Failure&) {
   switch (why) {
     case ScanFailure::no_cd_name:
       show_error(" ERROR directory filename not not defined ");

@@ -22,7 +22,7 @@ class ScreenScanReport : public ScanReport {
   void listed(const std::string& line) override;
   void skipped(ScanSkip why, const std::string& path, const dos::Failure&) override;
   void started() override;
-  void failed(ScanFailure why, const std::string& path) override;
+  void failed(ScanFailure why, const std::string& path, const dos::Failure& failure) override;
   void finished() override;
 
  private:

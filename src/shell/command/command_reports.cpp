@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t names_shown = 3;
 
 std::string rewrite_message(const RewriteFailure& f) {
-  const std::string path = shown_path(f.path);
+  const std::string path = shown_path(f.path) + (f.reason ? because(*f.reason) : "");
   switch (f.kind) {
     case RewriteFailure::Kind::no_alternate_path: return "no alternate path defined";
     case RewriteFailure::Kind::not_opened: return "could not open file " + path;
@@ -35,6 +35,8 @@ std::string rewrite_message(const RewriteFailure& f) {
 }
 
 }  // namespace
+
+std::string because(const dos::Failure& failure) { return " (" + dos::reason_text(failure) + ")"; }
 
 std::string shown_path(std::string_view path) {
   std::string out(path);
@@ -64,15 +66,19 @@ void CommandScanReport::skipped(ScanSkip why, const std::string& path, const dos
   progress_.note("SKIP " + reason + " " + path, why == ScanSkip::counter_full);
 }
 
-void CommandScanReport::failed(ScanFailure why, const std::string& path) {
+void CommandScanReport::failed(ScanFailure why, const std::string& path, const dos::Failure& failure) {
   switch (why) {
     case ScanFailure::no_cd_name: progress_.note("directory filename not defined", true); break;
     case ScanFailure::drive_unreadable:
       unusable_ = unusable_drive_reason(path);
       progress_.note(unusable_drive_note(path, unusable_), true);
       break;
-    case ScanFailure::not_opened: progress_.note("could not open file " + shown_path(path), true); break;
-    case ScanFailure::not_written: progress_.note("could not write file " + shown_path(path), true); break;
+    case ScanFailure::not_opened:
+      progress_.note("could not open file " + shown_path(path) + because(failure), true);
+      break;
+    case ScanFailure::not_written:
+      progress_.note("could not write file " + shown_path(path) + because(failure), true);
+      break;
   }
 }
 
@@ -110,12 +116,14 @@ void CommandDizReport::archive_failed(const std::string& dos_path, diz::DizOutco
 
 void CommandDizReport::no_reader(const std::string&, diz::ArchiveKind) { ++no_reader_; }
 
-void CommandDizReport::file_failed(const std::string& dos_path, FileStep step) {
+void CommandDizReport::file_failed(const std::string& dos_path, FileStep step,
+                                   const std::optional<dos::Failure>& reason) {
+  const std::string why = dos_path + (reason ? because(*reason) : "");
   switch (step) {
-    case FileStep::read: progress_.note("could not read file " + dos_path, true); return;
-    case FileStep::write: progress_.note("could not write file " + dos_path, true); return;
-    case FileStep::remove: progress_.note("could not remove file " + dos_path, true); return;
-    case FileStep::make_folder: progress_.note("could not make folder " + dos_path, true); return;
+    case FileStep::read: progress_.note("could not read file " + why, true); return;
+    case FileStep::write: progress_.note("could not write file " + why, true); return;
+    case FileStep::remove: progress_.note("could not remove file " + why, true); return;
+    case FileStep::make_folder: progress_.note("could not make folder " + why, true); return;
   }
 }
 
@@ -128,7 +136,8 @@ void CommandDizReport::finish() {
 
 void CommandConversionReport::tick() { progress_.tick(); }
 
-OpenAnswer CommandConversionReport::open_failed(OpenFailure what, const std::string& path) {
+OpenAnswer CommandConversionReport::open_failed(OpenFailure what, const std::string& path,
+                                                const std::optional<dos::Failure>& reason) {
   open_failed_ = true;
   const bool created = what != OpenFailure::directory_file;
   const bool held = !held_path_.empty() && held_path_ == path;
@@ -136,7 +145,8 @@ OpenAnswer CommandConversionReport::open_failed(OpenFailure what, const std::str
   // A file another run is writing is no file that cannot be created: the
   // operator is to wait for that run, not look at permissions.
   progress_.note((held ? "file " + shown_path(path) + " is in use by another velmora run"
-                       : (created ? "could not create file " : "could not open file ") + shown_path(path)) +
+                       : (created ? "could not create file " : "could not open file ") + shown_path(path) +
+                             (reason ? because(*reason) : "")) +
                      (continue_ ? ", going on" : ", conversion aborted"),
                  true);
   return continue_ ? OpenAnswer::go_on : OpenAnswer::abort;
@@ -208,7 +218,8 @@ void CommandConversionReport::finished(const std::optional<RunFailure>& failure)
     progress_.note(text, true);
   }
   if (failure) {
-    progress_.note(failure->what + " " + shown_path(failure->path), true);
+    progress_.note(failure->what + " " + shown_path(failure->path) + (failure->reason ? because(*failure->reason) : ""),
+                   true);
   } else if (earlier_lines_ > 0) {
     // A job run twice lists every file twice; the BBS would show both.
     progress_.note("appended to " + std::to_string(earlier_lines_) + (earlier_lines_ == 1 ? " line" : " lines") +

@@ -22,6 +22,8 @@ std::optional<long long> count_file_lines(const std::string& dos_path);
 // A path for a note: a DOS path as it is, a host path (a setting naming a
 // host folder, joined to a file name) with the host's separators only.
 std::string shown_path(std::string_view path);
+// " (no space left on device)": why, for the end of a note.
+std::string because(const dos::Failure& failure);
 
 // Why the CD-ROM drive ("D:") cannot be used, in the one wording of
 // reasons, for the summary's outcome.
@@ -39,7 +41,7 @@ class CommandScanReport : public ScanReport {
   void listed(const std::string& line) override;
   void skipped(ScanSkip why, const std::string& path, const dos::Failure& failure) override;
   void started() override {}
-  void failed(ScanFailure why, const std::string& path) override;
+  void failed(ScanFailure why, const std::string& path, const dos::Failure& failure) override;
   // Looked for only when the notes are shown.
   bool wants_unopenable() const override { return !progress_.quiet(); }
   void unopenable(const std::string& path) override;
@@ -75,7 +77,7 @@ class CommandDizReport : public diz::DizReport {
   explicit CommandDizReport(Progress& progress) : progress_(progress) {}
   void archive_failed(const std::string& dos_path, diz::DizOutcome why) override;
   void no_reader(const std::string& dos_path, diz::ArchiveKind kind) override;
-  void file_failed(const std::string& dos_path, FileStep step) override;
+  void file_failed(const std::string& dos_path, FileStep step, const std::optional<dos::Failure>& reason) override;
   // Says how many archives had no reader, when any.
   void finish();
 
@@ -91,7 +93,8 @@ class CommandConversionReport : public ConversionReport {
   CommandConversionReport(Progress& progress, bool continue_on_failed_open, std::string& script_path)
       : progress_(progress), continue_(continue_on_failed_open), script_path_(script_path) {}
   void tick() override;
-  OpenAnswer open_failed(OpenFailure what, const std::string& path) override;
+  OpenAnswer open_failed(OpenFailure what, const std::string& path,
+                         const std::optional<dos::Failure>& reason) override;
   void held_elsewhere(const std::string& path) override { held_path_ = path; }
   void script_file(const std::string& path, const std::string& name) override;
   void script_opened() override {}

@@ -37,7 +37,9 @@ class DizFindings : public diz::DizReport {
   DizFindings(diz::DizReport& inner, FindingSink& sink) : inner_(inner), sink_(sink) {}
   void archive_failed(const std::string& dos_path, diz::DizOutcome why) override;
   void no_reader(const std::string& dos_path, diz::ArchiveKind kind) override;
-  void file_failed(const std::string& dos_path, FileStep step) override { inner_.file_failed(dos_path, step); }
+  void file_failed(const std::string& dos_path, FileStep step, const std::optional<dos::Failure>& reason) override {
+    inner_.file_failed(dos_path, step, reason);
+  }
 
  private:
   diz::DizReport& inner_;

@@ -6,6 +6,7 @@
 
 #include "dos/files.h"
 #include "dos/paths.h"
+#include "shell/command/command_reports.h"
 #include "shell/exit_status.h"
 #include "shell/shelf/shelf_messages.h"
 #include "shell/shelf/shelf_report.h"
@@ -116,10 +117,12 @@ class Parent : public WorkerEvents {
     std::vector<DiscFindings> all;
     for (const DiscState& disc : discs_) all.push_back(disc.findings);
     dos::File file = dos::open(plan_.report_path, dos::Mode::write);
-    const bool written = file && file.write(format_report(all)) && file.close();
+    // A file that did not open says why at its write.
+    dos::Status written = file.write(format_report(all));
+    if (written) written = file.close();
     const std::string host_path = dos::resolve(plan_.report_path).value_or(plan_.report_path);
     if (!written) {
-      host_.err("velmora: shelf: could not write file " + host_path + "\n");
+      host_.err("velmora: shelf: could not write file " + host_path + cli::because(written.failure()) + "\n");
       return false;
     }
     if (!plan_.quiet) host_.err("velmora: shelf: report in " + host_path + "\n");

@@ -34,7 +34,9 @@ struct CountingConversion : ConversionReport {
   std::vector<std::string> skips;
   int entries = 0;
   bool done = false;
-  OpenAnswer open_failed(OpenFailure, const std::string&) override { return OpenAnswer::abort; }
+  OpenAnswer open_failed(OpenFailure, const std::string&, const std::optional<dos::Failure>&) override {
+    return OpenAnswer::abort;
+  }
   void entry(const EntryEvent&) override { ++entries; }
   void skipped(SkipReason, const std::string& what, const dos::Failure&) override { skips.push_back(what); }
   void finished(const std::optional<RunFailure>&) override { done = true; }
