@@ -63,5 +63,23 @@ TEST(TwinRule, ExactElseFirstInByteOrderWhateverTheListingOrder) {
   }
 }
 
+// The probe's equality against the full comparison, for every pair of bytes
+// (a few bytes apart by the case bit are no letters: [ {, @ `, 0xC9 0xE9).
+TEST(FoldedNames, EqualExactlyWhereTheComparisonSaysSo) {
+  int mismatches = 0;
+  for (int x = 0; x < 256; ++x) {
+    for (int y = 0; y < 256; ++y) {
+      const std::string a = "F" + std::string(1, static_cast<char>(x)) + ".ZIP";
+      const std::string b = "f" + std::string(1, static_cast<char>(y)) + ".zip";
+      if (equal_folded(a, b) != (compare_folded(a, b) == 0) && ++mismatches <= 5) {
+        ADD_FAILURE() << "bytes " << x << " and " << y;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_FALSE(equal_folded("GAME.ZIP", "GAME.ZI"));
+  EXPECT_TRUE(equal_folded("", ""));
+}
+
 }  // namespace
 }  // namespace vlm::dos::detail

@@ -10,6 +10,20 @@ namespace vlm::dos::detail {
 std::string fold(std::string_view name);
 // Compares folded forms only: <0, 0 or >0.
 int compare_folded(std::string_view a, std::string_view b);
+// compare_folded(a, b) == 0, for a lookup's probe: equal bytes need no
+// folding, and two bytes that differ fold alike only as the two cases of one
+// letter.
+inline bool equal_folded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if (x == y) continue;
+    const unsigned lower = x | 0x20u;
+    if ((x ^ y) != 0x20u || lower < 'a' || lower > 'z') return false;
+  }
+  return true;
+}
 // Orders two names as their folded forms, then as themselves.
 bool folded_less(std::string_view a, std::string_view b);
 // The host's rule for the name a DOS component stands for among the names

@@ -45,7 +45,7 @@ const NameIndex::Name* NameIndex::match(std::string_view component) const {
     const Name& n = names_[table_[slot] - 1];
     if (n.tag != tag || n.size != component.size()) continue;
     const std::string_view candidate = name(n);
-    if (compare_folded(candidate, component) != 0) continue;
+    if (!equal_folded(candidate, component)) continue;
     if (!choice.offer(candidate, &n)) break;
   }
   return choice.chosen();
