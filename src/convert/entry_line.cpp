@@ -1,5 +1,7 @@
 #include "convert/entry_line.h"
 
+#include <array>
+
 #include "scan/directory_file.h"
 #include "text/text.h"
 
@@ -104,11 +106,22 @@ EntryView entry_view(std::string_view piece, const EntryPlaces& places, int date
   return EntryView{piece.substr(0, places.name_size), description_from(piece, pos, date_stamps_mode)};
 }
 
+namespace {
+
+// The characters that lead out of a directory: a path separator or a drive.
+constexpr std::array<bool, 256> path_characters = [] {
+  std::array<bool, 256> table{};
+  for (const unsigned char c : {'\\', '/', ':'}) table[c] = true;
+  return table;
+}();
+
+}  // namespace
+
 bool is_plain_file_name(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
-  // Asked for every entry; find_first_of would search the set per character.
+  // Asked for every entry: one look-up per character.
   for (const char c : name) {
-    if (c == '\\' || c == '/' || c == ':') return false;
+    if (path_characters[static_cast<unsigned char>(c)]) return false;
   }
   return true;
 }
