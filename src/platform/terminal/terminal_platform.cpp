@@ -350,6 +350,12 @@ bool start_curses(SCREEN*& screen, bool& failed) {
     start_color();
     assume_default_colors(COLOR_WHITE, COLOR_BLACK);
   }
+  // Until the screen has been given back once, ncurses sends what it has
+  // at every cursor movement, so an update went out in a write per run of
+  // changed cells; given back and taken again before anything is drawn,
+  // each update goes out whole.
+  endwin();
+  doupdate();
   std::string reset = terminal_string("sgr0") + terminal_string("cnorm") + terminal_string("rmcup");
   g_reset_len = std::min(reset.size(), g_reset.size());
   std::memcpy(g_reset.data(), reset.data(), g_reset_len);
