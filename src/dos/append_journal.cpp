@@ -55,7 +55,7 @@ bool lock_now(int fd) {
 }
 
 bool sync_fd(int fd) {
-  if (!detail::disk_syncs_on) return true;
+  if (!detail::disk_syncs_on()) return true;
   int rc;
   do {
     rc = ::fsync(fd);
@@ -72,7 +72,7 @@ std::string parent_of(const std::string& host_path) {
 // A folder's entries reach the disk: a file made, renamed or removed in it
 // stays so after a power cut.
 bool sync_folder(const std::string& host_dir) {
-  if (!detail::disk_syncs_on) return true;
+  if (!detail::disk_syncs_on()) return true;
   Fd dir(::open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   return dir && sync_fd(dir.get());
 }

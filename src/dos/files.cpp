@@ -376,7 +376,7 @@ void File::release_reserve() {
 Status File::sync() {
   if (stream_ == nullptr || !writable_) return written();
   if (Status settled = settle(); !settled) return settled;
-  if (!disk_syncs_on) return {};
+  if (!disk_syncs_on()) return {};
   int rc;
   do {
     rc = ::fsync(::fileno(stream_));

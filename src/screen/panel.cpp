@@ -17,21 +17,6 @@ constexpr std::size_t line_chars = 70;
 // One more than the longest line, so a row is erased to its end.
 constexpr std::size_t erase_width = 71;
 
-// Where and how the rows are to be drawn, as the last line added asked for.
-struct PanelPlace {
-  int row = 0, col = 0;
-  std::int16_t win_top = 0, win_left = 0;
-  std::uint16_t attribute = 0;
-
-  bool same_rows(const PanelPlace& o) const {
-    return row == o.row && col == o.col && win_top == o.win_top && win_left == o.win_left;
-  }
-};
-PanelPlace place;
-// Rows are held back; a line added at the same place draws every row the
-// held drawing would, so it takes its place.
-bool pending = false;
-
 std::size_t line_length(const std::array<char, 75>& line) {
   return until_nul(std::string_view(line.data(), line_chars)).size();
 }
@@ -40,8 +25,9 @@ std::size_t line_length(const std::array<char, 75>& line) {
 // erase width, in the colours of the last line added. The drawing state
 // (window, output position, colours) is left as it was found.
 void draw_rows() {
-  pending = false;
+  message_panel.pending = false;
   const MessagePanel& p = message_panel;
+  const PanelPlace& place = p.place;
   const ScreenState saved = screen;
   screen.win_top = place.win_top;
   screen.win_left = place.win_left;
@@ -67,8 +53,8 @@ void draw_rows() {
 void panel_add(int row, int col, std::string_view text) {
   // Rows held back at another place are drawn as they stood before this line.
   const PanelPlace now{row, col, screen.win_top, screen.win_left, screen.attribute};
-  if (!pending || !now.same_rows(place)) draw_held();
   MessagePanel& p = message_panel;
+  if (!p.pending || !now.same_rows(p.place)) draw_held();
   if (p.next < 0 || p.next >= panel_rows) p.next = 0;
   if (p.count < 0 || p.count > panel_rows) p.count = panel_rows;
 
@@ -82,8 +68,8 @@ void panel_add(int row, int col, std::string_view text) {
 
   // The rows are drawn when they can be seen; only the output position is
   // set now, at the end of the last row, where drawing them would leave it.
-  place = now;
-  pending = true;
+  p.place = now;
+  p.pending = true;
   const int oldest = (p.next - p.count + panel_rows) % panel_rows;
   goto_rc(row + p.count - 1, col + static_cast<int>(line_length(p.lines[static_cast<std::size_t>(oldest)])));
   const long first = static_cast<long>(screen.win_top + row - 1) * screen_cols + screen.win_left + col - 1;

@@ -50,6 +50,8 @@ int check_video() {
 
 const std::string& video_refusal() { return refused_adapter.missing; }
 
+void forget_video_check() { refused_adapter = AdapterInfo{}; }
+
 void set_window(int top, int left, int bottom, int right) {
   screen.win_top = static_cast<std::int16_t>(top - 1);
   screen.win_left = static_cast<std::int16_t>(left - 1);

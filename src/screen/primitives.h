@@ -25,6 +25,8 @@ extern ScreenState screen;
 // 0: text screen ready; -1: display refused (video_refusal() says why).
 int check_video();
 const std::string& video_refusal();
+// What check_video found forgotten, as in a new process.
+void forget_video_check();
 
 
 void set_window(int top, int left, int bottom, int right);

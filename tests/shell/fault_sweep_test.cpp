@@ -140,9 +140,6 @@ std::vector<std::pair<std::string, std::string>> contents(const Home& h) {
 }
 
 TEST(FaultSweep, EveryFileWholeOrAsItWasAndNoSuccessAfterAFault) {
-  // Hundreds of jobs: waiting on the disk for each would take minutes, and
-  // no case here is about a power cut.
-  const dos::DiskSyncsLeftOut no_syncs;
   long runs = 0, struck = 0;
   for (const Job& job : jobs) {
     SCOPED_TRACE(job.name);
@@ -151,6 +148,9 @@ TEST(FaultSweep, EveryFileWholeOrAsItWasAndNoSuccessAfterAFault) {
     std::vector<std::pair<std::string, std::string>> whole, before;
     {
       test::TestMachine tm;
+      // Hundreds of jobs: waiting on the disk for each would take minutes,
+      // and no case here is about a power cut.
+      const dos::DiskSyncsLeftOut no_syncs;
       Home h;
       job.prepare(h);
       before = contents(h);
@@ -170,6 +170,7 @@ TEST(FaultSweep, EveryFileWholeOrAsItWasAndNoSuccessAfterAFault) {
       SCOPED_TRACE(testing::Message() << "read " << faults.fail_read_at << " write " << faults.fail_write_at
                                       << " close " << faults.fail_close_at << " limit " << faults.write_limit);
       test::TestMachine tm;
+      const dos::DiskSyncsLeftOut no_syncs;
       Home h;
       job.prepare(h);
       int faults_struck = 0;

@@ -24,6 +24,7 @@ namespace vlm::test {
 
 void reset_process_state() {
   screen = ScreenState{};
+  forget_video_check();
   color_scheme = ColorScheme{};
   menu_state = MenuState{};
   message_panel = MessagePanel{};

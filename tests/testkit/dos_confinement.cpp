@@ -1,7 +1,7 @@
 #include "testkit/dos_confinement.h"
 
 #include "dos/internal/beneath.h"
-#include "dos/internal/directory_reader.h"
+#include "dos/internal/state.h"
 
 namespace vlm::dos {
 
@@ -16,7 +16,7 @@ ConfinementMode::ConfinementMode(bool walk) {
 
 ConfinementMode::~ConfinementMode() { detail::force_beneath_mode(detail::BeneathMode::kernel); }
 
-UnknownEntryTypes::UnknownEntryTypes() { detail::listed_types_hidden = true; }
-UnknownEntryTypes::~UnknownEntryTypes() { detail::listed_types_hidden = false; }
+UnknownEntryTypes::UnknownEntryTypes() : state_(&detail::state()) { state_->switches.listed_types_hidden = true; }
+UnknownEntryTypes::~UnknownEntryTypes() { state_->switches.listed_types_hidden = false; }
 
 }  // namespace vlm::dos

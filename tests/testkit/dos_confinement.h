@@ -4,6 +4,10 @@
 // file systems give them).
 namespace vlm::dos {
 
+namespace detail {
+struct State;
+}  // namespace detail
+
 // Whether the kernel confines opens here (openat2 works).
 bool kernel_confines();
 
@@ -17,13 +21,17 @@ class ConfinementMode {
   ConfinementMode& operator=(const ConfinementMode&) = delete;
 };
 
-// For the life of the object, every directory listing gives DT_UNKNOWN.
+// For the life of the object, every directory listing of the state
+// installed when it is made (which must outlive it) gives DT_UNKNOWN.
 class UnknownEntryTypes {
  public:
   UnknownEntryTypes();
   ~UnknownEntryTypes();
   UnknownEntryTypes(const UnknownEntryTypes&) = delete;
   UnknownEntryTypes& operator=(const UnknownEntryTypes&) = delete;
+
+ private:
+  detail::State* state_;
 };
 
 }  // namespace vlm::dos

@@ -1,6 +1,5 @@
 #include "testkit/dos_faults.h"
 
-#include "dos/internal/disk_syncs.h"
 #include "dos/internal/state.h"
 
 namespace vlm::dos {
@@ -14,7 +13,9 @@ void inject_faults(const Faults& faults) {
 
 void clear_faults() { detail::state().faults = detail::FaultState{}; }
 
-DiskSyncsLeftOut::DiskSyncsLeftOut() : before_(detail::disk_syncs_on) { detail::disk_syncs_on = false; }
-DiskSyncsLeftOut::~DiskSyncsLeftOut() { detail::disk_syncs_on = before_; }
+DiskSyncsLeftOut::DiskSyncsLeftOut() : state_(&detail::state()), before_(state_->switches.disk_syncs) {
+  state_->switches.disk_syncs = false;
+}
+DiskSyncsLeftOut::~DiskSyncsLeftOut() { state_->switches.disk_syncs = before_; }
 
 }  // namespace vlm::dos

@@ -6,10 +6,14 @@ namespace vlm::dos {
 
 void inject_faults(const Faults& faults);
 void clear_faults();
+namespace detail {
+struct State;
+}  // namespace detail
+
 // For the life of the object nothing is put on the disk itself (no fsync):
 // for tests that fault every step of many jobs and need no safety against
-// a power cut. The syncs come back afterwards, for the tests that follow in
-// the same process.
+// a power cut. It switches the state installed when it is made, which must
+// outlive it; a fresh or reset state has its syncs again.
 class DiskSyncsLeftOut {
  public:
   DiskSyncsLeftOut();
@@ -18,6 +22,7 @@ class DiskSyncsLeftOut {
   DiskSyncsLeftOut& operator=(const DiskSyncsLeftOut&) = delete;
 
  private:
+  detail::State* state_;
   bool before_;
 };
 

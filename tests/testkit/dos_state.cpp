@@ -1,5 +1,6 @@
 #include "testkit/dos_state.h"
 
+#include "dos/internal/beneath.h"
 #include "dos/internal/state.h"
 
 namespace vlm::dos {
@@ -9,7 +10,13 @@ FreshState::FreshState()
 
 FreshState::~FreshState() { detail::install_state(before_); }
 
-void reset_state() { detail::state() = detail::State{}; }
+void reset_state() {
+  detail::state() = detail::State{};
+  // Outside its state the layer keeps only buffers for reuse, the counter
+  // that makes its temporary names unique, and what the host can do, which
+  // a test may have forced.
+  detail::forget_beneath_mode();
+}
 
 void identity_changed() { detail::state().identity = detail::ProcessIdentity{}; }
 

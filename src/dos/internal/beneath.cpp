@@ -105,6 +105,8 @@ void force_beneath_mode(BeneathMode mode) {
   mode_known.store(static_cast<int>(mode == BeneathMode::walk ? BeneathMode::walk : probe()));
 }
 
+void forget_beneath_mode() { mode_known.store(-1); }
+
 DriveRoot::DriveRoot(const std::string& root)
     : fd_(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {
   if (fd_.get() < 0) return;

@@ -26,6 +26,9 @@ enum class BeneathMode {
 BeneathMode beneath_mode();
 // For tests: the walk or the kernel from now on (the kernel's only where it works).
 void force_beneath_mode(BeneathMode mode);
+// For tests: the mode not known yet, as in a new process; the next use
+// finds it again.
+void forget_beneath_mode();
 
 class DriveRoot {
  public:

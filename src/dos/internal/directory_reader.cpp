@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "dos/internal/state.h"
+
 namespace vlm::dos::detail {
 
 namespace {
@@ -23,6 +25,8 @@ std::vector<std::unique_ptr<char[]>>& spare_buffers() {
 }
 
 }  // namespace
+
+DirectoryReader::DirectoryReader(int fd) : fd_(fd), types_hidden_(state().switches.listed_types_hidden) {}
 
 DirectoryReader::~DirectoryReader() {
   if (buffer_ && spare_buffers().size() < 8) spare_buffers().push_back(std::move(buffer_));
@@ -58,7 +62,7 @@ bool DirectoryReader::next(std::string_view& name, std::uint8_t& type) {
   std::memcpy(&length, record + offsetof(struct dirent64, d_reclen), sizeof length);
   const char* text = record + offsetof(struct dirent64, d_name);
   name = std::string_view(text, ::strnlen(text, length - offsetof(struct dirent64, d_name)));
-  type = listed_types_hidden ? std::uint8_t{DT_UNKNOWN} : static_cast<std::uint8_t>(record[offsetof(struct dirent64, d_type)]);
+  type = types_hidden_ ? std::uint8_t{DT_UNKNOWN} : static_cast<std::uint8_t>(record[offsetof(struct dirent64, d_type)]);
   at_ += length;
   return true;
 }

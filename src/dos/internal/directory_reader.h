@@ -9,14 +9,10 @@
 
 namespace vlm::dos::detail {
 
-// For tests: every listing (this reader's and the listing cache's) gives
-// DT_UNKNOWN, as some file systems do.
-inline bool listed_types_hidden = false;
-
 class DirectoryReader {
  public:
   // Reads through `fd`, which stays the caller's.
-  explicit DirectoryReader(int fd) : fd_(fd) {}
+  explicit DirectoryReader(int fd);
   ~DirectoryReader();
   DirectoryReader(DirectoryReader&&) noexcept = default;
   DirectoryReader& operator=(DirectoryReader&&) noexcept = default;
@@ -30,6 +26,8 @@ class DirectoryReader {
 
  private:
   int fd_;
+  // Every entry gives DT_UNKNOWN (a test's switch, taken once per reader).
+  bool types_hidden_;
   std::unique_ptr<char[]> buffer_;
   std::size_t at_ = 0;
   std::size_t end_ = 0;

@@ -32,10 +32,11 @@ Listing read_listing(const std::string& dir) {
     return l;
   }
   l.readable = true;
+  const bool types_hidden = state().switches.listed_types_hidden;
   errno = 0;
   while (dirent* e = ::readdir(d)) {
     std::string_view name(e->d_name);
-    if (name != "." && name != ".." && name.size() <= 0xFFFF) l.add(name, listed_types_hidden ? std::uint8_t{DT_UNKNOWN} : std::uint8_t{e->d_type});
+    if (name != "." && name != ".." && name.size() <= 0xFFFF) l.add(name, types_hidden ? std::uint8_t{DT_UNKNOWN} : std::uint8_t{e->d_type});
     errno = 0;
   }
   if (errno != 0) {

@@ -45,6 +45,15 @@ struct ProcessIdentity {
   std::vector<gid_t> groups;
 };
 
+// What only tests switch (testkit): listings that tell no entry types, as
+// some file systems give them; and nothing put on the disk itself (no fsync)
+// where the layer does so against a power cut, for tests of many jobs that
+// need no such safety.
+struct TestSwitches {
+  bool listed_types_hidden = false;
+  bool disk_syncs = true;
+};
+
 struct State {
   std::string home = ".";
   ListingCache listings;
@@ -58,6 +67,7 @@ struct State {
   FaultState faults;
   ImageCache images;
   ProcessIdentity identity;
+  TestSwitches switches;
 };
 
 // The process's own state.
