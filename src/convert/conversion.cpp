@@ -165,8 +165,7 @@ bool Run::open_script(const std::string& name) {
     outputs_.script.file = dos::File();
     return false;
   }
-  outputs_.script.start = outputs_.script.file.length();
-  return outputs_.script.start >= 0;
+  return outputs_.script.file.length() >= 0;
 }
 
 void Run::log_repairs(std::vector<std::string>& lines) {
@@ -195,8 +194,8 @@ JobOutcome Run::run() {
   if (open_for_append(outputs_.list)) {
     // A list that is one of the run's own files would be replaced with it.
     if (job_.replace_outputs && is_own_file(job_, outputs_.list.file, {outputs_.log.path})) outputs_.list.file = dos::File();
-    outputs_.list.start = outputs_.list.file ? outputs_.list.file.length() : -1;
-    if (outputs_.list.start < 0) outputs_.list.file = dos::File();
+    if (outputs_.list.file && outputs_.list.file.length() < 0) outputs_.list.file = dos::File();
+    if (outputs_.list.file) outputs_.take_list();
   }
   if (!outputs_.list.file && outputs_.list.held_elsewhere) report_.held_elsewhere(outputs_.list.path);
   if (!outputs_.list.file && report_.open_failed(OpenFailure::list_file, outputs_.list.path, outputs_.list.refused) ==
@@ -217,7 +216,6 @@ JobOutcome Run::run() {
   if (!dir_file_) {
     const dos::Failure why = dir_file_.open_failure();
     if (report_.open_failed(OpenFailure::directory_file, dir_file_path_, why) == OpenAnswer::abort) {
-      outputs_.abandon_list();
       log_tail(format_abort_tail(now(), dir_file_path_));
       outputs_.close_log();
       return aborted();
@@ -240,7 +238,6 @@ JobOutcome Run::run() {
     why.reset();
     refused = outputs_.journal_path().empty() ? outputs_.script.path + std::string(dos::journal_suffix)
                                               : outputs_.journal_path();
-    outputs_.remove_created(outputs_.script);
     outputs_.script.file = dos::File();
     opened = false;
   }
@@ -248,7 +245,6 @@ JobOutcome Run::run() {
   if (!opened) {
     if (outputs_.script.held_elsewhere && refused == outputs_.script.path) report_.held_elsewhere(refused);
     if (report_.open_failed(OpenFailure::script_file, refused, why) == OpenAnswer::abort) {
-      outputs_.abandon_list();
       dir_file_.close();
       log_tail(format_abort_tail(now(), refused));
       outputs_.close_log();

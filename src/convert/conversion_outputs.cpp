@@ -163,27 +163,10 @@ void OutputSet::close(Output& out) {
   if (const dos::Status closed = out.file.close(); !closed && written) write_failed(out, closed.failure());
 }
 
+void OutputSet::take_list() { appends_.add({&list.file, list.path, list.created}); }
+
 bool OutputSet::begin_appends(std::vector<std::string>& repairs) {
-  std::vector<dos::AppendSet::Target> files = {{&script.file, script.path, script.created}};
-  if (list.file.is_open()) files.push_back({&list.file, list.path, list.created});
-  if (appends_.begin(script.path, files, repairs) != dos::AppendSet::Begin::begun) return false;
-  // A repair may have cut either file back.
-  script.start = appends_.start(script.file);
-  list.start = appends_.start(list.file);
-  return true;
-}
-
-void OutputSet::remove_created(Output& out) {
-  if (!out.created || !out.file.is_open() || out.start != 0) return;
-  // Removed while still locked, so no other run appended to it meanwhile,
-  // and only while the name still leads to it.
-  if (dos::file_identity(out.path) != out.file.identity()) return;
-  if (dos::remove(out.path)) out.created = false;
-}
-
-void OutputSet::abandon_list() {
-  remove_created(list);
-  list.file.close();
+  return appends_.begin({&script.file, script.path, script.created}, repairs) == dos::AppendSet::Begin::begun;
 }
 
 void OutputSet::write_tail() {
@@ -210,10 +193,11 @@ void OutputSet::prepare_appends(bool replace) {
 }
 
 void OutputSet::settle_appends(bool keep) {
-  if (!appends_.pending()) return;
-  const std::optional<dos::AppendSet::Fault> fault = keep ? appends_.commit() : appends_.roll_back();
+  if (appends_.settled()) return;
+  const bool began = appends_.pending();
+  const std::optional<dos::AppendSet::Fault> fault = keep && began ? appends_.commit() : appends_.roll_back();
   if (fault) fail(fault->what, fault->path);
-  if (appends_.kept()) return;
+  if (!began || appends_.kept()) return;
   if (failure) failure->not_appended = true;
   if (!log_finished) put_log_tail(not_appended_line);
 }
@@ -237,8 +221,6 @@ void OutputSet::finish(bool converting, bool replace) {
   // Only the log's tail failed: the log cannot say so any more. The
   // replacements go in last, when nothing else can fail.
   settle_appends(!failure);
-  // Nothing was appended: a list made for the run goes again.
-  if (!converting && failure) remove_created(list);
   close(script);
   close(list);
   close_log();

@@ -22,8 +22,6 @@ struct Output {
   dos::File file;
   std::string path;
   bool failed = false;
-  // Its length once opened and locked (-1: not yet known).
-  std::int64_t start = -1;
   // There was no such file before the run: one that does not finish
   // removes it again.
   bool created = false;
@@ -80,18 +78,16 @@ class OutputSet {
   void read_failed(const std::string& path);
   void settle(Output& out);
   void close(Output& out);
-  // Begins the set of appends to the script file and the list (its journal
-  // on the disk), after repairing what a dead run left there (its lines go
-  // to `repairs`); false when it cannot be made, and then nothing may be
-  // appended.
+  // The list, open, joins the appends: a run that appends nothing removes
+  // it again where it made it.
+  void take_list();
+  // Begins the appends to the script file and the list (their journal on
+  // the disk), after repairing what a dead run left there (its lines go to
+  // `repairs`); false when it cannot be made, and then nothing may be
+  // appended (a script file the run made is gone again).
   bool begin_appends(std::vector<std::string>& repairs);
   // Where the journal is, or would have been.
   const std::string& journal_path() const { return appends_.journal_path(); }
-  // The list of a run aborted before it converted anything: closed, and
-  // removed when the run made it.
-  void abandon_list();
-  // Removes a file the run made and left empty, while it is still locked.
-  void remove_created(Output& out);
   // Ends the run's writing: everything settled, the log's tail written, and
   // the script file and the list either kept whole (in place of the old
   // files when `replace`) or rolled back; then all closed. `converting`:
@@ -107,16 +103,18 @@ class OutputSet {
   // The appends that are to stay, ready for the commit: on the disk, or
   // written beside their files when they replace them (`replace`).
   void prepare_appends(bool replace);
-  // The one point where the appends are kept (`keep`) or cut back; a run
-  // that keeps none says so in its log while the log takes more.
+  // The one point where the appends are kept (`keep`) or cut back, and a
+  // list made for a run that appended nothing removed; a run that keeps
+  // none of its appends says so in its log while the log takes more.
   void settle_appends(bool keep);
 
   std::optional<dos::Replacement> log_file_;  // while the log is open
   std::int64_t log_written_ = 0;
   bool log_full_ = false;  // no room for more of the body
-  // Held from before the first append to the script file or the list until
-  // they are as they are to stay; declared after them, so that it goes
-  // first.
+  // Holds the list from its open and the script file from before the first
+  // append until they are as they are to stay; declared after them, so
+  // that it goes first (a run aborted before it converted anything rolls
+  // back by it).
   dos::AppendSet appends_;
 };
 

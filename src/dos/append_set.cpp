@@ -23,29 +23,42 @@ AppendSet::Prepare copy_from(File& from, std::int64_t offset, File& to) {
   }
 }
 
+// Removes a file the run made, while it is still locked, so that no other
+// run appended to it meanwhile, and only while the name still leads to it.
+void remove_if_made(const AppendSet::Target& t, std::int64_t start) {
+  if (!t.created || start != 0 || !t.file->is_open()) return;
+  if (file_identity(t.dos_path) == t.file->identity()) remove(t.dos_path);
+}
+
 }  // namespace
 
 AppendSet::~AppendSet() { roll_back(); }
 
-AppendSet::Begin AppendSet::begin(std::string_view beside_dos_path, const std::vector<Target>& files,
-                                  std::vector<std::string>& repairs) {
-  std::vector<AppendJournal::Tracked> tracked;
-  for (const Target& t : files) tracked.push_back({t.file, t.created});
-  const Begin began = journal_.begin(beside_dos_path, tracked, repairs);
-  if (began != Begin::begun) return began;
-  members_.clear();
-  for (const Target& t : files) {
-    // Taken after the journal's repair, which may have cut the file back.
-    const std::int64_t start = t.file->length();
-    if (start < 0) {
-      members_.clear();
-      journal_.end();
-      return Begin::failed;
+void AppendSet::add(const Target& file) {
+  if (state_ == State::gathering) members_.emplace_back(file, file.file->length());
+}
+
+AppendSet::Begin AppendSet::begin(const Target& leading, std::vector<std::string>& repairs) {
+  if (state_ != State::gathering) return Begin::failed;
+  std::vector<AppendJournal::Tracked> tracked = {{leading.file, leading.created}};
+  for (const Member& m : members_) tracked.push_back({m.target.file, m.target.created});
+  Begin began = journal_.begin(leading.dos_path, tracked, repairs);
+  if (began == Begin::begun) {
+    members_.emplace_front(leading, -1);
+    // Taken after the journal's repair, which may have cut a file back.
+    for (Member& m : members_) {
+      m.start = m.target.file->length();
+      if (m.start < 0) began = Begin::failed;
     }
-    members_.emplace_back(t, start);
+    if (began == Begin::begun) {
+      state_ = State::pending;
+      return began;
+    }
+    members_.pop_front();
+    journal_.end();
   }
-  state_ = State::pending;
-  return Begin::begun;
+  remove_if_made(leading, leading.file->length());
+  return began;
 }
 
 AppendSet::Member* AppendSet::member(const File& file) {
@@ -115,17 +128,13 @@ std::optional<AppendSet::Fault> AppendSet::commit() {
   return fault;
 }
 
-void AppendSet::put_back_files() {
+void AppendSet::put_back_files(bool appended) {
   for (Member& m : members_) {
     File& file = *m.target.file;
     if (file.is_open() && m.start >= 0) {
-      file.truncate(m.start);
-      // Removed while still locked, so no other run appended to it
-      // meanwhile, and only while the name still leads to it.
-      if (m.target.created && m.start == 0 && file_identity(m.target.dos_path) == file.identity()) {
-        remove(m.target.dos_path);
-      }
-      file.sync();
+      if (appended) file.truncate(m.start);
+      remove_if_made(m.target, m.start);
+      if (appended) file.sync();
     }
     m.replacement.reset();
   }
@@ -137,8 +146,8 @@ std::optional<AppendSet::Fault> AppendSet::end_journal() {
 }
 
 std::optional<AppendSet::Fault> AppendSet::roll_back() {
-  if (!pending()) return std::nullopt;
-  put_back_files();
+  if (settled()) return std::nullopt;
+  put_back_files(pending());
   state_ = State::rolled_back;
   return end_journal();
 }

@@ -40,25 +40,32 @@ class AppendSet {
   enum class Prepare { done, read_failed, write_failed };
 
   AppendSet() = default;
-  // Rolls back a set that was begun and not committed.
+  // Rolls back a set that was not committed.
   ~AppendSet();
   AppendSet(const AppendSet&) = delete;
   AppendSet& operator=(const AppendSet&) = delete;
 
-  // Records the files and their lengths now in a journal beside
-  // `beside_dos_path`, on the disk before this returns; a journal a dead
-  // run left there is repaired first (its line added to `repairs`). Not
-  // begun: nothing may be appended.
-  Begin begin(std::string_view beside_dos_path, const std::vector<Target>& files, std::vector<std::string>& repairs);
+  // Takes a file into the set before its journal is begun. Nothing may be
+  // appended to it until then; a roll back removes it where the run made
+  // it.
+  void add(const Target& file);
+  // Records `leading` and the files added before, with their lengths now,
+  // in a journal beside `leading` (named first in it), on the disk before
+  // this returns; a journal a dead run left there is repaired first (its
+  // line added to `repairs`). Not begun: nothing may be appended, and
+  // `leading` is removed where the run made it and stays out of the set.
+  Begin begin(const Target& leading, std::vector<std::string>& repairs);
   // Begun, and neither committed nor rolled back yet.
   bool pending() const { return state_ == State::pending; }
+  // Committed or rolled back: nothing more is done to the files.
+  bool settled() const { return state_ == State::kept || state_ == State::rolled_back; }
   // Committed: the appends stay (or replaced their files).
   bool kept() const { return state_ == State::kept; }
   // The journal's host path, also after it could not be made (empty when
   // not even its path was known).
   const std::string& journal_path() const { return journal_.path(); }
   // The length a file of the set had when it began: what a roll back cuts
-  // it back to.
+  // it back to (-1: not in the set).
   std::int64_t start(const File& file) const;
 
   // While a failure can still be told, before commit(), for each file that
@@ -75,7 +82,7 @@ class AppendSet {
   // Puts the files back, while still open and locked: cut back to their
   // lengths at the start, removed where the run made them, a prepared
   // replacement dropped; then the journal goes. Does nothing to a set that
-  // is not pending.
+  // is settled.
   std::optional<Fault> roll_back();
 
  private:
@@ -85,16 +92,16 @@ class AppendSet {
     std::int64_t start;
     std::optional<Replacement> replacement;
   };
-  enum class State { idle, pending, kept, rolled_back };
+  enum class State { gathering, pending, kept, rolled_back };
 
   Member* member(const File& file);
   std::optional<Fault> commit_replacements();
-  void put_back_files();
+  void put_back_files(bool appended);
   std::optional<Fault> end_journal();
 
   std::deque<Member> members_;  // a replacement does not move
   AppendJournal journal_;
-  State state_ = State::idle;
+  State state_ = State::gathering;
 };
 
 }  // namespace vlm::dos

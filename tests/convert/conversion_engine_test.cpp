@@ -226,7 +226,9 @@ TEST_F(ConversionEngine, FailedOpenIsAnsweredByTheReport) {
     report.answer = c.answer;
     EXPECT_EQ(convert_cd(j, report).end, c.end);
     EXPECT_EQ(report.events, c.events);
-    EXPECT_EQ(home.script(), "");
+    // Nothing was appended: neither a script file nor a list is left made.
+    EXPECT_FALSE(home.tmp.exists("SCRIPTS/MYCD.BBS"));
+    EXPECT_FALSE(home.tmp.exists("SCRIPTS/MYCD.ALL"));
   }
 }
 

@@ -43,9 +43,8 @@ TEST_F(AppendSetTest, CommittedWholeOrRolledBackByItsDestructor) {
         ASSERT_TRUE(script && list && script.try_lock() && list.try_lock());
         dos::AppendSet set;
         std::vector<std::string> repairs;
-        ASSERT_EQ(set.begin("SCRIPTS\\A.BBS",
-                            {{&script, "SCRIPTS\\A.BBS", false}, {&list, "SCRIPTS\\A.ALL", true}}, repairs),
-                  dos::AppendSet::Begin::begun);
+        set.add({&list, "SCRIPTS\\A.ALL", true});
+        ASSERT_EQ(set.begin({&script, "SCRIPTS\\A.BBS", false}, repairs), dos::AppendSet::Begin::begun);
         EXPECT_TRUE(set.pending());
         EXPECT_EQ(set.start(script), 7);
         EXPECT_TRUE(tmp.exists("SCRIPTS/A.BBS.journal"));
@@ -82,8 +81,7 @@ TEST_F(AppendSetTest, RolledBackOnceAndNotCommittedAfter) {
   ASSERT_TRUE(script && script.try_lock());
   dos::AppendSet set;
   std::vector<std::string> repairs;
-  ASSERT_EQ(set.begin("SCRIPTS\\A.BBS", {{&script, "SCRIPTS\\A.BBS", false}}, repairs),
-            dos::AppendSet::Begin::begun);
+  ASSERT_EQ(set.begin({&script, "SCRIPTS\\A.BBS", false}, repairs), dos::AppendSet::Begin::begun);
   ASSERT_TRUE(script.write("torn") && script.settle());
   EXPECT_FALSE(set.roll_back());
   EXPECT_FALSE(set.pending());
@@ -103,7 +101,7 @@ TEST_F(AppendSetTest, AMadeFileIsRemovedOnlyWhileItHasItsName) {
   {
     dos::AppendSet set;
     std::vector<std::string> repairs;
-    ASSERT_EQ(set.begin("SCRIPTS\\A.ALL", {{&list, "SCRIPTS\\A.ALL", true}}, repairs), dos::AppendSet::Begin::begun);
+    ASSERT_EQ(set.begin({&list, "SCRIPTS\\A.ALL", true}, repairs), dos::AppendSet::Begin::begun);
     ASSERT_TRUE(list.write("listed\r\n") && list.settle());
     fs::rename(tmp.path / "SCRIPTS/A.ALL", tmp.path / "SCRIPTS/MOVED.ALL");
     tmp.write("SCRIPTS/A.ALL", "another's\r\n");
