@@ -196,7 +196,9 @@ std::string reads_of(const char* self, const Disc& d, double& ratio) {
 
 class NoConversionReport : public vlm::ConversionReport {
  public:
-  vlm::OpenAnswer open_failed(vlm::OpenFailure, const std::string&) override { return vlm::OpenAnswer::abort; }
+  vlm::OpenAnswer open_failed(vlm::OpenFailure, const std::string&, const std::optional<vlm::dos::Failure>&) override {
+    return vlm::OpenAnswer::abort;
+  }
 };
 
 // What a job must read from the image: each directory's extent and each

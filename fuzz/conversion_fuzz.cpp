@@ -48,7 +48,9 @@ struct Home {
 };
 
 struct AnswerGoOn : vlm::ConversionReport {
-  vlm::OpenAnswer open_failed(vlm::OpenFailure, const std::string&) override { return vlm::OpenAnswer::go_on; }
+  vlm::OpenAnswer open_failed(vlm::OpenFailure, const std::string&, const std::optional<vlm::dos::Failure>&) override {
+    return vlm::OpenAnswer::go_on;
+  }
 };
 
 vlm::ConversionJob job(int date_stamps, int filelength) {
