@@ -1,5 +1,6 @@
 #include "dos/append_set.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "dos/paths.h"
@@ -44,18 +45,17 @@ AppendSet::Begin AppendSet::begin(const Target& leading, std::vector<std::string
   for (const Member& m : members_) tracked.push_back({m.target.file, m.target.created});
   Begin began = journal_.begin(leading.dos_path, tracked, repairs);
   if (began == Begin::begun) {
-    members_.emplace_front(leading, -1);
     // Taken after the journal's repair, which may have cut a file back.
-    for (Member& m : members_) {
-      m.start = m.target.file->length();
-      if (m.start < 0) began = Begin::failed;
-    }
-    if (began == Begin::begun) {
+    std::vector<std::int64_t> starts;
+    for (const AppendJournal::Tracked& t : tracked) starts.push_back(t.file->length());
+    if (std::find_if(starts.begin(), starts.end(), [](std::int64_t at) { return at < 0; }) == starts.end()) {
+      members_.emplace_front(leading, starts[0]);
+      for (std::size_t i = 1; i < starts.size(); ++i) members_[i].start = starts[i];
       state_ = State::pending;
       return began;
     }
-    members_.pop_front();
     journal_.end();
+    began = Begin::failed;
   }
   remove_if_made(leading, leading.file->length());
   return began;
