@@ -17,20 +17,23 @@ namespace {
 // Large enough for a directory of a few hundred names in one read.
 constexpr std::size_t buffer_size = 64 * 1024;
 
-// Buffers of readers gone, kept for the next ones (a walk reads one
+// Buffers of readers gone or done, kept for the next ones (a walk reads one
 // directory after the other).
 std::vector<std::unique_ptr<char[]>>& spare_buffers() {
   static std::vector<std::unique_ptr<char[]>> spare;
   return spare;
 }
 
+void give_back(std::unique_ptr<char[]>& buffer) {
+  if (buffer && spare_buffers().size() < 8) spare_buffers().push_back(std::move(buffer));
+  buffer.reset();
+}
+
 }  // namespace
 
 DirectoryReader::DirectoryReader(int fd) : fd_(fd), types_hidden_(state().switches.listed_types_hidden) {}
 
-DirectoryReader::~DirectoryReader() {
-  if (buffer_ && spare_buffers().size() < 8) spare_buffers().push_back(std::move(buffer_));
-}
+DirectoryReader::~DirectoryReader() { give_back(buffer_); }
 
 bool DirectoryReader::next(std::string_view& name, std::uint8_t& type) {
   if (!buffer_) {
@@ -52,6 +55,11 @@ bool DirectoryReader::next(std::string_view& name, std::uint8_t& type) {
     if (n <= 0) {
       error_ = n < 0 ? errno : 0;
       at_ = end_ = 0;
+      // A reader read to its end holds no buffer while its directory stays
+      // open: a walk holds every directory on its way down, and their
+      // buffers would be taken from the heap and given back to the system
+      // again for every branch of a deep tree.
+      give_back(buffer_);
       return false;
     }
     at_ = 0;
