@@ -6,6 +6,7 @@
 
 #include "dos/files.h"
 #include "dos/paths.h"
+#include "dos/replacement.h"
 #include "shell/command/command_reports.h"
 #include "shell/exit_status.h"
 #include "shell/shelf/shelf_messages.h"
@@ -116,13 +117,16 @@ class Parent : public WorkerEvents {
   bool write_report() {
     std::vector<DiscFindings> all;
     for (const DiscState& disc : discs_) all.push_back(disc.findings);
-    dos::File file = dos::open(plan_.report_path, dos::Mode::write);
-    // A file that did not open says why at its write.
-    dos::Status written = file.write(format_report(all));
-    if (written) written = file.close();
+    // Written beside the older report and put in its place only when whole;
+    // a log folder that refuses the temporary file still gets it written in
+    // place, as the conversion's logs do.
+    dos::Replacement report(plan_.report_path, true);
+    // A failed write is told by the commit, which then keeps the older file.
+    if (report.is_open()) report.file().write(format_report(all));
+    const bool written = report.is_open() && report.commit() == dos::Replacement::Commit::done;
     const std::string host_path = dos::resolve(plan_.report_path).value_or(plan_.report_path);
     if (!written) {
-      host_.err("velmora: shelf: could not write file " + host_path + cli::because(written.failure()) + "\n");
+      host_.err("velmora: shelf: could not write file " + host_path + cli::because(report.failure()) + "\n");
       return false;
     }
     if (!plan_.quiet) host_.err("velmora: shelf: report in " + host_path + "\n");
