@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "diz/directory_diz.h"
+#include "dos/append_journal.h"
+#include "dos/replacement.h"
 #include "dos/search.h"
 #include "scan/directory_file.h"
 #include "text/text.h"
@@ -51,6 +53,8 @@ bool DizPass::prepare() {
       return false;
     }
   }
+  // What a killed pass was writing when it died.
+  dos::remove_leftover_temporaries(folder_);
   // The files of a pass over a disc with more directories would otherwise
   // outlive it; only the names the pass writes are touched.
   std::vector<std::string> old;
@@ -174,12 +178,12 @@ std::optional<DialectChoice> DizPass::decision(const Held& held, bool length_col
 
 void DizPass::write(const Held& held, bool length_column) {
   const std::string out_path = join_dos_path(folder_, description_file_name(held.number));
-  dos::File out = dos::open(out_path, dos::Mode::write);
-  // A file that did not open says why at its write.
-  dos::Status written = out.write(bytes_of(held, length_column));
-  if (written) written = out.close();
-  if (!written) {
-    report_.file_failed(out_path, DizReport::FileStep::write, written.failure());
+  // Put in place only when whole. No in-place fallback: the folder is the
+  // pass's own, and one that refuses a new file refuses this one as well.
+  dos::Replacement out(out_path, false);
+  if (out.is_open()) out.file().write(bytes_of(held, length_column));
+  if (!out.is_open() || out.commit() != dos::Replacement::Commit::done) {
+    report_.file_failed(out_path, DizReport::FileStep::write, out.failure());
     failed_ = true;
   }
 }

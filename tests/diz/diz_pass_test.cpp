@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -75,10 +76,13 @@ TEST_F(DizPassTest, TheListFirstThenTheUnlistedArchivesInDosNameOrder) {
   put("GAMES/D.ARC", std::string("\x1A\x08" "D.EXE\0\0\0\0\0\0\0\0", 15));
   put("GAMES/E.RAR", "Rar!\x1A\x07" + std::string(30, 'x'));
   tmp.write("DIZ/MYCD/xxx7.yyy", "from an earlier pass");
+  // What a pass killed while writing left.
+  tmp.write("DIZ/MYCD/xxx8.yyy.4242-1.tmp", "half");
 
   DizPass pass(job(false), report);
   ASSERT_TRUE(pass.prepare());
   EXPECT_FALSE(fs::exists(tmp.path / "DIZ/MYCD/xxx7.yyy"));
+  EXPECT_FALSE(fs::exists(tmp.path / "DIZ/MYCD/xxx8.yyy.4242-1.tmp"));
   dos::Directory games = dos::Directory::open("D:\\GAMES");
   ASSERT_TRUE(games);
   EXPECT_TRUE(pass.visit(games, "D:\\GAMES", true, 3));
@@ -87,6 +91,7 @@ TEST_F(DizPassTest, TheListFirstThenTheUnlistedArchivesInDosNameOrder) {
             "pac.zip  10  From the list\r\nLISTED.ZIP  1  Also listed\r\n"
             "A.LZH First\r\n"
             "B.ZIP Second\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path / "DIZ/MYCD"), fs::directory_iterator()), 1);
   EXPECT_EQ(report.failed, (std::vector<std::string>{"D:\\GAMES\\E.RAR damaged"}));
   EXPECT_EQ(report.no_reader_paths, (std::vector<std::string>{"D:\\GAMES\\D.ARC ARC"}));
   EXPECT_EQ(pass.lines_added(), 2u);
