@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "dos/errors.h"
 #include "dos/paths.h"
 #include "settings/dir_settings.h"
 #include "shell/command/command_job.h"
+#include "shell/shelf/shelf_messages.h"
+#include "shell/shelf/shelf_run.h"
 #include "support/test_machine.h"
 #include "support/unprivileged.h"
 #include "testkit/dos_faults.h"
@@ -94,6 +100,123 @@ TEST(WriteReasons, TheCommandLineSaysWhyAFileWasNotWritten) {
     EXPECT_NE(status, 0);
     EXPECT_NE(host.errors.find(c.note), std::string::npos) << host.errors;
   }
+}
+
+// The names in a folder of the home, so that a temporary file left shows.
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A shelf of one disc whose job only tells its summary, the report in LOGS.
+int run_shelf_of_one(Host& host) {
+  shelf::ShelfPlan plan;
+  plan.discs = {{"MYCD", "cds/mycd"}};
+  plan.quiet = true;
+  plan.report_path = "LOGS\\SHELF.RPT";
+  return shelf::run_shelf(plan, [](std::size_t, ParentChannel& channel) {
+    channel.send(shelf::encode_summary("MYCD"));
+    return 0;
+  }, host);
+}
+
+int run_diz_scan(Host& host) {
+  JobRequest r = request(JobKind::scan);
+  r.diz = true;
+  // Each description file written as its directory is walked.
+  r.length_column = true;
+  return run_one_job(host, r);
+}
+
+// The files a command writes whole: one whose write or last flush fails
+// keeps what was there before, leaves no temporary file beside it, and the
+// command line says why.
+TEST(WriteReasons, AFileWrittenWholeThatFailsLeavesWhatWasThere) {
+  struct Case {
+    const char* name;
+    std::function<int(Host&)> run;
+    std::string file;  // in the home
+    std::optional<std::string> older;  // nothing: no file before the write
+    dos::Faults faults;
+    std::string note;
+  };
+  const std::string older_report = "an older report\r\n";
+  const Case cases[] = {
+      {"shelf report, a write", run_shelf_of_one, "LOGS/SHELF.RPT", older_report,
+       {.fail_write_at = 1, .error_code = 12, .host_errno = EIO}, "/LOGS/SHELF.RPT (input/output error)\n"},
+      {"shelf report, its last flush on a full disk", run_shelf_of_one, "LOGS/SHELF.RPT", older_report,
+       {.fail_close_at = 1, .error_code = -1, .host_errno = ENOSPC}, "/LOGS/SHELF.RPT (no space left on device)\n"},
+      // The pass removed the earlier pass's files before it began.
+      {"description file, a write", run_diz_scan, "DIZ/MYCD/xxx1.yyy", std::nullopt,
+       {.fail_write_at = 2, .error_code = 12, .host_errno = EIO},
+       "could not write file DIZ\\MYCD\\xxx1.yyy (input/output error)\n"},
+      {"description file, its last flush over quota", run_diz_scan, "DIZ/MYCD/xxx1.yyy", std::nullopt,
+       {.fail_close_at = 1, .error_code = -1, .host_errno = EDQUOT},
+       "could not write file DIZ\\MYCD\\xxx1.yyy (disk quota exceeded)\n"},
+  };
+  for (const bool linked : {false, true}) {
+    for (const Case& c : cases) {
+      if (linked && !c.older) continue;
+      SCOPED_TRACE(std::string(c.name) + (linked ? ", the file a link" : ""));
+      Home home;
+      const fs::path file = home.tmp.path / c.file;
+      fs::path held = file;
+      if (c.older) {
+        if (linked) {
+          // The link stays one: the file it leads to keeps its bytes.
+          held = home.tmp.path / "elsewhere.rpt";
+          fs::create_symlink(held, file);
+        }
+        home.tmp.write(fs::relative(held, home.tmp.path).string(), *c.older);
+      }
+      const std::vector<std::string> before = c.older ? names_in(file.parent_path()) : std::vector<std::string>{};
+      CapturingHost host;
+      dos::inject_faults(c.faults);
+      const int status = c.run(host);
+      dos::clear_faults();
+      EXPECT_NE(status, 0);
+      EXPECT_NE(host.errors.find(c.note), std::string::npos) << host.errors;
+      if (c.older) {
+        EXPECT_EQ(home.tmp.read(fs::relative(held, home.tmp.path).string()), *c.older);
+        EXPECT_EQ(fs::is_symlink(file), linked);
+        EXPECT_EQ(names_in(file.parent_path()), before);
+      } else {
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_EQ(names_in(file.parent_path()), std::vector<std::string>{});
+      }
+    }
+  }
+}
+
+// A shelf report that is a link is replaced where it leads.
+TEST(WriteReasons, AShelfReportThatIsALinkStaysOne) {
+  Home home;
+  const fs::path target = home.tmp.path / "elsewhere.rpt";
+  home.tmp.write("elsewhere.rpt", "an older report\r\n");
+  fs::create_symlink(target, home.tmp.path / "LOGS" / "SHELF.RPT");
+  CapturingHost host;
+  EXPECT_EQ(run_shelf_of_one(host), 0) << host.errors;
+  EXPECT_TRUE(fs::is_symlink(home.tmp.path / "LOGS" / "SHELF.RPT"));
+  EXPECT_NE(home.tmp.read("elsewhere.rpt").find("Total: 1 disc"), std::string::npos) << home.tmp.read("elsewhere.rpt");
+  EXPECT_EQ(names_in(home.tmp.path / "LOGS"), std::vector<std::string>{"SHELF.RPT"});
+}
+
+// A log folder that refuses a new file still takes the report in place, as
+// it takes the conversion's logs.
+TEST(WriteReasons, AShelfReportInAFolderThatRefusesNewFilesIsWrittenInPlace) {
+  Home home;
+  home.tmp.write("LOGS/SHELF.RPT", "an older report\r\n");
+  ASSERT_EQ(::chmod((home.tmp.path / "LOGS").c_str(), 0555), 0);
+  const std::optional<bool> as_expected = test::as_unprivileged_user(home.tmp.path, [&] {
+    CapturingHost host;
+    return run_shelf_of_one(host) == 0 && home.tmp.read("LOGS/SHELF.RPT").find("Total: 1 disc") != std::string::npos &&
+           names_in(home.tmp.path / "LOGS") == std::vector<std::string>{"SHELF.RPT"};
+  });
+  ::chmod((home.tmp.path / "LOGS").c_str(), 0755);
+  if (!as_expected) GTEST_SKIP() << "cannot drop privileges here";
+  EXPECT_TRUE(*as_expected);
 }
 
 // As a user the script folder refuses: "permission denied", with the file
