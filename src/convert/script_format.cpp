@@ -16,17 +16,28 @@ class LineFill {
     at_ = out_.data();
   }
   void put(std::string_view text) {
-    if (text.empty()) return;
-    std::memcpy(at_, text.data(), text.size());
-    at_ += text.size();
+    const std::size_t n = text.size();
+    const char* from = text.data();
+    // Names, lengths and numbers are short: two overlapping fixed-size
+    // copies cost less than a call for each.
+    if (n >= 8 && n <= 16) {
+      std::memcpy(at_, from, 8);
+      std::memcpy(at_ + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+      std::memcpy(at_, from, 4);
+      std::memcpy(at_ + n - 4, from + n - 4, 4);
+    } else if (n > 16) {
+      std::memcpy(at_, from, n);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) at_[i] = from[i];
+    }
+    at_ += n;
   }
   void put(char c) { *at_++ = c; }
   // `text`, then blanks to `width` columns.
   void put_padded(std::string_view text, std::size_t width) {
     put(text);
-    if (text.size() >= width) return;
-    std::memset(at_, ' ', width - text.size());
-    at_ += width - text.size();
+    for (std::size_t i = text.size(); i < width; ++i) *at_++ = ' ';
   }
 
  private:
