@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dos/files.h"
+#include "dos/replacement.h"
 #include "platform/platform.h"
 #include "screen/speaker.h"
 #include "settings/app_state.h"
@@ -81,14 +82,19 @@ bool load_or_create(const std::string& path, Record& record) {
     from_bytes(record, buffer.data(), got);
     return true;
   }
-  dos::File out = dos::open(path, dos::Mode::write);
-  if (!out) return false;
-  Bytes image = to_bytes(record);
-  const bool written = out.write(std::string_view(reinterpret_cast<const char*>(image.data()), image.size())).ok();
-  if (out.close() && written) return true;
+  // A file that is there but cannot be read takes the defaults only where
+  // it could be opened for writing, and only whole: one that refuses keeps
+  // its bytes, and so does one whose write fails.
+  const bool existed = dos::file_identity(path).has_value();
+  if (existed && !dos::open(path, dos::Mode::overwrite)) return false;
+  const Bytes image = to_bytes(record);
+  // As a save does, a home that refuses the file beside it gets it in place.
+  dos::Replacement out(path, true);
+  if (out.is_open()) out.file().write(std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+  if (out.is_open() && out.commit() == dos::Replacement::Commit::done) return true;
   // A short settings file would load without complaint next time and hide
-  // the failure, so it does not stay behind.
-  dos::remove(path);
+  // the failure, so one written in place does not stay behind.
+  if (out.in_place() && !existed) dos::remove(path);
   return false;
 }
 

@@ -1,6 +1,7 @@
 #include "settings/setup/settings_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <random>
@@ -12,6 +13,7 @@
 #include "settings/app_state.h"
 #include "settings/dir_settings.h"
 #include "support/test_machine.h"
+#include "support/unprivileged.h"
 #include "testkit/dos_faults.h"
 
 namespace vlm {
@@ -227,6 +229,43 @@ TEST_F(LoadTest, FailedWriteLeavesNoShortFileBehind) {
   test::reset_process_state();
   EXPECT_EQ(load(home()), 0);
   EXPECT_EQ(dir.read("vlmcolor.ini"), default_colour_file());
+}
+
+// A colour file that is there but cannot be read: it takes the defaults only
+// whole, and only where it could be written; otherwise it keeps its bytes
+// and the start refuses. Nothing is left beside it.
+TEST_F(LoadTest, AnUnreadableFileThatIsNotReplacedWholeKeepsItsBytes) {
+  struct Case {
+    const char* name;
+    mode_t mode;
+    dos::Faults faults;
+  };
+  const Case cases[] = {
+      {"write-only, a write fails", 0200, {.fail_write_at = 1}},
+      {"write-only, the last flush fails", 0200, {.fail_close_at = 1}},
+      {"neither readable nor writable", 0000, {}},
+  };
+  const std::string older = "older colours";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::reset_process_state();
+    m.stdout_text.clear();
+    dir.write("vlmcolor.ini", older);
+    ASSERT_EQ(::chmod((dir.path / "vlmcolor.ini").c_str(), c.mode), 0);
+    const std::optional<bool> refused = test::as_unprivileged_user(dir.path, [&] {
+      dos::inject_faults(c.faults);
+      const int status = load(home());
+      dos::clear_faults();
+      return status == -1 && m.stdout_text == "\r\n ERROR could not create file " + home() + "/vlmcolor.ini \r\n";
+    });
+    ::chmod((dir.path / "vlmcolor.ini").c_str(), 0644);
+    if (!refused) GTEST_SKIP() << "cannot drop privileges here";
+    EXPECT_TRUE(*refused);
+    EXPECT_EQ(dir.read("vlmcolor.ini"), older);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"vlmcolor.ini"});
+  }
 }
 
 }  // namespace
