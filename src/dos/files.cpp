@@ -423,7 +423,13 @@ namespace {
 // writing becomes a stream.
 int open_regular_descriptor(const std::string& path, int flags, struct stat& st) {
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    fail_with_code(-1);
+    // A folder in the way of a file to be written says so; a folder or a
+    // device where a file is read counts as no file there, as for DOS.
+    if ((flags & O_ACCMODE) != O_RDONLY && S_ISDIR(st.st_mode)) {
+      fail_with_errno(EISDIR);
+    } else {
+      fail_with_code(-1);
+    }
     return -1;
   }
   int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);

@@ -283,6 +283,7 @@ TEST_F(Files, FailedChangesCarryTheirCodeAndErrno) {
       {"rename of nothing", [] { return dos::rename("D:\\GONE.TXT", "D:\\B.TXT"); }, -1, ENOENT},
       {"rename onto a folder", [] { return dos::rename("D:\\A.TXT", "D:\\FULL"); }, -1, EISDIR},
       {"folder where a file is", [] { return dos::make_directory("D:\\A.TXT"); }, -1, EEXIST},
+      {"file where a folder is", [] { return dos::open("D:\\EMPTY", dos::Mode::write).write("x"); }, -1, EISDIR},
       {"full disk", write_then_close({.fail_write_at = 1, .error_code = -1, .host_errno = ENOSPC}), -1, ENOSPC},
       {"read-only disk", write_then_close({.fail_write_at = 1, .error_code = 0, .host_errno = EROFS}), 0, EROFS},
       {"last flush", write_then_close({.fail_close_at = 1, .error_code = 12, .host_errno = EIO}), 12, EIO},

@@ -251,7 +251,7 @@ TEST(CommandJobEndToEnd, SettingsFileThatCannotBeCreatedIsAFailedJob) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.sanitizer_reports, "");
   EXPECT_EQ(r.out, "MYCD\t0\t0\t0\t\tfailed\n") << "the summary line of every job";
-  EXPECT_EQ(r.err, "velmora: ERROR could not create file " + home.path.string() + "/vlmcolor.ini\n");
+  EXPECT_EQ(r.err, "velmora: ERROR could not create file " + home.path.string() + "/vlmcolor.ini (is a directory)\n");
   EXPECT_FALSE(home.exists("MYCD.DAT"));
 }
 

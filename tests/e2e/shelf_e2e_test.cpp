@@ -481,7 +481,7 @@ TEST_F(ShelfEndToEnd, ASettingsFileThatCannotBeCreatedFailsEveryDiscWithItsSumma
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.sanitizer_reports, "");
   EXPECT_EQ(r.out, "TWO\t0\t0\t0\t\tfailed\t\t\t\nONE\t0\t0\t0\t\tfailed\t\t\t\n");
-  EXPECT_EQ(r.err, "velmora: ERROR could not create file " + home.path.string() + "/vlmcolor.ini\n");
+  EXPECT_EQ(r.err, "velmora: ERROR could not create file " + home.path.string() + "/vlmcolor.ini (is a directory)\n");
   EXPECT_FALSE(home.exists("ONE.DAT"));
   EXPECT_FALSE(home.exists("TWO.DAT"));
 }

@@ -72,37 +72,42 @@ void from_bytes(DirSettings& d, const std::uint8_t* bytes, std::size_t n) {
 namespace {
 
 // Reads up to n leading bytes of the record from `path`, or creates the file
-// with the record's present bytes. Returns false when it could be neither
-// read nor created.
+// with the record's present bytes. Fails when it could be neither read nor
+// created.
 template <typename Record, typename Bytes>
-bool load_or_create(const std::string& path, Record& record) {
+dos::Status load_or_create(const std::string& path, Record& record) {
   if (dos::File in = dos::open(path, dos::Mode::read)) {
     Bytes buffer{};
     std::size_t got = in.read(buffer.data(), buffer.size());
     from_bytes(record, buffer.data(), got);
-    return true;
+    return {};
   }
   // A file that is there but cannot be read takes the defaults only where
   // it could be opened for writing, and only whole: one that refuses keeps
   // its bytes, and so does one whose write fails.
   const bool existed = dos::file_identity(path).has_value();
-  if (existed && !dos::open(path, dos::Mode::overwrite)) return false;
+  if (existed) {
+    const dos::File writable = dos::open(path, dos::Mode::overwrite);
+    if (!writable) return writable.open_failure();
+  }
   const Bytes image = to_bytes(record);
   // As a save does, a home that refuses the file beside it gets it in place.
   dos::Replacement out(path, true);
   if (out.is_open()) out.file().write(std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
-  if (out.is_open() && out.commit() == dos::Replacement::Commit::done) return true;
+  if (out.is_open() && out.commit() == dos::Replacement::Commit::done) return {};
+  const dos::Failure why = out.failure();
   // A short settings file would load without complaint next time and hide
   // the failure, so one written in place does not stay behind.
   if (out.in_place() && !existed) dos::remove(path);
-  return false;
+  return why;
 }
 
-int refuse(const std::string& path, int status) {
+int refuse(const std::string& path, const dos::Status& why, RefusalWording wording, int status) {
   beep(machine_speed.beep_length);
   // The terminal may have been taken over by the video check.
   platform().restore_mode();
-  platform().write_stdout("\r\n ERROR could not create file " + path + " \r\n");
+  const std::string reason = wording == RefusalWording::with_reason ? " (" + dos::reason_text(why.failure()) + ")" : "";
+  platform().write_stdout("\r\n ERROR could not create file " + path + reason + " \r\n");
   return status;
 }
 
@@ -133,16 +138,16 @@ void peek_dir_settings() {
   }
 }
 
-int load_settings() {
+int load_settings(RefusalWording wording) {
   set_home_slots();
 
   colour_ini_path = home_path + "/vlmcolor.ini";
-  if (!load_or_create<ColorScheme, ColorBytes>(colour_ini_path, color_scheme)) {
-    return refuse(colour_ini_path, -1);
+  if (const dos::Status loaded = load_or_create<ColorScheme, ColorBytes>(colour_ini_path, color_scheme); !loaded) {
+    return refuse(colour_ini_path, loaded, wording, -1);
   }
   dirs_ini_path = home_path + "/vlmdirs.ini";
-  if (!load_or_create<DirSettings, DirBytes>(dirs_ini_path, dir_settings)) {
-    return refuse(dirs_ini_path, -2);
+  if (const dos::Status loaded = load_or_create<DirSettings, DirBytes>(dirs_ini_path, dir_settings); !loaded) {
+    return refuse(dirs_ini_path, loaded, wording, -2);
   }
   return 0;
 }

@@ -19,10 +19,14 @@ DirBytes to_bytes(const DirSettings& d);
 void from_bytes(ColorScheme& c, const std::uint8_t* bytes, std::size_t n);
 void from_bytes(DirSettings& d, const std::uint8_t* bytes, std::size_t n);
 
+// How a refusal to create a settings file is said: as the DOS start-up
+// says it, or with the host's reason after the file (the command line).
+enum class RefusalWording { dos, with_reason };
+
 // Start-up load: fills both records from their files or creates them.
 // Returns 0, or the exit status (-1 colour file, -2 directory file) after
 // printing the refusal.
-int load_settings();
+int load_settings(RefusalWording wording = RefusalWording::dos);
 // The directory record as load_settings() would fill it, from its file when
 // there is one, else the defaults; creates nothing. For a check that must
 // come before anything is written.

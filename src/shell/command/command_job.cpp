@@ -214,7 +214,7 @@ int run_job_command(Host& host, const JobRequest& job) {
   }
   // Created with their defaults when missing, exactly as at start-up; a
   // refusal has said why on standard error.
-  if (load_settings() != 0) {
+  if (load_settings(RefusalWording::with_reason) != 0) {
     // The job did not start; its summary line still says so.
     host.out(summary_line({job.cd_name, 0, 0, 0, "", "failed"}) + "\n");
     return status_failed;

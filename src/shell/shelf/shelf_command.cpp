@@ -253,7 +253,7 @@ int run_shelf_command(Host& host, const ShelfRequest& request) {
     return status_usage;
   }
   // Created once, before any disc's job, so no two jobs create them.
-  if (load_settings() != 0) {
+  if (load_settings(RefusalWording::with_reason) != 0) {
     // No disc's job started; each still has its summary line, in order.
     for (const shelf::Disc& disc : request.discs) host.out(shelf::lost_summary(disc.cd, "failed") + "\n");
     return status_failed;
