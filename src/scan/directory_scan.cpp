@@ -50,7 +50,7 @@ class Walk {
       : descr_name_(descr_name), out_(out), dir_number_(dir_number), report_(report), visitor_(visitor) {}
 
   bool run(std::string_view dir, WalkRoot& root) {
-    inside_.push_back(&root.dir);
+    inside_.push_back({&root.dir, false, std::nullopt});
     below(root.dir, dir, root.listing);
     return skipped_;
   }
@@ -77,8 +77,12 @@ class Walk {
     if (sub.entered_as_child() && roundabout_ == 0) return false;
     id = sub.identity();
     if (!id) return false;
-    for (dos::Directory* d : inside_) {
-      if (d->identity() == id) return true;
+    for (Inside& d : inside_) {
+      if (!d.asked) {
+        d.id = d.dir->identity();
+        d.asked = true;
+      }
+      if (d.id == id) return true;
     }
     return false;
   }
@@ -161,7 +165,7 @@ class Walk {
         continue;
       }
       const bool roundabout = !sub.entered_as_child();
-      inside_.push_back(&sub);
+      inside_.push_back({&sub, id.has_value(), id});
       roundabout_ += roundabout ? 1 : 0;
       below(sub, *path, sub_listing);
       roundabout_ -= roundabout ? 1 : 0;
@@ -175,7 +179,13 @@ class Walk {
   int& dir_number_;
   ScanReport& report_;
   ScanVisitor* visitor_;
-  std::vector<dos::Directory*> inside_;
+  // A directory the walk is inside, and which it is once that was asked.
+  struct Inside {
+    dos::Directory* dir;
+    bool asked = false;
+    std::optional<dos::DirIdentity> id;
+  };
+  std::vector<Inside> inside_;
   int roundabout_ = 0;  // directories in inside_ below the start not entered as children
   bool skipped_ = false;
   bool full_ = false;  // the counter reached its last number: nothing more is listed

@@ -203,14 +203,10 @@ class FolderNode final : public DirectoryNode {
     return sub;
   }
 
-  // Asked once: a walk may compare it for every directory below.
   std::optional<DirIdentity> identity() override {
-    if (!identity_asked_) {
-      identity_asked_ = true;
-      struct stat st {};
-      if (::fstat(fd(), &st) == 0) identity_ = host_id_of(st);
-    }
-    return identity_;
+    struct stat st {};
+    if (::fstat(fd(), &st) != 0) return std::nullopt;
+    return host_id_of(st);
   }
 
   std::optional<std::int64_t> file_length(std::string_view name) override {
@@ -321,8 +317,6 @@ class FolderNode final : public DirectoryNode {
   std::unique_ptr<NameIndex> names_;
   std::string written_;
   bool child_;  // opened as a child of the directory it was entered from
-  bool identity_asked_ = false;
-  std::optional<DirIdentity> identity_;
 };
 
 class FolderDrive final : public Drive {
