@@ -141,7 +141,7 @@ class Run {
   dos::File dir_file_;
   std::string dir_file_path_;
   struct EntryBuffers {
-    std::string piece, clipped, data_path, entry_line, list_line;
+    std::string piece, clipped, data_path, entry_line, list_line, log_line;
   } buffers_;
   // The directories of the lines, held open along the line converted last.
   dos::HeldDirectories held_{job_.cdrom_drive};
@@ -447,7 +447,10 @@ void Run::skip_entry(std::string_view file_name, const dos::Failure& failure) {
   report_.skipped(can_name_a_file(name) ? SkipReason::data_file_missing : SkipReason::not_a_file_name, name,
                   failure);
   // The log says it as of any file that is not there.
-  log(missing_file_message(name) + "\r\n");
+  std::string& line = buffers_.log_line;
+  missing_file_message(line, name);
+  line += "\r\n";
+  log(line);
 }
 
 void Run::write_entry(std::string_view file_name, std::int64_t length, std::string_view description,
@@ -538,10 +541,15 @@ std::optional<int> count_directory_lines(const ConversionJob& job) {
 }
 
 std::string missing_file_message(std::string_view file_name) {
-  std::string out = " ERROR File ";
+  std::string out;
+  missing_file_message(out, file_name);
+  return out;
+}
+
+void missing_file_message(std::string& out, std::string_view file_name) {
+  out.assign(" ERROR File ");
   out += file_name;
   out += " doesn't exist on CD, skip file ";
-  return out;
 }
 
 }  // namespace vlm

@@ -57,6 +57,9 @@ std::optional<int> count_directory_lines(const ConversionJob& job);
 
 // The message of an entry whose file is not on the CD, as shown and logged.
 std::string missing_file_message(std::string_view file_name);
+// The same into `out`, replacing what it held (its capacity is reused: a disc
+// that lost files says it for each of them).
+void missing_file_message(std::string& out, std::string_view file_name);
 
 
 }  // namespace vlm

@@ -125,7 +125,8 @@ void ScreenConversionReport::skipped(SkipReason why, const std::string& what, co
     case SkipReason::data_file_missing:
     case SkipReason::not_a_file_name:
       blank_message_line(65);
-      show_run_error(missing_file_message(what));
+      missing_file_message(message_, what);
+      show_run_error(message_);
       break;
   }
   use_window_colours();

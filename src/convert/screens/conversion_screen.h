@@ -29,6 +29,9 @@ class ScreenConversionReport : public ConversionReport {
   void skipped(SkipReason why, const std::string& what, const dos::Failure&) override;
   void finished(const std::optional<RunFailure>& failure) override;
   void repaired(const std::string& line) override;
+
+ private:
+  std::string message_;  // a missing file's, its capacity kept for the next
 };
 
 }  // namespace vlm
