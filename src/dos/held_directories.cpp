@@ -3,12 +3,16 @@
 namespace vlm::dos {
 
 Directory* HeldDirectories::open(std::string_view relative, const std::string& full_path) {
-  std::vector<std::string_view> parts;
+  // Split in one pass into a list kept between calls: a conversion asks
+  // once per directory, for paths as deep as the disc.
+  std::vector<std::string_view>& parts = parts_;
+  parts.clear();
   bool plain = !relative.empty();
-  for (std::string_view rest = relative; plain && !rest.empty();) {
-    const std::size_t end = rest.find_first_of("\\/");
-    const std::string_view part = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+  for (std::size_t at = 0; plain && at < relative.size();) {
+    std::size_t end = at;
+    while (end < relative.size() && relative[end] != '\\' && relative[end] != '/') ++end;
+    const std::string_view part = relative.substr(at, end - at);
+    at = end + 1;
     plain = !part.empty() && part != "." && part != "..";
     parts.push_back(part);
   }

@@ -31,6 +31,7 @@ class HeldDirectories {
   // The drive's directory, then one per component of the path asked last.
   std::vector<Level> held_;
   Directory single_;  // a path that is not plain components
+  std::vector<std::string_view> parts_;  // of the path asked for, within one call
 };
 
 }  // namespace vlm::dos
