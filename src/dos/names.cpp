@@ -34,19 +34,24 @@ bool is_device_name(std::string_view base) {
   return false;
 }
 
+// One pass over the name: this runs for every name listed or looked up. A
+// second point is refused as any character outside the table is.
 bool valid_dos_name(std::string_view name) {
-  std::size_t point = name.find('.');
-  std::string_view base = name.substr(0, point);
-  std::string_view ext = point == std::string_view::npos ? std::string_view() : name.substr(point + 1);
-  if (base.empty() || base.size() > 8) return false;
-  if (point != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
-  for (char c : base) {
-    if (!allowed_char(static_cast<unsigned char>(c))) return false;
+  if (name.empty() || name.size() > 12) return false;
+  constexpr std::size_t none = std::string_view::npos;
+  std::size_t point = none;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c == '.' && point == none) {
+      point = i;
+    } else if (!allowed_char(c)) {
+      return false;
+    }
   }
-  for (char c : ext) {
-    if (!allowed_char(static_cast<unsigned char>(c))) return false;
-  }
-  return !is_device_name(base);
+  const std::size_t base = point == none ? name.size() : point;
+  if (base == 0 || base > 8) return false;
+  if (point != none && (point + 1 == name.size() || name.size() - point - 1 > 3)) return false;
+  return !is_device_name(name.substr(0, base));
 }
 
 FcbName fcb_form(std::string_view s) {
