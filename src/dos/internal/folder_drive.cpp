@@ -55,14 +55,7 @@ class FolderNode final : public DirectoryNode {
 
   bool list_for_walk(WalkListing& out, std::string_view also_find) override {
     noted_ = Noted{};
-    if (list_error_ != 0) {
-      fail_with_errno(list_error_);
-      return false;
-    }
-    if (!reader_.rewind()) {
-      fail_with_errno(errno);
-      return false;
-    }
+    if (!start_listing()) return false;
     // Only names the search could return are kept: without extension, 8.3.
     // They go straight into the listing, with the listed type beside them.
     const std::size_t first = out.entries.size();
@@ -129,14 +122,7 @@ class FolderNode final : public DirectoryNode {
   }
 
   bool list_files(std::vector<std::string>& out) override {
-    if (list_error_ != 0) {
-      fail_with_errno(list_error_);
-      return false;
-    }
-    if (!reader_.rewind()) {
-      fail_with_errno(errno);
-      return false;
-    }
+    if (!start_listing()) return false;
     struct Seen {
       std::string dos;
       std::string host;
@@ -306,6 +292,19 @@ class FolderNode final : public DirectoryNode {
   };
 
   int fd() const { return fd_.get(); }
+  // Reads the listing from its start again; false (reported) when the
+  // directory could not be listed at its open or cannot be now.
+  bool start_listing() {
+    if (list_error_ != 0) {
+      fail_with_errno(list_error_);
+      return false;
+    }
+    if (!reader_.rewind()) {
+      fail_with_errno(errno);
+      return false;
+    }
+    return true;
+  }
 
   HeldDescriptor fd_;
   DirectoryReader reader_;
