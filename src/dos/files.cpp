@@ -501,14 +501,12 @@ File open_host_file(std::string host_path, Mode mode) {
   if (s == nullptr) return f;
   f.stream_ = s;
   f.host_path_ = std::move(host_path);
-  f.writable_ = mode != Mode::read;
+  f.writable_ = true;
   // Files written a line at a time by long runs go out in large blocks; the
   // C library takes the size only along with a buffer.
-  if (f.writable_) {
-    f.write_buffer_ = std::make_unique<char[]>(write_block_size);
-    std::setvbuf(s, f.write_buffer_.get(), _IOFBF, write_block_size);
-  }
-  if (f.writable_) note_created(f.host_path_);
+  f.write_buffer_ = std::make_unique<char[]>(write_block_size);
+  std::setvbuf(s, f.write_buffer_.get(), _IOFBF, write_block_size);
+  note_created(f.host_path_);
   return f;
 }
 
