@@ -6,21 +6,12 @@
 
 #include <string>
 
+#include "support/capturing_host.h"
+
 namespace vlm::cli {
 namespace {
 
-struct CapturingHost : Host {
-  std::string errors;
-  bool out(std::string_view) override { return true; }
-  bool err(std::string_view text) override {
-    errors += text;
-    return true;
-  }
-  bool out_failed() override { return false; }
-  bool err_is_terminal() override { return false; }
-  std::int64_t now_ms() override { return 0; }
-  int pending_signal() override { return 0; }
-};
+using test::CapturingHost;
 
 TEST(CommandReports, AQuietJobStillSaysWhereTheCounterRanOutAndWhatWasRepaired) {
   CapturingHost host;

@@ -17,6 +17,7 @@
 #include "shell/command/command_job.h"
 #include "shell/shelf/shelf_messages.h"
 #include "shell/shelf/shelf_run.h"
+#include "support/capturing_host.h"
 #include "support/test_machine.h"
 #include "support/unprivileged.h"
 #include "testkit/dos_faults.h"
@@ -26,18 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CapturingHost : Host {
-  std::string errors;
-  bool out(std::string_view) override { return true; }
-  bool err(std::string_view text) override {
-    errors += text;
-    return true;
-  }
-  bool out_failed() override { return false; }
-  bool err_is_terminal() override { return false; }
-  std::int64_t now_ms() override { return 0; }
-  int pending_signal() override { return 0; }
-};
+using test::CapturingHost;
 
 // A small home: a disc on D: with one described directory, and the
 // directory file a conversion or a rewrite reads.
