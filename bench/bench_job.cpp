@@ -177,9 +177,11 @@ struct StartUp {
 
 // What find, the floor and the command line's job cost on an empty disc:
 // their own start-up. The job's is taken as the floor's is, so that both
-// keep just what grows with the disc; a smaller measure (`--version`) would
-// leave in the job the fixed work of every run (settings, lock, journal,
-// the outputs' heads and tails) that the floor's figure takes off its side.
+// keep what the disc costs them; `--version` alone would leave the job's
+// settings, home and lock in its figure while the floor's like work is
+// taken off. On the empty disc the job ends after its scan (no directory
+// to convert), so the conversion's own fixed work, the journal and the
+// outputs opened and made durable, stays counted against the job.
 bool measure_start_up(const Tools& t, const fs::path& discs, StartUp& s) {
   const fs::path home = bench::make_disc(discs, bench::Shape{"empty", 0, 1, 0});
   const fs::path disc = home / "drives" / "D";
