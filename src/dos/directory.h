@@ -41,6 +41,10 @@ struct WalkListing {
   // at every name, so a walk asks only when someone will read them.
   bool want_unopenable = false;
   std::vector<std::string> unopenable;
+  // Every name read on the way is kept for the lookups of files that follow
+  // (file_length(), open_read()), so they need no listing of their own: for
+  // a walk that converts each directory as it lists it.
+  bool keep_names = false;
 };
 
 class Directory {

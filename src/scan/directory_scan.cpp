@@ -132,6 +132,7 @@ class Walk {
       const bool known = sub.entered_as_child() || id;
       dos::WalkListing sub_listing;
       sub_listing.want_unopenable = listing.want_unopenable;
+      sub_listing.keep_names = visitor_ != nullptr && visitor_->keeps_names();
       const bool readable = sub && sub.list_for_walk(sub_listing, plain_descr() ? descr_name_ : std::string_view{});
       const dos::Result<std::int64_t> descr = sub ? description(sub, *test) : dos::Result<std::int64_t>(sub.failure());
       if (!descr && readable && known && !dos::is_missing(descr.failure())) {
@@ -158,6 +159,7 @@ class Walk {
         report_.listed(line);
         out_.write(line + std::string(dir_line_end));
         ++dir_number_;
+        if (visitor_ != nullptr) visitor_->listed(sub, line);
       }
       if (!readable || !known) {
         // Left out with everything below it, as the other skips are.
@@ -235,6 +237,12 @@ ScanJob scan_job(std::string_view cd, std::string_view script_name) {
   return job;
 }
 
+std::string scan_header(const ScanJob& job) {
+  // Before a script name was typed or proposed, the header names the
+  // script file after the current CD.
+  return job.script_name.empty() ? job.cd + ".BBS" : job.script_name;
+}
+
 JobOutcome scan_cd(const ScanJob& job, ScanReport& report) {
   const JobOutcome failed{JobEnd::failed, false};
   if (!is_cd_named(job.cd)) {
@@ -263,10 +271,7 @@ JobOutcome scan_cd(const ScanJob& job, ScanReport& report) {
     return failed;
   }
   report.started();
-  // Before a script name was typed or proposed, the header names the
-  // script file after the current CD.
-  const std::string header = job.script_name.empty() ? job.cd + ".BBS" : job.script_name;
-  out.file().write(header + std::string(dir_line_end));
+  out.file().write(scan_header(job) + std::string(dir_line_end));
   int dir_number = 1;
   Walk walk(job.descr_name, out.file(), dir_number, report, job.visitor);
   const bool skipped = walk.run(job.cdrom_drive, root);

@@ -116,6 +116,12 @@ class ScanVisitor {
   // visitor's work adds): a line that would then pass the converter's limit
   // is left out as too long from the start.
   virtual std::size_t line_growth() const { return 0; }
+  // Whether listed() looks files up in the directories it is given: their
+  // names are then kept from the walk's own listing.
+  virtual bool keeps_names() const { return false; }
+  // A directory just written to the directory file as `line` (without its
+  // line end), still held open; the walk goes below it afterwards.
+  virtual void listed(dos::Directory& /*dir*/, const std::string& /*line*/) {}
 };
 
 struct ScanJob {
@@ -129,6 +135,9 @@ struct ScanJob {
 
 // A job on `cd` with the drive, description file and home of the settings.
 ScanJob scan_job(std::string_view cd, std::string_view script_name);
+
+// The header line the job's directory file begins with, without line end.
+std::string scan_header(const ScanJob& job);
 
 JobOutcome scan_cd(const ScanJob& job, ScanReport& report);
 

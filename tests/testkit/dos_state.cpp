@@ -21,6 +21,7 @@ void reset_state() {
 void identity_changed() { detail::state().identity = detail::ProcessIdentity{}; }
 
 std::size_t listings_read() { return detail::state().listings.reads; }
+std::size_t held_listings_read() { return detail::state().listings.held_reads; }
 std::size_t listings_cached() { return detail::state().listings.entries.size(); }
 
 }  // namespace vlm::dos

@@ -34,6 +34,9 @@ void identity_changed();
 
 // Directories read from the host since the state began.
 std::size_t listings_read();
+// Listings of directories held open (a walk's, a conversion's) read from
+// their start since the state began.
+std::size_t held_listings_read();
 // Directories the listing cache holds now.
 std::size_t listings_cached();
 

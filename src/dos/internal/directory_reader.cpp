@@ -45,6 +45,7 @@ bool DirectoryReader::next(std::string_view& name, std::uint8_t& type) {
       spare.pop_back();
     }
   }
+  if (!started_) ++state().listings.held_reads;
   started_ = true;
   if (at_ >= end_) {
     if (error_ != 0) return false;

@@ -64,8 +64,10 @@ class FolderNode final : public DirectoryNode {
     noted.asked.assign(also_find);
     std::string_view name;
     std::uint8_t listed = DT_UNKNOWN;
+    std::unique_ptr<NameIndex> names = out.keep_names ? std::make_unique<NameIndex>() : nullptr;
     while (reader_.next(name, listed)) {
       if (name == "." || name == "..") continue;
+      if (names && name.size() <= 0xFFFF) names->add(name, listed);
       if (walk_name(name, dos_name)) {
         out.entries.push_back({dos_name, false, listed, std::string(name)});
       } else if (out.want_unopenable && unopenable_name(name) && is_directory(std::string(name), listed)) {
@@ -84,6 +86,10 @@ class FolderNode final : public DirectoryNode {
       return false;
     }
     if (!also_find.empty()) noted_ = std::move(noted);
+    if (names) {
+      names->build();
+      names_ = std::move(names);
+    }
     std::sort(out.unopenable.begin(), out.unopenable.end());
     // Sorted in place, the listed type going along with each name; the
     // names then stand once each, moved forward over the ones left out.

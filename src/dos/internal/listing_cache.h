@@ -76,6 +76,7 @@ struct ListingCache {
   Entries entries;
   std::unordered_map<std::string, Entries::iterator> index;
   std::size_t reads = 0;  // directories read from the host
+  std::size_t held_reads = 0;  // listings of directories held open, read from their start
   // The directory handle: its host path and descriptor, and the directory
   // asked for last.
   std::string handle_dir;
