@@ -1,6 +1,7 @@
 #include "convert/conversion.h"
 
 #include <array>
+#include <memory>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -71,15 +72,33 @@ std::vector<std::string> alternate_descr_paths(const std::string& dir_file_path)
   return paths;
 }
 
-class Run {
+}  // namespace
+
+namespace detail {
+
+class ConversionRun {
  public:
-  Run(const ConversionJob& job, ConversionReport& report) : job_(job), report_(report) {}
+  ConversionRun(const ConversionJob& job, ConversionReport& report) : job_(job), report_(report) {}
 
   // An exception (a termination signal) that leaves the run leaves nothing
   // of it appended: the output set rolls back as it goes.
   JobOutcome run();
 
+  // The run fed by a walk (see StreamedConversion): nothing when the
+  // outputs are open and the directories may follow, else how it ended.
+  std::optional<JobOutcome> begin_streamed(const DirHeader& header);
+  void streamed_directory(const DirLine& line, dos::Directory& dir);
+  JobOutcome end_streamed() { return finish(); }
+  void abandon() { outputs_.abandon(); }
+
  private:
+  // The log, the list and the log's head; how the run ended when it cannot
+  // go on.
+  std::optional<JobOutcome> open_outputs();
+  // The script file the header names, and the appends begun.
+  std::optional<JobOutcome> open_script_file(const DirHeader& header);
+  // What follows the last directory.
+  JobOutcome finish();
   JobOutcome aborted() { return {JobEnd::aborted, skipped_}; }
   // Opens the script file `name` unless it is one of the run's own files.
   bool open_script(const std::string& name);
@@ -100,7 +119,8 @@ class Run {
     std::optional<DialectChoice> choice;  // nothing: the disc's majority
   };
 
-  void convert_directory(const DirLine& line);
+  // `walked`: the directory, held open by the walk that listed it.
+  void convert_directory(const DirLine& line, dos::Directory* walked = nullptr);
   void convert_entries(dos::File& descr, dos::Directory& dir, const std::string& dir_path,
                        const std::string& number);
   // Whether a description file's options are settled only once it is read
@@ -153,7 +173,17 @@ class Run {
   DiscDialects disc_;
   OptionTally tally_;
   std::string joined_;  // a description with its continuations
+  std::vector<std::string> repairs_;  // what was put right, until it is logged
+  bool streamed_ = false;
 };
+
+}  // namespace detail
+
+namespace {
+
+using Run = detail::ConversionRun;
+
+}  // namespace
 
 bool Run::open_script(const std::string& name) {
   // A name from the header must not lead out of the script directory.
@@ -176,10 +206,10 @@ void Run::log_repairs(std::vector<std::string>& lines) {
   lines.clear();
 }
 
-JobOutcome Run::run() {
+std::optional<JobOutcome> Run::open_outputs() {
   // What a run that was killed left in the working folders is put right
   // first: the appends it did not finish, and its temporary files.
-  std::vector<std::string> repairs = dos::repair_interrupted_appends(job_.script_dir);
+  repairs_ = dos::repair_interrupted_appends(job_.script_dir);
   for (const std::string* dir : {&job_.script_dir, &job_.log_dir, &job_.home_dir}) {
     dos::remove_leftover_temporaries(*dir);
   }
@@ -209,8 +239,12 @@ JobOutcome Run::run() {
   // that says what happened.
   log_tail(log_title);
   log_tail(format_log_line(log_date_label, format_log_date(now())));
-  log_repairs(repairs);
+  log_repairs(repairs_);
+  return std::nullopt;
+}
 
+JobOutcome Run::run() {
+  if (std::optional<JobOutcome> ended = open_outputs()) return *ended;
   dir_file_path_ = working_file_path(job_.home_dir, job_.cd, WorkingFile::directory);
   dir_file_ = dos::open(dir_file_path_, dos::Mode::read);
   if (!dir_file_) {
@@ -225,6 +259,33 @@ JobOutcome Run::run() {
   log_tail(format_log_line(log_dir_file_label, dir_file_path_));
 
   const DirHeader header = read_header(dir_file_);
+  if (std::optional<JobOutcome> ended = open_script_file(header)) return *ended;
+
+  std::string buffer;
+  DirLine dir_line;
+  while (!outputs_.stop && next_dir_line(dir_file_, alternate_, buffer, dir_line, &report_)) {
+    convert_directory(dir_line);
+  }
+  return finish();
+}
+
+std::optional<JobOutcome> Run::begin_streamed(const DirHeader& header) {
+  streamed_ = true;
+  if (std::optional<JobOutcome> ended = open_outputs()) return ended;
+  // The directory file is the one the walk is writing; it is named as if
+  // read, since what is converted is what it lists.
+  dir_file_path_ = working_file_path(job_.home_dir, job_.cd, WorkingFile::directory);
+  log_tail(format_log_line(log_dir_file_label, dir_file_path_));
+  return open_script_file(header);
+}
+
+void Run::streamed_directory(const DirLine& line, dos::Directory& dir) {
+  if (!converting_ || outputs_.stop || !names_directory(line, alternate_)) return;
+  report_.tick();
+  convert_directory(line, &dir);
+}
+
+std::optional<JobOutcome> Run::open_script_file(const DirHeader& header) {
   alternate_ = header.alternate;
   outputs_.script.path = join_dos_path(job_.script_dir, header.script_name);
   report_.script_file(outputs_.script.path, header.script_name);
@@ -234,14 +295,14 @@ JobOutcome Run::run() {
   std::string refused = outputs_.script.path;
   bool opened = open_script(header.script_name);
   std::optional<dos::Failure> why = outputs_.script.refused;
-  if (opened && !outputs_.begin_appends(repairs)) {
+  if (opened && !outputs_.begin_appends(repairs_)) {
     why.reset();
     refused = outputs_.journal_path().empty() ? outputs_.script.path + std::string(dos::journal_suffix)
                                               : outputs_.journal_path();
     outputs_.script.file = dos::File();
     opened = false;
   }
-  log_repairs(repairs);
+  log_repairs(repairs_);
   if (!opened) {
     if (outputs_.script.held_elsewhere && refused == outputs_.script.path) report_.held_elsewhere(refused);
     if (report_.open_failed(OpenFailure::script_file, refused, why) == OpenAnswer::abort) {
@@ -256,19 +317,20 @@ JobOutcome Run::run() {
   report_.script_opened();
   cdrom_on_drive_ = dos::on_table_drive(job_.cdrom_drive);
   // A CD-ROM image drive keeps the description files from its passes over
-  // the image, so reading them one after another costs no pass apiece.
-  dos::keep_contents_of(job_.descr_name,
-                        alternate_ ? alternate_descr_paths(dir_file_path_) : std::vector<std::string>());
+  // the image, so reading them one after another costs no pass apiece. A
+  // walk that feeds the run has made that choice for its own pass.
+  if (!streamed_) {
+    dos::keep_contents_of(job_.descr_name,
+                          alternate_ ? alternate_descr_paths(dir_file_path_) : std::vector<std::string>());
+  }
 
   log_tail(format_log_line(log_script_label, outputs_.script.path));
   log_tail(format_log_line(log_start_label, format_log_time(now())));
   log_tail(log_errors_heading);
+  return std::nullopt;
+}
 
-  std::string buffer;
-  DirLine dir_line;
-  while (!outputs_.stop && next_dir_line(dir_file_, alternate_, buffer, dir_line, &report_)) {
-    convert_directory(dir_line);
-  }
+JobOutcome Run::finish() {
   write_waiting();
   if (dir_file_.failed()) read_failed(dir_file_path_);
   if (job_.auto_length_column || job_.auto_date_stamps) {
@@ -279,14 +341,14 @@ JobOutcome Run::run() {
   return end_run();
 }
 
-void Run::convert_directory(const DirLine& line) {
+void Run::convert_directory(const DirLine& line, dos::Directory* walked) {
   const std::string dir_path = directory_path(job_, line);
   const std::string descr_path = description_path(job_, line, alternate_);
 
   // The directory is held open for the lookups of its files; on a CD-ROM
   // setting that names no drive of the drive table nothing is found.
   dos::Directory none;
-  dos::Directory* held = cdrom_on_drive_ ? held_.open(line.path, dir_path) : nullptr;
+  dos::Directory* held = !cdrom_on_drive_ ? nullptr : walked != nullptr ? walked : held_.open(line.path, dir_path);
   dos::Directory& dir = held != nullptr ? *held : none;
   dos::File descr = open_description(dir, descr_path);
   if (!descr) {
@@ -487,8 +549,6 @@ JobOutcome Run::end_run() {
   return {outputs_.failure ? JobEnd::failed : JobEnd::finished, skipped_};
 }
 
-}  // namespace
-
 ConversionJob conversion_job(std::string_view cd, int date_stamps_mode, int filelength_mode) {
   ConversionJob job;
   job.cd = std::string(cd);
@@ -526,6 +586,38 @@ JobOutcome convert_cd(const ConversionJob& job, ConversionReport& report) {
   } catch (...) {
     throw;
   }
+}
+
+StreamedConversion::StreamedConversion(const ConversionJob& job, ConversionReport& report)
+    : run_(std::make_unique<detail::ConversionRun>(job, report)) {}
+
+StreamedConversion::~StreamedConversion() = default;
+
+bool StreamedConversion::begin(const DirHeader& header) {
+  if (!run_ || begun_) return false;
+  begun_ = true;
+  ended_ = run_->begin_streamed(header);
+  return !ended_;
+}
+
+void StreamedConversion::directory(const DirLine& line, dos::Directory& dir) {
+  if (run_ && begun_ && !ended_) run_->streamed_directory(line, dir);
+}
+
+JobOutcome StreamedConversion::end() {
+  if (!run_ || !begun_) {
+    run_.reset();
+    return {JobEnd::aborted, false};
+  }
+  if (!ended_) ended_ = run_->end_streamed();
+  run_.reset();
+  return *ended_;
+}
+
+void StreamedConversion::abandon() {
+  if (!run_) return;
+  if (begun_ && !ended_) run_->abandon();
+  run_.reset();
 }
 
 std::optional<int> count_directory_lines(const ConversionJob& job) {

@@ -1,11 +1,13 @@
 #pragma once
 // The conversion run: directory file to script file, log and collected list.
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "convert/conversion_report.h"
+#include "dos/directory.h"
 #include "scan/directory_file.h"
 #include "settings/job_outcome.h"
 
@@ -49,6 +51,39 @@ std::string description_path(const ConversionJob& job, const DirLine& line, bool
 
 // Runs the conversion, telling `report` what happens.
 JobOutcome convert_cd(const ConversionJob& job, ConversionReport& report);
+
+namespace detail {
+class ConversionRun;
+}  // namespace detail
+
+// The conversion fed its directories one at a time by the walk that writes
+// the directory file, each held open as the walk listed it, so the disc is
+// walked once for both; what it writes is what convert_cd writes from that
+// directory file once it is whole. Left without end() (an exception, a
+// termination signal), it rolls back as convert_cd does.
+class StreamedConversion {
+ public:
+  StreamedConversion(const ConversionJob& job, ConversionReport& report);
+  ~StreamedConversion();
+  StreamedConversion(const StreamedConversion&) = delete;
+  StreamedConversion& operator=(const StreamedConversion&) = delete;
+
+  // Opens the outputs for a directory file with this header: false when
+  // the run ended there (end() tells how).
+  bool begin(const DirHeader& header);
+  // A line of the directory file, as split from it, and its directory.
+  void directory(const DirLine& line, dos::Directory& dir);
+  // The end of the run, as convert_cd ends it.
+  JobOutcome end();
+  // The directory file did not come to be: nothing of the run stays, its
+  // log included, as if it had never begun.
+  void abandon();
+
+ private:
+  std::unique_ptr<detail::ConversionRun> run_;
+  bool begun_ = false;
+  std::optional<JobOutcome> ended_;
+};
 
 // How many directory lines of the job's <cd>.DAT the run would take up, read
 // the way the run reads them, so a progress display can show what remains;

@@ -226,4 +226,19 @@ void OutputSet::finish(bool converting, bool replace) {
   close_log();
 }
 
+void OutputSet::abandon() {
+  // The log is to be dropped, so nothing more is said in it.
+  log_finished = true;
+  settle_appends(false);
+  close(script);
+  close(list);
+  log.file.release_reserve();
+  if (log_file_) {
+    log_file_->file() = std::move(log.file);
+    log_file_->roll_back();
+    log_file_.reset();
+  }
+  log.file = dos::File();
+}
+
 }  // namespace vlm

@@ -93,6 +93,9 @@ class OutputSet {
   // files when `replace`) or rolled back; then all closed. `converting`:
   // the appends were begun.
   void finish(bool converting, bool replace);
+  // Ends the run as if it had never begun: the appends rolled back and the
+  // new log dropped, so the older one stays.
+  void abandon();
 
  private:
   void write_log(std::string_view bytes);
