@@ -596,9 +596,16 @@ TEST(CommandJobEndToEnd, ProgressIsPlainLinesWithoutATerminal) {
   write_fixture(home);
   CommandRun r = velmora(home, {"job", "mycd"});
   EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("MYCD scan: 3 directories, 0 entries, 0 skipped\n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("velmora: MYCD: file MISSING.ZIP not in D:\\GAMES, skipped\n"), std::string::npos) << r.err;
-  EXPECT_TRUE(r.err.ends_with("MYCD convert: 3/3 directories, 5 entries, 1 skipped\n")) << r.err;
+  // The job walks the disc once, converting as it lists: one phase, its
+  // total not known ahead.
+  EXPECT_EQ(r.err.find("MYCD scan: "), std::string::npos) << r.err;
+  EXPECT_TRUE(r.err.ends_with("MYCD job: 3 directories, 5 entries, 1 skipped\n")) << r.err;
+  // The parts on their own say their phases.
+  CommandRun scan = velmora(home, {"scan", "mycd"});
+  EXPECT_TRUE(scan.err.ends_with("MYCD scan: 3 directories, 0 entries, 0 skipped\n")) << scan.err;
+  CommandRun convert = velmora(home, {"convert", "mycd"});
+  EXPECT_TRUE(convert.err.ends_with("MYCD convert: 3/3 directories, 5 entries, 1 skipped\n")) << convert.err;
 }
 
 // A disc whose lists are DESCRIPT.ION files in two dialects, with text on
@@ -660,15 +667,12 @@ TEST(CommandJobEndToEnd, ProgressRewritesOneLineOnATerminal) {
   TmuxSession u(std::string(VELMORA_BINARY) + " job mycd", {{"VELMORA", home.path.string()}}, home.path);
   ASSERT_EQ(u.wait_exit(), 1) << u.capture();
   const std::vector<std::string> lines = u.lines();
-  int scan_lines = 0, convert_lines = 0;
+  int job_lines = 0;
   for (const std::string& line : lines) {
-    if (line.starts_with("MYCD scan: ")) ++scan_lines;
-    if (line.starts_with("MYCD convert: ")) ++convert_lines;
+    if (line.starts_with("MYCD ") && line.find(" directories, ") != std::string::npos) ++job_lines;
   }
-  EXPECT_EQ(scan_lines, 1) << u.capture();
-  EXPECT_EQ(convert_lines, 1) << u.capture();
-  EXPECT_NE(u.capture().find("MYCD convert: 3/3 directories, 5 entries, 1 skipped"), std::string::npos)
-      << u.capture();
+  EXPECT_EQ(job_lines, 1) << u.capture();
+  EXPECT_NE(u.capture().find("MYCD job: 3 directories, 5 entries, 1 skipped"), std::string::npos) << u.capture();
   EXPECT_EQ(u.sanitizer_reports(), "");
 }
 

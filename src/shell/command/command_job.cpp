@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "convert/dialect_decision.h"
+#include "convert/scan_and_convert.h"
 #include "diz/diz_pass.h"
 #include "dos/directory.h"
 #include "dos/drive_binding.h"
@@ -44,6 +45,38 @@ std::string host_path(const std::string& dos_path) {
   return dos::resolve(dos_path).value_or(dos_path);
 }
 
+// The caller's conversion report, asked for when the conversion first
+// says something (its start), and passed every call.
+class LateConversionReport : public ConversionReport {
+ public:
+  LateConversionReport(JobExtras& extras, ConversionReport& own) : extras_(extras), own_(own) {}
+  void tick() override { inner().tick(); }
+  OpenAnswer open_failed(OpenFailure what, const std::string& path,
+                         const std::optional<dos::Failure>& reason) override {
+    return inner().open_failed(what, path, reason);
+  }
+  void held_elsewhere(const std::string& path) override { inner().held_elsewhere(path); }
+  void script_file(const std::string& path, const std::string& name) override { inner().script_file(path, name); }
+  void script_opened() override { inner().script_opened(); }
+  void directory(const std::string& tag, const std::string& path) override { inner().directory(tag, path); }
+  void entry(const EntryEvent& entry) override { inner().entry(entry); }
+  void skipped(SkipReason why, const std::string& what, const dos::Failure& failure) override {
+    inner().skipped(why, what, failure);
+  }
+  void options_decided(const OptionTally& tally) override { inner().options_decided(tally); }
+  void finished(const std::optional<RunFailure>& failure) override { inner().finished(failure); }
+  void repaired(const std::string& line) override { inner().repaired(line); }
+
+ private:
+  ConversionReport& inner() {
+    if (inner_ == nullptr) inner_ = &extras_.conversion_report(own_);
+    return *inner_;
+  }
+  JobExtras& extras_;
+  ConversionReport& own_;
+  ConversionReport* inner_ = nullptr;
+};
+
 class JobRun {
  public:
   JobRun(Host& host, const JobRequest& job, JobExtras& extras)
@@ -82,6 +115,10 @@ class JobRun {
       case JobKind::alternate: return alternate();
       case JobKind::convert: return convert();
       case JobKind::job: {
+        // The description files the DIZ pass writes are named in the
+        // directory file only once the scan is over, and a drive the
+        // conversion cannot use is said before it; both take the two passes.
+        if (!job_.diz && dos::drive_usable(cdrom_drive(job_))) return scan_and_convert_in_one();
         const Outcome scanned = scan();
         if (scanned == Outcome::failed) return scanned;
         const Outcome converted = convert();
@@ -92,23 +129,51 @@ class JobRun {
     return Outcome::failed;
   }
 
-  Outcome scan() {
-    progress_.phase("scan");
+  ScanJob scan_job_of_request() {
     ScanJob job = scan_job(job_.cd_name, job_.script_name);
     job.cdrom_drive = cdrom_drive(job_);
     if (job_.descr_name) job.descr_name = *job_.descr_name;
     script_dos_path_ = join_dos_path(slot_text(dir_settings.script_dir), job_.script_name);
+    return job;
+  }
+
+  Outcome scan() {
+    progress_.phase("scan");
+    ScanJob job = scan_job_of_request();
     CommandScanReport report(progress_, unusable_, job.cdrom_drive);
     if (job_.diz) return scan_with_diz(job, report);
-    return nothing_listed(outcome_of(scan_cd(job, extras_.scan_report(report))), job);
+    const Outcome scanned = outcome_of(scan_cd(job, extras_.scan_report(report)));
+    return nothing_listed(scanned, job, report.listed_count());
+  }
+
+  // The scan hands each directory to the conversion as it lists it, so the
+  // disc is walked once; the files come out as from the two passes.
+  Outcome scan_and_convert_in_one() {
+    progress_.phase("job");
+    const ScanJob scan = scan_job_of_request();
+    CommandScanReport scan_report(progress_, unusable_, scan.cdrom_drive);
+    scan_report.leave_count_to_conversion();
+    ConversionJob conversion = conversion_job_of_request();
+    CommandConversionReport report(progress_, job_.continue_on_failed_open, script_dos_path_);
+    // Asked for only when the conversion begins: a disc whose scan never
+    // got to its walk had no conversion.
+    LateConversionReport late(extras_, report);
+    const ScanAndConvertOutcome outcome =
+        scan_and_convert(scan, conversion, extras_.scan_report(scan_report), late);
+    const Outcome scanned = nothing_listed(outcome_of(outcome.scan), scan, scan_report.listed_count());
+    if (scanned == Outcome::failed || !outcome.conversion) return Outcome::failed;
+    if (report.open_failed_once()) return Outcome::failed;
+    const Outcome converted = outcome_of(*outcome.conversion);
+    if (converted == Outcome::failed) return converted;
+    return scanned == Outcome::skipped ? Outcome::skipped : converted;
   }
 
   // A scan that went through without a single directory listed leaves a
   // directory file that converts to nothing, which the screens call
   // success; the usual cause is the wrong folder as the disc, or a disc
   // whose lists have another name. That is said, and the job is skipped.
-  Outcome nothing_listed(Outcome scanned, const ScanJob& job) {
-    if (scanned == Outcome::failed || progress_.counts().directories != 0) return scanned;
+  Outcome nothing_listed(Outcome scanned, const ScanJob& job, int listed) {
+    if (scanned == Outcome::failed || listed != 0) return scanned;
     ++progress_.counts().skipped;
     progress_.note("no directory of " + job.cdrom_drive + " holds a description file " + job.descr_name +
                        ": is it the disc's root, or are its lists named otherwise (--descr-name)?",
@@ -128,7 +193,8 @@ class JobRun {
     diz::DizPass pass(std::move(pass_job), extras_.diz_report(diz_report));
     if (!pass.prepare()) return Outcome::failed;
     job.visitor = &pass;
-    const Outcome scanned = nothing_listed(outcome_of(scan_cd(job, extras_.scan_report(report))), job);
+    Outcome scanned = outcome_of(scan_cd(job, extras_.scan_report(report)));
+    scanned = nothing_listed(scanned, job, report.listed_count());
     if (scanned != Outcome::failed) pass.finish();
     diz_report.finish();
     if (scanned == Outcome::failed || pass.failed()) return Outcome::failed;
@@ -152,11 +218,8 @@ class JobRun {
     return outcome;
   }
 
-  Outcome convert() {
-    progress_.phase("convert");
-    // A job's directories are those converted; what its scan left out stays
-    // counted as skipped.
-    progress_.counts().directories = 0;
+  // The conversion the request asks for, as a caller settles it.
+  ConversionJob conversion_job_of_request() {
     ConversionJob job = conversion_job(job_.cd_name, job_.keep_date_stamps.value_or(true) ? 0 : 1,
                                        job_.length_column.value_or(true) ? 1 : 0);
     job.auto_length_column = !job_.length_column.has_value();
@@ -165,6 +228,15 @@ class JobRun {
     job.cdrom_drive = cdrom_drive(job_);
     if (job_.descr_name) job.descr_name = *job_.descr_name;
     extras_.converting(job);
+    return job;
+  }
+
+  Outcome convert() {
+    progress_.phase("convert");
+    // A job's directories are those converted; what its scan left out stays
+    // counted as skipped.
+    progress_.counts().directories = 0;
+    ConversionJob job = conversion_job_of_request();
     if (!job_.quiet) progress_.counts().directories_total = count_directory_lines(job).value_or(0);
     // A CD-ROM drive that cannot be used fails the job, though the run
     // goes through as the screens' does, every directory skipped.

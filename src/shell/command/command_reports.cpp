@@ -51,7 +51,8 @@ std::string shown_path(std::string_view path) {
 void CommandScanReport::tick() { progress_.tick(); }
 
 void CommandScanReport::listed(const std::string&) {
-  ++progress_.counts().directories;
+  ++listed_;
+  if (counts_listed_) ++progress_.counts().directories;
   progress_.tick();
 }
 

@@ -46,11 +46,18 @@ class CommandScanReport : public ScanReport {
   bool wants_unopenable() const override { return !progress_.quiet(); }
   void unopenable(const std::string& path) override;
   void finished() override;
+  // Directories listed so far.
+  int listed_count() const { return listed_; }
+  // The conversion that takes each directory as it is listed counts the
+  // directories instead.
+  void leave_count_to_conversion() { counts_listed_ = false; }
 
  private:
   Progress& progress_;
   std::string& unusable_;
   std::string drive_;
+  int listed_ = 0;
+  bool counts_listed_ = true;
   // Directories no DOS program can open by their names: how many, the first few.
   std::size_t hidden_ = 0;
   std::vector<std::string> hidden_shown_;
