@@ -1,7 +1,9 @@
 // A whole conversion in the memory machine on a directory file and
 // description files from the input, run twice: once as it comes, once onto
 // earlier output with a write limit or a failing close. The second run
-// either appends exactly what the first appended or nothing at all.
+// either appends exactly what the first appended or nothing at all. Then
+// the disc is scanned and converted in one walk, which must write what the
+// scan followed by the conversion writes.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <stdlib.h>
 
@@ -13,7 +15,9 @@
 #include <string_view>
 
 #include "convert/conversion.h"
+#include "convert/scan_and_convert.h"
 #include "dos/paths.h"
+#include "scan/directory_scan.h"
 #include "fuzz_check.h"
 #include "support/test_machine.h"
 #include "testkit/dos_faults.h"
@@ -116,5 +120,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(home.read("SCRIPTS/MYCD.BBS") == earlier);
     FUZZ_CHECK(home.read("SCRIPTS/MYCD.ALL") == earlier);
   }
+
+  // Options decided per file too, as the command line decides them.
+  vlm::ConversionJob walked = job(date_stamps, filelength);
+  walked.script_dir = walked.log_dir = ".";
+  walked.auto_length_column = walked.auto_date_stamps = close_fault;
+  walked.join_continuations = fault_at % 2 == 1;
+  vlm::ScanJob scan;
+  scan.cd = "MYCD";
+  scan.cdrom_drive = "D:";
+  scan.descr_name = "FILES.BBS";
+  scan.home = ".";
+  vlm::ScanReport quiet;
+  auto outputs = [&] {
+    std::string all;
+    for (const char* name : {"MYCD.DAT", "MYCD.BBS", "MYCD.ALL", "MYCD.LOG"}) all += home.read(name) + '\0';
+    for (const char* name : {"MYCD.DAT", "MYCD.BBS", "MYCD.ALL", "MYCD.LOG"}) fs::remove(home.path / name);
+    return all;
+  };
+  outputs();
+  const bool scanned = vlm::scan_cd(scan, quiet).end == vlm::JobEnd::finished;
+  const vlm::JobEnd converted = vlm::convert_cd(walked, report).end;
+  const std::string two_passes = outputs();
+  const vlm::ScanAndConvertOutcome one = vlm::scan_and_convert(scan, walked, quiet, report);
+  FUZZ_CHECK((one.scan.end == vlm::JobEnd::finished) == scanned);
+  FUZZ_CHECK(!scanned || (one.conversion && one.conversion->end == converted));
+  FUZZ_CHECK(!scanned || outputs() == two_passes);
   return 0;
 }
