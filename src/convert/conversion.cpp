@@ -105,7 +105,7 @@ class ConversionRun {
   void put(Output& out, std::string_view bytes) { outputs_.put(out, bytes); }
   void log(std::string_view bytes) { outputs_.put_log(bytes); }
   void log_tail(std::string_view bytes) { outputs_.put_log_tail(bytes); }
-  void read_failed(const std::string& path) { outputs_.read_failed(path); }
+  void read_failed(const std::string& path, const dos::File& file) { outputs_.read_failed(path, file.read_failure()); }
   // Tells the report and the log what was repaired, one line each.
   void log_repairs(std::vector<std::string>& lines);
   // A directory whose description file is held until its options are
@@ -116,6 +116,7 @@ class ConversionRun {
     std::string descr_path, tag, dir_path, number;
     DescriptionEntries entries;
     bool read_failed = false;
+    dos::Failure read_failure;  // why
     std::optional<DialectChoice> choice;  // nothing: the disc's majority
   };
 
@@ -332,7 +333,7 @@ std::optional<JobOutcome> Run::open_script_file(const DirHeader& header) {
 
 JobOutcome Run::finish() {
   write_waiting();
-  if (dir_file_.failed()) read_failed(dir_file_path_);
+  if (dir_file_.failed()) read_failed(dir_file_path_, dir_file_);
   if (job_.auto_length_column || job_.auto_date_stamps) {
     tally_.length_decided = job_.auto_length_column;
     tally_.dates_decided = job_.auto_date_stamps;
@@ -383,7 +384,7 @@ void Run::convert_directory(const DirLine& line, dos::Directory* walked) {
   begin_directory(tag, dir_path);
   if (outputs_.stop) return;
   convert_entries(descr, dir, dir_path, line.number);
-  if (descr.failed()) read_failed(descr_path);
+  if (descr.failed()) read_failed(descr_path, descr);
 }
 
 void Run::skip_directory(const std::string& descr_path, const dos::Failure& failure) {
@@ -410,6 +411,7 @@ void Run::buffer_directory(dos::File& descr, dos::Directory& dir, BufferedDirect
                      [&](std::string_view name) { return true_length(dir, held.dir_path, name); });
   }
   held.read_failed = descr.failed();
+  held.read_failure = descr.read_failure();
   held.choice = file_choice(held.entries);
   if (held.choice && (job_.auto_length_column || job_.auto_date_stamps)) disc_.decided(*held.choice);
 }
@@ -463,7 +465,7 @@ void Run::write_buffered(const BufferedDirectory& held) {
     write_entry(entry.file_name, e.length, description, held.number);
     if (outputs_.stop) return;
   }
-  if (held.read_failed) read_failed(held.descr_path);
+  if (held.read_failed) outputs_.read_failed(held.descr_path, held.read_failure);
 }
 
 dos::File Run::open_description(dos::Directory& dir, const std::string& descr_path) {

@@ -147,8 +147,8 @@ void OutputSet::write_failed(Output& out, const std::optional<dos::Failure>& why
   }
 }
 
-void OutputSet::read_failed(const std::string& path) {
-  fail("could not read file", path);
+void OutputSet::read_failed(const std::string& path, const std::optional<dos::Failure>& reason) {
+  fail("could not read file", path, reason);
   put_log_tail(" ERROR could not read file " + path + " \r\n");
 }
 

@@ -75,7 +75,7 @@ class OutputSet {
   void close_log();
   void fail(std::string_view what, const std::string& path, const std::optional<dos::Failure>& reason = std::nullopt);
   void write_failed(Output& out, const std::optional<dos::Failure>& why);
-  void read_failed(const std::string& path);
+  void read_failed(const std::string& path, const std::optional<dos::Failure>& reason = std::nullopt);
   void settle(Output& out);
   void close(Output& out);
   // The list, open, joins the appends: a run that appends nothing removes

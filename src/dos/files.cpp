@@ -39,6 +39,8 @@ File::File(File&& other) noexcept
       failed_(std::exchange(other.failed_, false)),
       write_failed_(std::exchange(other.write_failed_, false)),
       write_failure_(std::exchange(other.write_failure_, Failure{})),
+      read_failed_(std::exchange(other.read_failed_, false)),
+      read_failure_(std::exchange(other.read_failure_, Failure{})),
       writable_(std::exchange(other.writable_, false)),
       unreadable_(std::exchange(other.unreadable_, false)),
       settled_(std::exchange(other.settled_, false)),
@@ -62,6 +64,8 @@ File& File::operator=(File&& other) noexcept {
     failed_ = std::exchange(other.failed_, false);
     write_failed_ = std::exchange(other.write_failed_, false);
     write_failure_ = std::exchange(other.write_failure_, Failure{});
+    read_failed_ = std::exchange(other.read_failed_, false);
+    read_failure_ = std::exchange(other.read_failure_, Failure{});
     writable_ = std::exchange(other.writable_, false);
     unreadable_ = std::exchange(other.unreadable_, false);
     settled_ = std::exchange(other.settled_, false);
@@ -138,8 +142,7 @@ int File::fill_ahead() {
   if (unread_ == 0) return 0;
   const long got = read_on(ahead_.data(), ahead_.size());
   if (got < 0) {
-    failed_ = true;
-    fail_with_errno(errno);
+    lose_reads(fail_with_errno(errno));
     return -1;
   }
   ahead_end_ = static_cast<std::size_t>(got);
@@ -149,12 +152,11 @@ int File::fill_ahead() {
 
 bool File::read_refused() {
   if (read_fault()) {
-    failed_ = true;
+    lose_reads(last_failure());
     return true;
   }
   if (unreadable_) {
-    failed_ = true;
-    fail_with_errno(EIO);
+    lose_reads(fail_with_errno(EIO));
     return true;
   }
   return false;
@@ -173,8 +175,7 @@ bool File::read_line(std::string& out, std::size_t max_chars) {
       if (c == '\n') break;
     }
     if (std::ferror(stream_)) {
-      failed_ = true;
-      fail_with_errno(errno);
+      lose_reads(fail_with_errno(errno));
       return false;
     }
     return !out.empty();
@@ -208,16 +209,12 @@ std::size_t File::read(void* buffer, std::size_t n) {
   }
   if (got < n && writable_) {
     got += std::fread(static_cast<char*>(buffer) + got, 1, n - got, stream_);
-    if (got < n && std::ferror(stream_)) {
-      failed_ = true;
-      fail_with_errno(errno);
-    }
+    if (got < n && std::ferror(stream_)) lose_reads(fail_with_errno(errno));
   }
   while (got < n && !writable_ && unread_ != 0) {
     const long more = read_on(static_cast<char*>(buffer) + got, n - got);
     if (more < 0) {
-      failed_ = true;
-      fail_with_errno(errno);
+      lose_reads(fail_with_errno(errno));
       break;
     }
     if (more == 0) break;
@@ -238,8 +235,7 @@ std::size_t File::read_at(std::int64_t offset, void* buffer, std::size_t n) {
     int error = 0;
     const std::int64_t r = positioned_->read_at(offset, buffer, n, error);
     if (r >= 0) return static_cast<std::size_t>(r);
-    failed_ = true;
-    fail_with_errno(error);
+    lose_reads(fail_with_errno(error));
     return 0;
   }
   std::size_t got = 0;
@@ -248,8 +244,7 @@ std::size_t File::read_at(std::int64_t offset, void* buffer, std::size_t n) {
                               static_cast<off_t>(offset) + static_cast<off_t>(got));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) {
-      failed_ = true;
-      fail_with_errno(errno);
+      lose_reads(fail_with_errno(errno));
       break;
     }
     if (r == 0) break;
@@ -265,6 +260,13 @@ Status File::lose_writes(const Failure& why) {
     write_failure_ = why;
   }
   return write_failure_;
+}
+
+void File::lose_reads(const Failure& why) {
+  failed_ = true;
+  if (read_failed_) return;
+  read_failed_ = true;
+  read_failure_ = why;
 }
 
 Status File::written() const { return write_failed_ ? Status(write_failure_) : Status(); }

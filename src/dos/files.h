@@ -123,6 +123,8 @@ class File {
   bool failed() const { return failed_; }
   // Why the first write, flush or close that lost bytes failed.
   const Failure& write_failure() const { return write_failure_; }
+  // Why the first read that failed did.
+  const Failure& read_failure() const { return read_failure_; }
   // Why a file that is not open did not open.
   const Failure& open_failure() const { return open_failure_; }
 
@@ -145,6 +147,9 @@ class File {
   // Marks the file as having lost bytes written to it, for `why` unless an
   // earlier loss said why first; gives back that first reason.
   Status lose_writes(const Failure& why);
+  // Marks the file as failed for a read, keeping `why` unless an earlier
+  // read failed first.
+  void lose_reads(const Failure& why);
   // Why a write to a file that is not open fails.
   Status not_open() const;
   // Done, or the first reason bytes written were lost.
@@ -161,6 +166,8 @@ class File {
   bool failed_ = false;
   bool write_failed_ = false;  // a write, flush or close lost bytes
   Failure write_failure_;      // why, when it did
+  bool read_failed_ = false;   // a read failed
+  Failure read_failure_;       // why the first did
   bool writable_ = false;      // opened for writing or appending
   bool unreadable_ = false;    // every read fails (open_unreadable)
   bool settled_ = false;       // settle() ran and nothing was written since

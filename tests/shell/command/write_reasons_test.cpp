@@ -92,6 +92,37 @@ TEST(WriteReasons, TheCommandLineSaysWhyAFileWasNotWritten) {
   }
 }
 
+// A file that gave a read error part way: the job fails and says which
+// file and why, for the directory file and for a description file, in two
+// passes and in one walk.
+TEST(WriteReasons, TheCommandLineSaysWhyAFileCouldNotBeRead) {
+  struct Case {
+    const char* name;
+    JobKind kind;
+    int read_at;
+    std::string note;
+  };
+  const Case cases[] = {
+      {"directory file", JobKind::convert, 2, "could not read file .\\MYCD.DAT (input/output error)\n"},
+      {"description file", JobKind::convert, 3, "could not read file D:\\GAMES\\FILES.BBS (input/output error)\n"},
+      {"description file, one walk", JobKind::job, 1,
+       "could not read file D:\\GAMES\\FILES.BBS (input/output error)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Home home;
+    CapturingHost host;
+    dos::inject_faults({.fail_read_at = c.read_at, .error_code = 12, .host_errno = EIO});
+    JobRequest r = request(c.kind);
+    r.length_column = true;
+    r.keep_date_stamps = true;
+    const int status = run_one_job(host, r);
+    dos::clear_faults();
+    EXPECT_NE(status, 0);
+    EXPECT_NE(host.errors.find(c.note), std::string::npos) << host.errors;
+  }
+}
+
 // The names in a folder of the home, so that a temporary file left shows.
 std::vector<std::string> names_in(const fs::path& dir) {
   std::vector<std::string> names;
