@@ -55,23 +55,28 @@ bool DizPass::prepare() {
   }
   // What a killed pass was writing when it died.
   dos::remove_leftover_temporaries(folder_);
+  return true;
+}
+
+void DizPass::remove_stale() {
   // The files of a pass over a disc with more directories would otherwise
-  // outlive it; only the names the pass writes are touched.
-  std::vector<std::string> old;
+  // outlive it; only the names the pass writes are touched. They go only
+  // once the walk is over: a scan that fails (no disc in the drive) keeps
+  // the older directory file, which still names them.
+  std::vector<std::string> stale;
   dos::Search search;
   dos::FindEntry found;
   for (bool more = search.first(join_dos_path(folder_, "XXX*.YYY"), 0, found); more; more = search.next(found)) {
-    old.push_back(found.name);
+    if (!written_.contains(found.name)) stale.push_back(found.name);
   }
-  for (const std::string& name : old) {
+  for (const std::string& name : stale) {
     const std::string path = join_dos_path(folder_, name);
     if (const dos::Status removed = dos::remove(path); !removed) {
       report_.file_failed(path, DizReport::FileStep::remove, removed.failure());
       failed_ = true;
-      return false;
+      return;
     }
   }
-  return true;
 }
 
 bool DizPass::visit(dos::Directory& dir, const std::string& path, bool described, int number) {
@@ -153,6 +158,7 @@ void DizPass::finish() {
   }
   for (std::size_t i = 0; i < waiting_.size(); ++i) write(waiting_[i], chosen[i]);
   waiting_.clear();
+  remove_stale();
 }
 
 std::string DizPass::bytes_of(const Held& held, bool length_column) const {
@@ -177,7 +183,9 @@ std::optional<DialectChoice> DizPass::decision(const Held& held, bool length_col
 }
 
 void DizPass::write(const Held& held, bool length_column) {
-  const std::string out_path = join_dos_path(folder_, description_file_name(held.number));
+  const std::string name = description_file_name(held.number);
+  written_.insert(upper_cased(name));
+  const std::string out_path = join_dos_path(folder_, name);
   // Put in place only when whole. No in-place fallback: the folder is the
   // pass's own, and one that refuses a new file refuses this one as well.
   dos::Replacement out(out_path, false);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,11 +41,12 @@ class DizPass final : public ScanVisitor {
  public:
   DizPass(DizPassJob job, DizReport& report);
 
-  // Makes the folder and removes the description files an earlier pass
-  // left there; false (reported) when the folder cannot be had.
+  // Makes the folder; false (reported) when it cannot be had.
   bool prepare();
-  // After the walk: writes the description files that waited for the
-  // disc's majority. The pass has failed() when any was not written.
+  // After a walk that went through: writes the description files that
+  // waited for the disc's majority, and removes those an earlier pass left
+  // that this one did not write. The pass has failed() when any was not
+  // written or removed.
   void finish();
   bool visit(dos::Directory& dir, const std::string& path, bool described, int number) override;
   bool would_list(dos::Directory& dir, const std::string& path) override;
@@ -71,6 +73,7 @@ class DizPass final : public ScanVisitor {
   // What the conversion will decide for the file written with that choice.
   std::optional<DialectChoice> decision(const Held& held, bool length_column) const;
   void write(const Held& held, bool length_column);
+  void remove_stale();
 
   DizPassJob job_;
   DizReport& report_;
@@ -79,6 +82,7 @@ class DizPass final : public ScanVisitor {
   // the ones waiting for the disc's majority.
   DiscDialects disc_;
   std::vector<Held> waiting_;
+  std::set<std::string> written_;  // the names of the files written, upper-cased
   bool failed_ = false;
   std::size_t added_ = 0;
   std::size_t lines_ = 0;

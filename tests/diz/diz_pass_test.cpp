@@ -81,12 +81,15 @@ TEST_F(DizPassTest, TheListFirstThenTheUnlistedArchivesInDosNameOrder) {
 
   DizPass pass(job(false), report);
   ASSERT_TRUE(pass.prepare());
-  EXPECT_FALSE(fs::exists(tmp.path / "DIZ/MYCD/xxx7.yyy"));
+  // The earlier pass's files stay until the walk is through.
+  EXPECT_TRUE(fs::exists(tmp.path / "DIZ/MYCD/xxx7.yyy"));
   EXPECT_FALSE(fs::exists(tmp.path / "DIZ/MYCD/xxx8.yyy.4242-1.tmp"));
   dos::Directory games = dos::Directory::open("D:\\GAMES");
   ASSERT_TRUE(games);
   EXPECT_TRUE(pass.visit(games, "D:\\GAMES", true, 3));
+  pass.finish();
   EXPECT_FALSE(pass.failed());
+  EXPECT_FALSE(fs::exists(tmp.path / "DIZ/MYCD/xxx7.yyy"));
   EXPECT_EQ(tmp.read("DIZ/MYCD/xxx3.yyy"),
             "pac.zip  10  From the list\r\nLISTED.ZIP  1  Also listed\r\n"
             "A.LZH First\r\n"

@@ -110,6 +110,18 @@ TEST_F(DizEndToEnd, ListsKeepTheirLinesAndUnlistedArchivesGetTheirDiz) {
   EXPECT_EQ(in_home("MYCD.DAT").find("AP  AP"), std::string::npos);
   EXPECT_EQ(in_home("MYCD.DAT").substr(0, 14), "MYCD.BBS  AP\r\n");
   EXPECT_FALSE(fs::exists(home / "DIZ/MYCD/xxx9.yyy"));
+
+  // With no disc in the drive the job fails before its walk: the directory
+  // file it keeps still names the description files, and they stay.
+  const std::string dat = in_home("MYCD.DAT");
+  const std::string first = in_home("DIZ/MYCD/xxx1.yyy");
+  const std::string second = in_home("DIZ/MYCD/xxx2.yyy");
+  const CommandRun gone = velmora({"job", "MYCD", "--disc", (tmp.path / "no-disc").string(), "--diz",
+                                   "--length-column", "yes"});
+  EXPECT_EQ(gone.status, 2) << gone.err;
+  EXPECT_EQ(in_home("MYCD.DAT"), dat);
+  EXPECT_EQ(in_home("DIZ/MYCD/xxx1.yyy"), first);
+  EXPECT_EQ(in_home("DIZ/MYCD/xxx2.yyy"), second);
 }
 
 TEST_F(DizEndToEnd, TheDiscAsAnImageGivesTheSameScriptFile) {

@@ -169,7 +169,7 @@ TEST(WriteReasons, AFileWrittenWholeThatFailsLeavesWhatWasThere) {
        {.fail_write_at = 1, .error_code = 12, .host_errno = EIO}, "/LOGS/SHELF.RPT (input/output error)\n"},
       {"shelf report, its last flush on a full disk", run_shelf_of_one, "LOGS/SHELF.RPT", older_report,
        {.fail_close_at = 1, .error_code = -1, .host_errno = ENOSPC}, "/LOGS/SHELF.RPT (no space left on device)\n"},
-      // The pass removed the earlier pass's files before it began.
+      // A first pass: there was no description file before it.
       {"description file, a write", run_diz_scan, "DIZ/MYCD/xxx1.yyy", std::nullopt,
        {.fail_write_at = 2, .error_code = 12, .host_errno = EIO},
        "could not write file DIZ\\MYCD\\xxx1.yyy (input/output error)\n"},
