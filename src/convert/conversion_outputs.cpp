@@ -196,7 +196,7 @@ void OutputSet::settle_appends(bool keep) {
   if (appends_.settled()) return;
   const bool began = appends_.pending();
   const std::optional<dos::AppendSet::Fault> fault = keep && began ? appends_.commit() : appends_.roll_back();
-  if (fault) fail(fault->what, fault->path);
+  if (fault) fail(fault->what, fault->path, fault->reason);
   if (!began || appends_.kept()) return;
   if (failure) failure->not_appended = true;
   if (!log_finished) put_log_tail(not_appended_line);

@@ -81,6 +81,7 @@ bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;  // a write that takes nothing says no more
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -371,7 +372,10 @@ AppendJournal::Begin AppendJournal::begin(std::string_view beside_dos_path, cons
 }
 
 bool AppendJournal::record_replacements(const std::vector<std::pair<std::string, std::string>>& temp_to_target) {
-  if (fd_ < 0 || ::lseek(fd_, 0, SEEK_END) < 0) return false;
+  if (fd_ < 0 || ::lseek(fd_, 0, SEEK_END) < 0) {
+    error_ = fd_ < 0 ? EBADF : errno;
+    return false;
+  }
   std::string text;
   for (const auto& [temp, target] : temp_to_target) {
     text += "replace ";
@@ -381,7 +385,9 @@ bool AppendJournal::record_replacements(const std::vector<std::pair<std::string,
     text += '\n';
   }
   text += replacing_mark;
-  return write_all(fd_, text) && sync_fd(fd_);
+  if (write_all(fd_, text) && sync_fd(fd_)) return true;
+  error_ = errno;
+  return false;
 }
 
 bool AppendJournal::end() {
@@ -389,6 +395,7 @@ bool AppendJournal::end() {
   const bool removed = ::unlink(path_.c_str()) == 0;
   if (removed) detail::note_removed(path_);
   const bool synced = removed && sync_folder(parent_of(path_));
+  if (!synced) error_ = errno;
   close_fd();
   return synced;
 }

@@ -55,9 +55,12 @@ class AppendJournal {
   // the journal goes, and its removal reaches the disk. False when it could
   // not be removed.
   bool end();
+  // errno of the last of those two that failed.
+  int error() const { return error_; }
 
  private:
   int fd_ = -1;
+  int error_ = 0;
   std::string path_;  // host path
   void close_fd();
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "dos/internal/failure.h"
 #include "dos/paths.h"
 
 namespace vlm::dos {
@@ -61,6 +62,11 @@ AppendSet::Begin AppendSet::begin(const Target& leading, std::vector<std::string
   return began;
 }
 
+Failure AppendSet::journal_failure() const {
+  const int err = journal_.error();
+  return Failure{detail::code_of_errno(err), err};
+}
+
 AppendSet::Member* AppendSet::member(const File& file) {
   for (Member& m : members_) {
     if (m.target.file == &file) return &m;
@@ -92,18 +98,19 @@ std::optional<AppendSet::Fault> AppendSet::commit_replacements() {
     if (!m.replacement) continue;
     const std::optional<std::string> temp = resolve(m.replacement->temp_path());
     const std::optional<std::string> target = resolve(m.replacement->target_path());
-    if (!temp || !target) return Fault{write_fault, m.target.dos_path};
+    if (!temp || !target) return Fault{write_fault, m.target.dos_path, std::nullopt};
     renames.emplace_back(*temp, *target);
   }
   if (renames.empty()) return std::nullopt;
-  if (!journal_.record_replacements(renames)) return Fault{write_fault, journal_.path()};
+  if (!journal_.record_replacements(renames)) return Fault{write_fault, journal_.path(), journal_failure()};
   // Each in turn: one that cannot go in leaves its old file, and one
   // already in place stays whole.
   for (Member& m : members_) {
     if (!m.replacement) continue;
     const bool done = m.replacement->commit() == Replacement::Commit::done;
+    const Failure why = m.replacement->failure();
     m.replacement.reset();
-    if (!done) return Fault{write_fault, m.target.dos_path};
+    if (!done) return Fault{write_fault, m.target.dos_path, why};
   }
   return std::nullopt;
 }
@@ -141,7 +148,7 @@ void AppendSet::put_back_files(bool appended) {
 }
 
 std::optional<AppendSet::Fault> AppendSet::end_journal() {
-  if (journal_.is_open() && !journal_.end()) return Fault{"could not remove file", journal_.path()};
+  if (journal_.is_open() && !journal_.end()) return Fault{"could not remove file", journal_.path(), journal_failure()};
   return std::nullopt;
 }
 

@@ -35,6 +35,7 @@ class AppendSet {
   struct Fault {
     std::string_view what;  // "could not write file", "could not remove file"
     std::string path;
+    std::optional<Failure> reason;  // why, when the host said
   };
   // The first step of a commit for one file.
   enum class Prepare { done, read_failed, write_failed };
@@ -95,6 +96,8 @@ class AppendSet {
   enum class State { gathering, pending, kept, rolled_back };
 
   Member* member(const File& file);
+  // Why the journal's last step failed.
+  Failure journal_failure() const;
   std::optional<Fault> commit_replacements();
   void put_back_files(bool appended);
   std::optional<Fault> end_journal();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -253,6 +254,43 @@ TEST(WriteReasons, AFolderThatRefusesSaysPermissionDenied) {
                std::string::npos;
   });
   ::chmod((home.tmp.path / "SCRIPTS").c_str(), 0755);
+  if (!as_expected) GTEST_SKIP() << "cannot drop privileges here";
+  EXPECT_TRUE(*as_expected);
+}
+
+// A script folder that refuses changes once the conversion runs: the
+// journal beside the script file cannot go, so nothing appended stays, and
+// the command line says why in the host's words.
+TEST(WriteReasons, AJournalThatCannotGoSaysWhy) {
+  Home home;
+  home.tmp.write("SCRIPTS/MYCD.BBS", "older\r\n");
+  const fs::path scripts = home.tmp.path / "SCRIPTS";
+  class Refusing : public JobExtras {
+   public:
+    explicit Refusing(fs::path folder) : folder_(std::move(folder)) {}
+    ConversionReport& conversion_report(ConversionReport& report) override { return report_.emplace(report, folder_); }
+
+   private:
+    struct Report : ForwardingConversionReport {
+      Report(ConversionReport& inner, const fs::path& refused) : ForwardingConversionReport(inner), folder(refused) {}
+      void entry(const EntryEvent& e) override {
+        ::chmod(folder.c_str(), 0555);
+        inner_.entry(e);
+      }
+      const fs::path& folder;
+    };
+    fs::path folder_;
+    std::optional<Report> report_;
+  };
+  const std::optional<bool> as_expected = test::as_unprivileged_user(home.tmp.path, [&] {
+    CapturingHost host;
+    Refusing extras(scripts);
+    const int status = run_one_job(host, request(JobKind::convert), &extras);
+    const bool said = host.errors.find("MYCD.BBS.journal (permission denied)\n") != std::string::npos;
+    if (!said) std::fprintf(stderr, "%s", host.errors.c_str());
+    return status != 0 && said && home.tmp.read("SCRIPTS/MYCD.BBS") == "older\r\n";
+  });
+  ::chmod(scripts.c_str(), 0755);
   if (!as_expected) GTEST_SKIP() << "cannot drop privileges here";
   EXPECT_TRUE(*as_expected);
 }
