@@ -4,6 +4,7 @@
 #include <csignal>
 #include <optional>
 
+#include "dos/append_journal.h"
 #include "dos/files.h"
 #include "dos/paths.h"
 #include "dos/replacement.h"
@@ -117,6 +118,11 @@ class Parent : public WorkerEvents {
   bool write_report() {
     std::vector<DiscFindings> all;
     for (const DiscState& disc : discs_) all.push_back(disc.findings);
+    // What a shelf killed while writing its report left beside it goes
+    // first, as a conversion sweeps its own folders.
+    const std::size_t folder_end = plan_.report_path.find_last_of("\\/");
+    dos::remove_leftover_temporaries(folder_end == std::string::npos ? std::string(".")
+                                                                     : plan_.report_path.substr(0, folder_end));
     // Written beside the older report and put in its place only when whole;
     // a log folder that refuses the temporary file still gets it written in
     // place, as the conversion's logs do.

@@ -193,6 +193,23 @@ TEST_F(ShelfRun, ASignalAfterTheLastDiscStillEndsTheShelfWithItsStatus) {
   EXPECT_NE(home.read("SHELF.RPT").find("Total: 3 discs, 0 not converted\r\n"), std::string::npos);
 }
 
+TEST_F(ShelfRun, WhatAKilledShelfLeftBesideItsReportGoes) {
+  for (const char* report : {"SHELF.RPT", "LOGS\\SHELF.RPT"}) {
+    SCOPED_TRACE(report);
+    plan.report_path = report;
+    const std::string folder = std::string(report).find('\\') == std::string::npos ? "" : "LOGS/";
+    home.write(folder + "SHELF.RPT.4242-1.tmp", "half a report");
+    home.write(folder + "KEPT.TXT", "not the program's");
+    EXPECT_EQ(run_shelf(plan, [](std::size_t disc, ParentChannel& channel) {
+      channel.send(encode_summary("DISC" + std::to_string(disc)));
+      return 0;
+    }, host), 0);
+    EXPECT_FALSE(home.exists(folder + "SHELF.RPT.4242-1.tmp"));
+    EXPECT_TRUE(home.exists(folder + "KEPT.TXT"));
+    EXPECT_TRUE(home.exists(folder + "SHELF.RPT"));
+  }
+}
+
 TEST_F(ShelfRun, AReportThatCannotBeWrittenFailsTheShelf) {
   plan.report_path = "NOFOLDER\\SHELF.RPT";
   const int status = run_shelf(plan, [](std::size_t disc, ParentChannel& channel) {
