@@ -16,11 +16,14 @@
 // the outputs are formatted straight into 64 KiB blocks, one write each.
 //
 // The two parts are two passes, as the scan and the conversion are two runs
-// of the program. Only the forms that the benchmark's discs use are handled
-// (short lines, no links, no alternate descriptions): on those discs the
-// outputs equal the program's byte for byte, which the benchmark checks.
+// of the program in the screens. With --one-pass they are one walk, as the
+// command line's job is: each directory is read once, and its listing
+// serves the scan and the lookups of its files alike. Only the forms that
+// the benchmark's discs use are handled (short lines, no links, no
+// alternate descriptions): on those discs the outputs equal the program's
+// byte for byte, which the benchmark checks.
 //
-//   bench_floor DRIVE_ROOT OUT_DIR NAME DESCR_NAME
+//   bench_floor DRIVE_ROOT OUT_DIR NAME DESCR_NAME [--one-pass]
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -226,12 +229,18 @@ struct Dir {
     return std::string_view(text.data() + at + folded_at(at).size() + 1);
   }
   void list() {
+    list([](std::string_view, unsigned char) {});
+  }
+  // Reads the names, telling `seen` each with its listed type.
+  template <typename Seen>
+  void list(Seen&& seen) {
     listed = true;
     std::vector<std::uint32_t> starts;
     Entries entries(fd);
     std::string_view name;
     unsigned char type = DT_UNKNOWN;
     while (entries.next(name, type)) {
+      seen(name, type);
       starts.push_back(static_cast<std::uint32_t>(text.size()));
       for (char c : name) text += upper(c);
       text += '\0';
@@ -280,8 +289,10 @@ class Converter {
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
-  void directory(std::string_view path, std::string_view number) {
-    Dir* dir = enter(path);
+  void directory(std::string_view path, std::string_view number) { directory_in(enter(path), path, number); }
+
+  // A directory already open and listed (or nothing: not there).
+  void directory_in(Dir* dir, std::string_view path, std::string_view number) {
     const std::string_view descr_host = dir != nullptr ? dir->find(descr_) : std::string_view();
     host_.assign(descr_host);
     const int descr_fd = !descr_host.empty() ? ::openat(dir->fd, host_.c_str(), O_RDONLY | O_CLOEXEC) : -1;
@@ -413,6 +424,64 @@ class Converter {
   std::string text_;
 };
 
+// ---- one pass
+
+// The scan's walk, converting each directory it lists with the listing it
+// read for the walk.
+class OnePass {
+ public:
+  OnePass(std::string_view descr, Out& dat, Converter& converter) : dat_(dat), converter_(converter) {
+    fold_into(descr_, descr);
+  }
+
+  void walk(int dir_fd, std::string& relative) {
+    Dir here{relative, dir_fd, false, {}, {}};
+    std::vector<Sub> subs;
+    std::string folded;
+    bool has_descr = false;
+    here.list([&](std::string_view name, unsigned char type) {
+      if (name[0] == '.') return;  // ".", ".." and hidden names
+      fold_into(folded, name);
+      if (type == DT_UNKNOWN || type == DT_LNK) {
+        struct stat st {};
+        if (::fstatat(dir_fd, std::string(name).c_str(), &st, 0) != 0) return;
+        type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+      }
+      if (type == DT_DIR && dos_name(folded)) subs.push_back({folded, std::string(name)});
+      if (type == DT_REG && folded == descr_) has_descr = true;
+    });
+    if (!relative.empty() && has_descr) {
+      char digits[24];
+      const auto r = std::to_chars(digits, digits + sizeof digits, number_++);
+      const std::string_view number(digits, static_cast<std::size_t>(r.ptr - digits));
+      dat_ += relative;
+      dat_ += "  ";
+      dat_ += number;
+      dat_ += "\r\n";
+      converter_.directory_in(&here, relative, number);
+    }
+    std::sort(subs.begin(), subs.end(), [](const Sub& a, const Sub& b) {
+      return a.folded != b.folded ? a.folded < b.folded : a.host < b.host;
+    });
+    const std::size_t base = relative.size();
+    for (std::size_t i = 0; i < subs.size(); ++i) {
+      if (i > 0 && subs[i].folded == subs[i - 1].folded) continue;
+      if (base > 0) relative += '\\';
+      relative += subs[i].folded;
+      const int sub_fd = ::openat(dir_fd, subs[i].host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (sub_fd >= 0) walk(sub_fd, relative);
+      relative.resize(base);
+    }
+    here.close();
+  }
+
+ private:
+  Out& dat_;
+  Converter& converter_;
+  std::string descr_;
+  int number_ = 1;
+};
+
 bool read_file(const std::string& path, std::string& out) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -429,14 +498,45 @@ bool read_file(const std::string& path, std::string& out) {
 
 }  // namespace
 
+void log_head(Out& log, const std::string& out) {
+  log += "\r\nC O N V E R T E R  L O G\r\nScript File      : ";
+  log += out;
+  log += ".BBS\r\n\r\nE R R O R S\r\n";
+}
+
+int one_pass(const std::string& root, const std::string& out, const char* name, const std::string& descr) {
+  Out dat(out + ".DAT");
+  Out script(out + ".BBS");
+  Out list(out + ".ALL");
+  Out log(out + ".LOG");
+  const int root_fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (root_fd < 0 || !dat.ok() || !script.ok() || !list.ok() || !log.ok()) return 2;
+  dat += name;
+  dat += ".BBS\r\n";
+  log_head(log, out);
+  {
+    // The converter's own root is never entered: every directory comes
+    // from the walk.
+    Converter converter(::dup(root_fd), descr, script, list, log);
+    OnePass walk(descr, dat, converter);
+    std::string relative;
+    walk.walk(root_fd, relative);
+  }
+  log += "\r\nStop conversion\r\n";
+  for (Out* o : {&dat, &script, &list, &log}) o->flush();
+  return dat.ok() && script.ok() && list.ok() && log.ok() ? 0 : 2;
+}
+
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: bench_floor DRIVE_ROOT OUT_DIR NAME DESCR_NAME\n");
+  const bool single = argc == 6 && std::string_view(argv[5]) == "--one-pass";
+  if (argc != 5 && !single) {
+    std::fprintf(stderr, "usage: bench_floor DRIVE_ROOT OUT_DIR NAME DESCR_NAME [--one-pass]\n");
     return 1;
   }
   const std::string root = argv[1];
   const std::string out = std::string(argv[2]) + "/" + argv[3];
   const std::string descr = argv[4];
+  if (single) return one_pass(root, out, argv[3], descr);
   const std::string dat_path = out + ".DAT";
 
   {
@@ -462,9 +562,7 @@ int main(int argc, char** argv) {
   Out log(out + ".LOG");
   const int root_fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (root_fd < 0 || !script.ok() || !list.ok() || !log.ok()) return 2;
-  log += "\r\nC O N V E R T E R  L O G\r\nScript File      : ";
-  log += out;
-  log += ".BBS\r\n\r\nE R R O R S\r\n";
+  log_head(log, out);
   {
     Converter converter(root_fd, descr, script, list, log);
     std::string_view rest(dat);

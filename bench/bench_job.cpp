@@ -9,15 +9,17 @@
 // First the command line's `velmora job` against the floor, its options
 // given as the homes' settings read the discs (a length column, dates
 // kept), so that it writes the floor's bytes, which is checked. It is one
-// run that scans and converts with nothing in between, so it is held to the
-// floor itself. Start-up is taken off both the same way, as each program's
-// CPU on an empty disc.
+// walk that scans and converts each directory as it lists it, so it is held
+// to the floor's one-pass form (bench_floor --one-pass), which reads each
+// directory once for both. Start-up is taken off both the same way, as each
+// program's CPU on an empty disc.
 //
 // Then the screens (driven by keys in tmux): the scan, and the conversion
 // started later from its own menu. The sysop may edit the directory file
 // between the two, so the conversion reads the disc again on its own, and
 // their sum against the floor is shown but not held to a limit. Held are
-// the conversion alone against the floor, the scan against find -type d
+// the conversion alone against the floor (its two-pass form, a scan and a
+// conversion of the directory file it wrote), the scan against find -type d
 // and the peak resident size above the main menu. The program's CPU is
 // read while it waits at its menus, right before and after each part, and
 // the start-up of find and the floor is taken off theirs.
@@ -81,8 +83,12 @@ std::vector<std::string> find_files(const fs::path& disc) {
   return {"find", disc.string(), "-type", "f", "-printf", "%s\\n"};
 }
 std::vector<std::string> find_dirs(const fs::path& disc) { return {"find", disc.string(), "-type", "d"}; }
-std::vector<std::string> floor_command(const Tools& t, const fs::path& home) {
-  return {t.floor, (home / "drives" / "D").string(), (home.parent_path() / "floor").string(), "BENCH", "FILES.BBS"};
+// The floor in two passes (the screens' two runs) or one (the job's walk).
+std::vector<std::string> floor_command(const Tools& t, const fs::path& home, bool one_pass = false) {
+  std::vector<std::string> args = {t.floor, (home / "drives" / "D").string(), (home.parent_path() / "floor").string(),
+                                   "BENCH", "FILES.BBS"};
+  if (one_pass) args.emplace_back("--one-pass");
+  return args;
 }
 
 // Scan and conversion in the real program, from a fresh start; false with a
@@ -171,6 +177,7 @@ double command_cpu(const Tools& t, const fs::path& home, const std::string& comm
 
 struct StartUp {
   double floor = 0;
+  double floor_one_pass = 0;
   double find = 0;
   double job = 0;  // the command line's
 };
@@ -185,16 +192,18 @@ struct StartUp {
 bool measure_start_up(const Tools& t, const fs::path& discs, StartUp& s) {
   const fs::path home = bench::make_disc(discs, bench::Shape{"empty", 0, 1, 0});
   const fs::path disc = home / "drives" / "D";
-  std::vector<double> floor, find, job;
+  std::vector<double> floor, floor_one_pass, find, job;
   for (int i = 0; i < 7; ++i) {
     floor.push_back(bench::cpu_of_command(floor_command(t, home)));
+    floor_one_pass.push_back(bench::cpu_of_command(floor_command(t, home, true)));
     find.push_back(bench::cpu_of_command(find_files(disc)));
     job.push_back(command_cpu(t, home, "job", floor_options));
   }
-  for (const std::vector<double>* v : {&floor, &find, &job}) {
+  for (const std::vector<double>* v : {&floor, &floor_one_pass, &find, &job}) {
     if (*std::min_element(v->begin(), v->end()) < 0) return false;
   }
   s.floor = bench::median(floor);
+  s.floor_one_pass = bench::median(floor_one_pass);
   s.find = bench::median(find);
   s.job = bench::median(job);
   return true;
@@ -269,7 +278,9 @@ struct JobFigures {
 // one's start-up taken off, in the order given; false when either failed.
 bool job_round(const Tools& t, const fs::path& home, const StartUp& s, bool floor_first, double& job, double& floor) {
   auto run_job = [&] { return (job = command_cpu(t, home, "job", floor_options) - s.job) > 0; };
-  auto run_floor = [&] { return (floor = bench::cpu_of_command(floor_command(t, home)) - s.floor) > 0; };
+  auto run_floor = [&] {
+    return (floor = bench::cpu_of_command(floor_command(t, home, true)) - s.floor_one_pass) > 0;
+  };
   return floor_first ? run_floor() && run_job() : run_job() && run_floor();
 }
 
@@ -331,8 +342,9 @@ using Homes = std::vector<std::pair<bench::Shape, fs::path>>;
 // The parts below give 0 when every limit was met, 1 when one was missed
 // twice, 2 when something could not be measured.
 int command_job_part(const Tools& t, const Homes& homes, const StartUp& s, int rounds) {
-  std::printf("command line job against the floor, CPU seconds with start-up taken off (%.3f s job, %.3f s floor)\n",
-              s.job, s.floor);
+  std::printf("command line job against the one-pass floor, CPU seconds with start-up taken off (%.3f s job, %.3f s "
+              "floor)\n",
+              s.job, s.floor_one_pass);
   std::printf("%-5s %8s %7s %7s  %s\n", "disc", "entries", "job", "floor", "job/floor (range)");
   std::fflush(stdout);
   int status = 0;
