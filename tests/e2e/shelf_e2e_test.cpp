@@ -390,6 +390,9 @@ TEST_F(ShelfEndToEnd, NamesOnlyJolietGivesAreNamedOncePerDisc) {
       "D:\\GAMES\\PAC-MAN.ZIP is PAC_MAN.ZIP, D:\\GAMES\\TWO-4.ZIP is TWO_4.ZIP, D:\\TEXTS\\00-INDEX.TXT is 00_INDEX.TXT, "
       "...\n";
   EXPECT_NE(r.err.find(note), std::string::npos) << r.err;
+  // A quiet job says it all the same, and nothing else.
+  const CommandRun quiet = velmora(home, {"job", "JOLIET", "--disc", path("joliet.iso").string(), "--quiet"});
+  EXPECT_EQ(quiet.err, note) << quiet.err;
   const std::string report = home.read("SHELF.RPT");
   EXPECT_NE(report.find("  files listed by names only Joliet gives: 4\r\n"
                         "    D:\\GAMES\\PAC-MAN.ZIP is PAC_MAN.ZIP\r\n"

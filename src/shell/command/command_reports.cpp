@@ -175,6 +175,12 @@ void CommandConversionReport::entry(const EntryEvent&) {
 void CommandConversionReport::skipped(SkipReason why, const std::string& what, const dos::Failure& failure) {
   ++progress_.counts().skipped;
   const bool missing = dos::is_missing(failure);
+  // A disc that lost files says so for each: quiet, none of these notes is
+  // shown, so none is made.
+  if (progress_.quiet()) {
+    if (why == SkipReason::data_file_missing && missing) note_behind(what);
+    return;
+  }
   switch (why) {
     case SkipReason::description_file_missing:
       progress_.note("description file " + what + " " + (missing ? "missing" : dos::unreadable_text(failure)) +
@@ -189,11 +195,14 @@ void CommandConversionReport::skipped(SkipReason why, const std::string& what, c
   progress_.note("file " + what +
                  (missing ? " not in " + directory_ : " in " + directory_ + " " + dos::unreadable_text(failure)) +
                  ", skipped");
-  if (!missing) return;
-  const std::string path = join_dos_path(directory_, what);
-  const std::string behind = dos::name_behind(path);
+  if (missing) note_behind(what);
+}
+
+void CommandConversionReport::note_behind(const std::string& missing) {
+  join_dos_path(path_, directory_, missing);
+  const std::string behind = dos::name_behind(path_);
   if (behind.empty()) return;
-  if (++behind_ <= names_shown) behind_shown_.push_back(path + " is " + behind);
+  if (++behind_ <= names_shown) behind_shown_.push_back(path_ + " is " + behind);
 }
 
 void CommandConversionReport::options_decided(const OptionTally& tally) {

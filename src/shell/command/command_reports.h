@@ -116,6 +116,10 @@ class CommandConversionReport : public ConversionReport {
   bool open_failed_once() const { return open_failed_; }
 
  private:
+  // A file not found by its listed name: counted when the disc gives it
+  // under another name only.
+  void note_behind(const std::string& missing);
+
   Progress& progress_;
   bool continue_;
   bool open_failed_ = false;
@@ -125,6 +129,7 @@ class CommandConversionReport : public ConversionReport {
   // first few as "PATH is NAME".
   std::size_t behind_ = 0;
   std::vector<std::string> behind_shown_;
+  std::string path_;  // of the file missing last, its capacity kept
   std::string held_path_;  // the file another run held, said by the next open_failed()
   // Lines the script file held before the run, when it held any.
   long long earlier_lines_ = 0;
