@@ -25,7 +25,8 @@ class ConvertingWalk final : public ForwardingScanReport, public ScanVisitor {
   bool keeps_names() const override { return true; }
   void listed(dos::Directory& dir, const std::string& line) override {
     // Split as the conversion splits the line it reads back.
-    conversion_.directory(split_dir_line(line, false), dir);
+    split_dir_line(line_, line, false);
+    conversion_.directory(line_, dir);
   }
 
   bool began() const { return began_; }
@@ -33,6 +34,7 @@ class ConvertingWalk final : public ForwardingScanReport, public ScanVisitor {
  private:
   StreamedConversion& conversion_;
   DirHeader header_;
+  DirLine line_;  // the line listed last, kept for its capacity
   bool began_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include <array>
+#include <charconv>
 
 #include "settings/app_state.h"
 #include "settings/dir_settings.h"
@@ -31,23 +32,28 @@ DirHeader split_dir_header(std::string_view line) {
 
 DirLine split_dir_line(std::string_view line, bool alternate) {
   DirLine result;
+  split_dir_line(result, line, alternate);
+  return result;
+}
+
+void split_dir_line(DirLine& out, std::string_view line, bool alternate) {
   std::size_t pos = 0;
   while (pos < line.size() && line[pos] == ' ') ++pos;
   std::size_t start = pos;
   while (pos < line.size() && line[pos] != ' ') ++pos;
-  result.path = std::string(line.substr(start, pos - start));
+  out.path.assign(line.substr(start, pos - start));
 
   while (pos < line.size() && (line[pos] == ' ' || is_line_end(line[pos]))) ++pos;
   start = pos;
   while (pos < line.size() && line[pos] != ' ' && !is_line_end(line[pos])) ++pos;
-  result.number = std::string(line.substr(start, pos - start));
+  out.number.assign(line.substr(start, pos - start));
 
+  out.descr_path.clear();
   if (alternate && pos < line.size()) {
     ++pos;  // the character that ended field 2
     while (pos < line.size() && line[pos] == ' ') ++pos;
-    result.descr_path = std::string(cut_line_end(line.substr(pos)));
+    out.descr_path.assign(cut_line_end(line.substr(pos)));
   }
-  return result;
 }
 
 std::string_view cut_line_end(std::string_view line) {
@@ -89,10 +95,20 @@ std::string scanner_home() { return home_path; }
 std::string directory_file_home() { return slot_text(dir_settings.home_dir); }
 
 std::string format_dir_line(std::string_view relative_path, int number) {
-  std::string out(relative_path);
-  out += "  ";
-  out += std::to_string(number);
+  std::string out;
+  format_dir_line(out, relative_path, number);
   return out;
+}
+
+void format_dir_line(std::string& out, std::string_view relative_path, int number) {
+  std::array<char, 16> digits{};
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+  const std::size_t count = static_cast<std::size_t>(end - digits.data());
+  out.clear();
+  out.reserve(relative_path.size() + 2 + count);
+  out += relative_path;
+  out += "  ";
+  out.append(digits.data(), count);
 }
 
 std::string format_alternate_header(std::string_view header_text) {

@@ -42,6 +42,8 @@ struct DirLine {
 // the character that ended field 2, leading blanks skipped, up to the first
 // CR or LF.
 DirLine split_dir_line(std::string_view line, bool alternate);
+// The same into `out`, reusing the capacity of its fields.
+void split_dir_line(DirLine& out, std::string_view line, bool alternate);
 
 bool is_line_end(char c);
 // The text of a line up to its first CR or LF.
@@ -72,6 +74,7 @@ std::string directory_file_home();
 // Lines as the writers format them, without line end (append dir_line_end):
 // plain directory line "<path>  <number>"
 std::string format_dir_line(std::string_view relative_path, int number);
+void format_dir_line(std::string& out, std::string_view relative_path, int number);
 // alternate header "<header>  AP" from the header text without its line end
 std::string format_alternate_header(std::string_view header_text);
 // alternate directory line "<line>  <alt_dir>\xxx<k>.yyy" from the line

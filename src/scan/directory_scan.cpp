@@ -1,6 +1,7 @@
 #include "scan/directory_scan.h"
 
 #include <algorithm>
+#include <deque>
 #include <vector>
 
 #include "dos/append_journal.h"
@@ -21,8 +22,21 @@ namespace {
 // The walk strips the drive ("D:\") from every path it lists.
 constexpr std::size_t drive_prefix = 3;
 
-std::string below_drive(std::string_view path) {
-  return std::string(path.size() > drive_prefix ? path.substr(drive_prefix) : std::string_view{});
+std::string_view below_drive_view(std::string_view path) {
+  return path.size() > drive_prefix ? path.substr(drive_prefix) : std::string_view{};
+}
+
+std::string below_drive(std::string_view path) { return std::string(below_drive_view(path)); }
+
+// join_path() into `out`, reusing its capacity; false when too long.
+bool join_path_into(std::string& out, std::string_view dir, std::string_view name) {
+  if (dir.ends_with('\\') || name.starts_with('\\')) {
+    out.assign(dir);
+    out += name;
+  } else {
+    join_dos_path(out, dir, name);
+  }
+  return out.size() <= path_capacity;
 }
 
 // The directory a walk starts from, held open and listed.
@@ -92,8 +106,21 @@ class Walk {
            descr_name_.find_first_of("\\/:") == std::string_view::npos;
   }
 
-  // `inside_` holds the directories from the start of the walk down to `dir`.
-  void below(dos::Directory& here, std::string_view dir, dos::WalkListing& listing) {
+  // What the walk builds for a subdirectory `depth` levels below its start:
+  // kept from one directory to the next, so their capacity is reused.
+  struct Level {
+    dos::WalkListing listing;
+    std::string path, test, line;
+  };
+  // The deque never moves a level, so `dir` of a call stays in place.
+  Level& level_below(std::size_t depth) {
+    while (levels_.size() <= depth) levels_.emplace_back();
+    return levels_[depth];
+  }
+
+  // `inside_` holds the directories from the start of the walk down to `dir`,
+  // `depth` levels below the start.
+  void below(dos::Directory& here, std::string_view dir, dos::WalkListing& listing, std::size_t depth = 0) {
     for (const std::string& name : listing.unopenable) report_.unopenable(below_drive(join_dos_path(dir, name)));
     std::size_t out_at = 0;  // links out of the drive, named where they stand
     for (const dos::WalkEntry& entry : listing.entries) {
@@ -108,15 +135,18 @@ class Walk {
       // An ordinary file holds neither a description file nor entries, so
       // testing and searching it could add nothing.
       if (!entry.directory) continue;
-      const std::optional<std::string> path = join_path(dir, name);
+      Level& level = level_below(depth);
+      const std::string& path = level.path;
+      const std::string& test = level.test;
+      std::string& line = level.line;
 
       // A directory whose path, description-file path or directory line
       // passes what the walk and the converter hold is left out with
       // everything below it (their paths are longer still).
-      const std::optional<std::string> test = path ? join_path(*path, descr_name_) : std::nullopt;
-      const std::string line = test ? format_dir_line(below_drive(*path), dir_number_) : std::string();
+      const bool fits = join_path_into(level.path, dir, name) && join_path_into(level.test, path, descr_name_);
+      if (fits) format_dir_line(line, below_drive_view(path), dir_number_);
       const std::size_t growth = visitor_ != nullptr ? visitor_->line_growth() : 0;
-      if (!test || line.size() + dir_line_end.size() + growth > dir_line_limit) {
+      if (!fits || line.size() + dir_line_end.size() + growth > dir_line_limit) {
         skip(ScanSkip::path_too_long, dir, name);
         continue;
       }
@@ -130,11 +160,11 @@ class Walk {
       }
       // A child on the host is known without asking which it is.
       const bool known = sub.entered_as_child() || id;
-      dos::WalkListing sub_listing;
+      dos::WalkListing& sub_listing = level.listing;
       sub_listing.want_unopenable = listing.want_unopenable;
       sub_listing.keep_names = visitor_ != nullptr && visitor_->keeps_names();
       const bool readable = sub && sub.list_for_walk(sub_listing, plain_descr() ? descr_name_ : std::string_view{});
-      const dos::Result<std::int64_t> descr = sub ? description(sub, *test) : dos::Result<std::int64_t>(sub.failure());
+      const dos::Result<std::int64_t> descr = sub ? description(sub, test) : dos::Result<std::int64_t>(sub.failure());
       if (!descr && readable && known && !dos::is_missing(descr.failure())) {
         // There but unreadable: a DOS program could not read it either, so
         // the directory stays out of the file; it is named, and the walk
@@ -146,8 +176,8 @@ class Walk {
       // it is only asked whether it wanted the directory.
       const bool numbered = dir_number_ <= last_dir_number;
       const bool wanted = sub && visitor_ != nullptr &&
-                          (numbered ? visitor_->visit(sub, *path, described, dir_number_)
-                                    : !described && visitor_->would_list(sub, *path));
+                          (numbered ? visitor_->visit(sub, path, described, dir_number_)
+                                    : !described && visitor_->would_list(sub, path));
       if (described || wanted) {
         if (dir_number_ > last_dir_number) {
           // A number the counter cannot hold would come out negative; the
@@ -157,7 +187,11 @@ class Walk {
           return;
         }
         report_.listed(line);
-        out_.write(line + std::string(dir_line_end));
+        // Written with its line end in one piece, as the line stands.
+        const std::size_t length = line.size();
+        line += dir_line_end;
+        out_.write(line);
+        line.resize(length);
         ++dir_number_;
         if (visitor_ != nullptr) visitor_->listed(sub, line);
       }
@@ -169,7 +203,7 @@ class Walk {
       const bool roundabout = !sub.entered_as_child();
       inside_.push_back({&sub, id.has_value(), id});
       roundabout_ += roundabout ? 1 : 0;
-      below(sub, *path, sub_listing);
+      below(sub, path, sub_listing, depth + 1);
       roundabout_ -= roundabout ? 1 : 0;
       inside_.pop_back();
     }
@@ -188,6 +222,7 @@ class Walk {
     std::optional<dos::DirIdentity> id;
   };
   std::vector<Inside> inside_;
+  std::deque<Level> levels_;
   int roundabout_ = 0;  // directories in inside_ below the start not entered as children
   bool skipped_ = false;
   bool full_ = false;  // the counter reached its last number: nothing more is listed
@@ -208,14 +243,8 @@ std::string_view skip_reason(ScanSkip why) {
 }
 
 std::optional<std::string> join_path(std::string_view dir, std::string_view name) {
-  if (dir.ends_with('\\') || name.starts_with('\\')) {
-    std::string joined(dir);
-    joined += name;
-    if (joined.size() > path_capacity) return std::nullopt;
-    return joined;
-  }
-  std::string joined = join_dos_path(dir, name);
-  if (joined.size() > path_capacity) return std::nullopt;
+  std::string joined;
+  if (!join_path_into(joined, dir, name)) return std::nullopt;
   return joined;
 }
 
