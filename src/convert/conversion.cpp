@@ -35,6 +35,21 @@ void cut_at_nul(std::string& text) { text.resize(until_nul(text).size()); }
 
 CalendarTime now() { return platform().local_time(); }
 
+// directory_path() and description_path() into `out`, reusing its capacity;
+// `dir_path` is the line's directory_path().
+void directory_path(std::string& out, const ConversionJob& job, const DirLine& line) {
+  join_dos_path(out, job.cdrom_drive, line.path);
+}
+
+void description_path(std::string& out, const ConversionJob& job, const DirLine& line, bool alternate,
+                      std::string_view dir_path) {
+  if (alternate) {
+    out.assign(line.descr_path);
+  } else {
+    join_dos_path(out, dir_path, job.descr_name);
+  }
+}
+
 // The header of an open directory file: whether its lines are in the
 // alternate form, and the script file it names.
 DirHeader read_header(dos::File& dir_file) {
@@ -164,6 +179,10 @@ class ConversionRun {
   struct EntryBuffers {
     std::string piece, clipped, data_path, entry_line, list_line, log_line;
   } buffers_;
+  // What each directory builds, kept for the next one's.
+  struct DirectoryBuffers {
+    std::string dir_path, descr_path, tag, header;
+  } dir_buffers_;
   // The directories of the lines, held open along the line converted last.
   dos::HeldDirectories held_{job_.cdrom_drive};
   BufferedDirectory current_;
@@ -343,8 +362,10 @@ JobOutcome Run::finish() {
 }
 
 void Run::convert_directory(const DirLine& line, dos::Directory* walked) {
-  const std::string dir_path = directory_path(job_, line);
-  const std::string descr_path = description_path(job_, line, alternate_);
+  std::string& dir_path = dir_buffers_.dir_path;
+  std::string& descr_path = dir_buffers_.descr_path;
+  directory_path(dir_path, job_, line);
+  description_path(descr_path, job_, line, alternate_, dir_path);
 
   // The directory is held open for the lookups of its files; on a CD-ROM
   // setting that names no drive of the drive table nothing is found.
@@ -364,7 +385,8 @@ void Run::convert_directory(const DirLine& line, dos::Directory* walked) {
     return;
   }
 
-  const std::string tag = directory_tag(line.number);
+  std::string& tag = dir_buffers_.tag;
+  directory_tag(tag, line.number);
   if (buffered_per_file()) {
     current_.described = true;
     current_.descr_path = descr_path;
@@ -395,7 +417,8 @@ void Run::skip_directory(const std::string& descr_path, const dos::Failure& fail
 
 void Run::begin_directory(const std::string& tag, const std::string& dir_path) {
   report_.directory(tag, dir_path);
-  const std::string header = directory_header(tag, dir_path);
+  std::string& header = dir_buffers_.header;
+  directory_header(header, tag, dir_path);
   put(outputs_.script, header);
   if (outputs_.stop) return;
   log(header);
@@ -572,11 +595,15 @@ bool names_directory(const DirLine& line, bool alternate) {
 }
 
 std::string directory_path(const ConversionJob& job, const DirLine& line) {
-  return join_dos_path(job.cdrom_drive, line.path);
+  std::string out;
+  directory_path(out, job, line);
+  return out;
 }
 
 std::string description_path(const ConversionJob& job, const DirLine& line, bool alternate) {
-  return alternate ? line.descr_path : join_dos_path(directory_path(job, line), job.descr_name);
+  std::string out;
+  description_path(out, job, line, alternate, directory_path(job, line));
+  return out;
 }
 
 JobOutcome convert_cd(const ConversionJob& job, ConversionReport& report) {

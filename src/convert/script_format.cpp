@@ -50,17 +50,32 @@ std::size_t padded(std::size_t size, std::size_t width) { return size < width ? 
 }  // namespace
 
 std::string directory_tag(std::string_view number) {
-  std::string tag = "(TR_CDDIR)  ";
-  tag += number;
+  std::string tag;
+  directory_tag(tag, number);
   return tag;
 }
 
 std::string directory_header(std::string_view tag, std::string_view dir_path) {
-  std::string out(tag);
+  std::string out;
+  directory_header(out, tag, dir_path);
+  return out;
+}
+
+void directory_tag(std::string& out, std::string_view number) {
+  constexpr std::string_view mark = "(TR_CDDIR)  ";
+  out.clear();
+  out.reserve(mark.size() + number.size());
+  out += mark;
+  out += number;
+}
+
+void directory_header(std::string& out, std::string_view tag, std::string_view dir_path) {
+  out.clear();
+  out.reserve(tag.size() + 2 + dir_path.size() + 2);
+  out += tag;
   out += "  ";
   out += dir_path;
   out += "\r\n";
-  return out;
 }
 
 void format_entry_line(std::string& out, std::string_view file_name, std::string_view length_text,

@@ -11,6 +11,9 @@ namespace vlm {
 std::string directory_tag(std::string_view number);
 // A directory's header line: its tag, two blanks, its path on the CD, CR LF.
 std::string directory_header(std::string_view tag, std::string_view dir_path);
+// The same two into `out`, replacing what it held (its capacity is reused).
+void directory_tag(std::string& out, std::string_view number);
+void directory_header(std::string& out, std::string_view tag, std::string_view dir_path);
 
 // An entry line, "<name>  <length>  <description>" and CR LF, into `out`,
 // replacing what it held (its capacity is reused).
