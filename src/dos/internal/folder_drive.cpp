@@ -33,10 +33,25 @@ namespace {
 // link), so it is entered as a child of the directory listed.
 constexpr std::uint8_t listed_child = 1;
 
+// Both made once for every directory a walk enters, so each is built in
+// one allocation.
 std::string below(std::string_view rel, std::string_view name) {
   if (rel.empty()) return std::string(name);
-  std::string out(rel);
+  std::string out;
+  out.reserve(rel.size() + 1 + name.size());
+  out += rel;
   out += '/';
+  out += name;
+  return out;
+}
+
+// join() of host_names.h, as the host path of a directory entered.
+std::string host_below(std::string_view host, std::string_view name) {
+  const bool slash = host.empty() || host.back() != '/';
+  std::string out;
+  out.reserve(host.size() + 1 + name.size());
+  out += host;
+  if (slash) out += '/';
   out += name;
   return out;
 }
@@ -74,7 +89,8 @@ class FolderNode final : public DirectoryNode {
         out.unopenable.emplace_back(name);
       }
       // The exact name wins, else the first in byte order, as a path finds it.
-      if (!also_find.empty() && compare_folded(name, also_find) == 0 &&
+      // Only a name of its length can match (asked for every name read).
+      if (name.size() == also_find.size() && !also_find.empty() && compare_folded(name, also_find) == 0 &&
           twin_takes_place(name, also_find, noted.found, noted.host)) {
         noted.found = true;
         noted.host.assign(name);
@@ -177,8 +193,8 @@ class FolderNode final : public DirectoryNode {
     if (entry.drive_note == listed_child) {
       const int fd = root_->open_child_directory(this->fd(), entry.host, O_RDONLY);
       if (fd >= 0) {
-        return std::make_unique<FolderNode>(HeldDescriptor(fd), 0, below(rel_, entry.host), join(host_, entry.host),
-                                            root_, true);
+        return std::make_unique<FolderNode>(HeldDescriptor(fd), 0, below(rel_, entry.host),
+                                            host_below(host_, entry.host), root_, true);
       }
     }
     return open_at(entry.host);
@@ -220,7 +236,8 @@ class FolderNode final : public DirectoryNode {
     int list_error = 0;
     const int fd = directory_beneath(*root_, this->fd(), rel_, host, list_error);
     if (fd < 0) return nullptr;
-    return std::make_unique<FolderNode>(HeldDescriptor(fd), list_error, below(rel_, host), join(host_, host), root_);
+    return std::make_unique<FolderNode>(HeldDescriptor(fd), list_error, below(rel_, host), host_below(host_, host),
+                                        root_);
   }
 
   // The host name a DOS name stands for, matched in the directory's listing
