@@ -112,17 +112,6 @@ class PathNode final : public DirectoryNode {
   std::string path_;
 };
 
-// A plain name that a DOS program could open as a file: 8.3 at most, so it
-// is upper-cased on the stack (this runs for every entry of a conversion).
-bool openable_name(std::string_view name) {
-  if (name.empty() || name.size() > 12) return false;
-  char upper[12];
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    upper[i] = ascii_upper(name[i]);
-  }
-  return valid_dos_name(std::string_view(upper, name.size()));
-}
-
 }  // namespace
 
 }  // namespace detail
@@ -216,7 +205,7 @@ bool Directory::entered_as_child() const { return node_ && node_->entered_as_chi
 
 Result<std::int64_t> Directory::file_length(std::string_view name) {
   if (open_fault()) return last_failure();
-  if (!node_ || !openable_name(name)) {
+  if (!node_ || !valid_once_upper_cased(name)) {
     fail_with_code(-1);
     return last_failure();
   }
@@ -226,7 +215,7 @@ Result<std::int64_t> Directory::file_length(std::string_view name) {
 
 File Directory::open_read(std::string_view name) {
   if (open_fault()) return failed_open();
-  if (!node_ || !openable_name(name)) {
+  if (!node_ || !valid_once_upper_cased(name)) {
     fail_with_code(-1);
     return failed_open();
   }

@@ -10,7 +10,9 @@ namespace vlm::dos {
 
 namespace {
 
-// Looked up for every character of every name checked, so kept as a table.
+// Looked up for every character of every name checked, so kept as tables:
+// the characters of a name as it stands, and those that are such a
+// character once upper-cased.
 constexpr std::array<bool, 256> allowed_chars = [] {
   std::array<bool, 256> t{};
   for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<std::size_t>(c)] = true;
@@ -20,7 +22,34 @@ constexpr std::array<bool, 256> allowed_chars = [] {
   return t;
 }();
 
-bool allowed_char(unsigned char c) { return allowed_chars[c]; }
+constexpr std::array<bool, 256> allowed_upper_cased = [] {
+  std::array<bool, 256> t = allowed_chars;
+  for (int c = 'a'; c <= 'z'; ++c) t[static_cast<std::size_t>(c)] = true;
+  return t;
+}();
+
+// One pass over the name: this runs for every name listed or looked up.
+// The name stops at the first character outside the table; only a point
+// may stand there, and a second point is refused as any other character
+// outside it is.
+bool valid_with(std::string_view name, const std::array<bool, 256>& allowed) {
+  if (name.empty() || name.size() > 12) return false;
+  const auto at = [&name](std::size_t i) { return static_cast<unsigned char>(name[i]); };
+  std::size_t base = 0;
+  while (base < name.size() && allowed[at(base)]) ++base;
+  if (base == 0 || base > 8) return false;
+  if (base < name.size()) {
+    const std::size_t extension = name.size() - base - 1;
+    if (at(base) != '.' || extension == 0 || extension > 3) return false;
+    for (std::size_t i = base + 1; i < name.size(); ++i) {
+      if (!allowed[at(i)]) return false;
+    }
+  }
+  if (base != 3 && base != 4) return true;
+  char upper[4];
+  for (std::size_t i = 0; i < base; ++i) upper[i] = ascii_upper(name[i]);
+  return !is_device_name(std::string_view(upper, base));
+}
 
 }  // namespace
 
@@ -34,25 +63,9 @@ bool is_device_name(std::string_view base) {
   return false;
 }
 
-// One pass over the name: this runs for every name listed or looked up. A
-// second point is refused as any character outside the table is.
-bool valid_dos_name(std::string_view name) {
-  if (name.empty() || name.size() > 12) return false;
-  constexpr std::size_t none = std::string_view::npos;
-  std::size_t point = none;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    if (c == '.' && point == none) {
-      point = i;
-    } else if (!allowed_char(c)) {
-      return false;
-    }
-  }
-  const std::size_t base = point == none ? name.size() : point;
-  if (base == 0 || base > 8) return false;
-  if (point != none && (point + 1 == name.size() || name.size() - point - 1 > 3)) return false;
-  return !is_device_name(name.substr(0, base));
-}
+bool valid_dos_name(std::string_view name) { return valid_with(name, allowed_chars); }
+
+bool valid_once_upper_cased(std::string_view name) { return valid_with(name, allowed_upper_cased); }
 
 FcbName fcb_form(std::string_view s) {
   FcbName out;

@@ -9,6 +9,9 @@ namespace vlm::dos {
 // characters, optionally a point and 1 to 3 more, of letters, digits, codes
 // 128 to 255 and ! # $ % & ' ( ) - @ ^ _ ` { } ~, and not a device name.
 bool valid_dos_name(std::string_view name);
+// valid_dos_name() of the name upper-cased, without making the upper-cased
+// copy.
+bool valid_once_upper_cased(std::string_view name);
 // Whether the part of a name before its point is a DOS device name (CON,
 // AUX, PRN, NUL, COM1 to COM4, LPT1 to LPT3), which opens the device instead.
 bool is_device_name(std::string_view base);
