@@ -19,6 +19,9 @@ class NameIndex {
     // The top byte of the name's hash: most other names on a probe path
     // differ in it, so they are passed over without comparing text.
     std::uint8_t tag = 0;
+    // Another name folds as this one does, so a lookup that finds it must
+    // choose between them.
+    bool twinned = false;
   };
 
   void add(std::string_view name, std::uint8_t type);
@@ -28,11 +31,14 @@ class NameIndex {
   // the first case-insensitive match in byte order; nullptr when none.
   const Name* match(std::string_view component) const;
   std::string_view name(const Name& n) const { return std::string_view(text_).substr(n.at, n.size); }
-
- private:
+  // The same name ended by a NUL, for a system call.
+  const char* c_name(const Name& n) const { return text_.c_str() + n.at; }
+  // The hash names are placed by: names that fold alike hash alike. The
+  // slot is its low bits, the tag its top byte.
   static std::uint32_t hash_folded(std::string_view name);
 
-  std::string text_;
+ private:
+  std::string text_;  // each name followed by a NUL
   std::vector<Name> names_;
   std::vector<std::uint32_t> table_;  // 1 + index into names_, 0 for a free slot
 };
