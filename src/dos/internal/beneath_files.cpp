@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "dos/internal/directory_reader.h"
@@ -21,7 +22,7 @@ namespace vlm::dos::detail {
 namespace {
 
 // What `name` below `at` is, its links followed beneath the root.
-bool stat_beneath(const DriveRoot& root, int at, std::string_view at_rel, const std::string& name,
+bool stat_beneath(const DriveRoot& root, int at, std::string_view at_rel, std::string_view name,
                   struct stat& st) {
   const HeldDescriptor fd(root.open(at, at_rel, name, O_PATH));
   return fd.get() >= 0 && ::fstat(fd.get(), &st) == 0;
@@ -29,13 +30,12 @@ bool stat_beneath(const DriveRoot& root, int at, std::string_view at_rel, const 
 
 }  // namespace
 
-std::optional<std::int64_t> length_beneath(const DriveRoot& root, int at, std::string_view at_rel,
-                                           const std::string& name) {
+std::optional<std::int64_t> length_beneath(const DriveRoot& root, int at, std::string_view at_rel, const char* name) {
   struct stat st {};
   // A plain name that is no link needs one stat; a link, or a path, is
   // followed beneath the root.
-  const bool plain = name.find('/') == std::string::npos;
-  if (plain && ::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  const bool plain = std::strchr(name, '/') == nullptr;
+  if (plain && ::fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
     fail_with_errno(errno);
     return std::nullopt;
   }

@@ -221,14 +221,15 @@ class FolderNode final : public DirectoryNode {
     const char* host = nullptr;
     std::uint8_t type = DT_UNKNOWN;
     if (!look_up(name, host, type)) return std::nullopt;
-    return length_beneath(*root_, fd(), rel_, written_);
+    return length_beneath(*root_, fd(), rel_, host);
   }
 
   File open_read(std::string_view name) override {
     const char* host = nullptr;
     std::uint8_t type = DT_UNKNOWN;
     if (!look_up(name, host, type)) return File();
-    return read_beneath(*root_, fd(), rel_, written_, type, join(host_, written_));
+    const std::string found(host);
+    return read_beneath(*root_, fd(), rel_, found, type, join(host_, found));
   }
 
  private:
@@ -248,21 +249,23 @@ class FolderNode final : public DirectoryNode {
     type = DT_UNKNOWN;
     if (noted_.asked.size() > 0 && name == noted_.asked) {
       if (!noted_.found) return absent();
-      written_.assign(noted_.host);
+      host = noted_.host.c_str();
       type = noted_.type;
-    } else if (list_error_ != 0) {
-      written_.assign(name);
-    } else {
+      return true;
+    }
+    if (list_error_ == 0) {
       if (!names_) names_ = read_names();
-      if (!names_) {
-        written_.assign(name);
-      } else {
+      if (names_) {
+        // The name is used where the index holds it, ended for the system
+        // call there, so a lookup copies nothing.
         const NameIndex::Name* found = names_->match(name);
         if (found == nullptr) return absent();
-        written_.assign(names_->name(*found));
+        host = names_->c_name(*found);
         type = found->type;
+        return true;
       }
     }
+    written_.assign(name);
     host = written_.c_str();
     return true;
   }
