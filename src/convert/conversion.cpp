@@ -102,7 +102,7 @@ class ConversionRun {
   // The run fed by a walk (see StreamedConversion): nothing when the
   // outputs are open and the directories may follow, else how it ended.
   std::optional<JobOutcome> begin_streamed(const DirHeader& header);
-  void streamed_directory(const DirLine& line, dos::Directory& dir);
+  void streamed_directory(const DirLine& line, dos::Directory& dir, dos::File* description);
   JobOutcome end_streamed() { return finish(); }
   void abandon() { outputs_.abandon(); }
 
@@ -135,8 +135,10 @@ class ConversionRun {
     std::optional<DialectChoice> choice;  // nothing: the disc's majority
   };
 
-  // `walked`: the directory, held open by the walk that listed it.
-  void convert_directory(const DirLine& line, dos::Directory* walked = nullptr);
+  // `walked`: the directory, held open by the walk that listed it, and
+  // `opened` what the walk's open of its description file gave, if it
+  // opened it.
+  void convert_directory(const DirLine& line, dos::Directory* walked = nullptr, dos::File* opened = nullptr);
   void convert_entries(dos::File& descr, dos::Directory& dir, const std::string& dir_path,
                        const std::string& number);
   // Whether a description file's options are settled only once it is read
@@ -159,8 +161,9 @@ class ConversionRun {
   // The length of a file an entry names, on the CD: nothing when it is not there.
   dos::Result<std::int64_t> true_length(dos::Directory& dir, const std::string& dir_path, std::string_view name);
   // The description file of a directory held open (the plain name of the
-  // settings in it), else by its path.
-  dos::File open_description(dos::Directory& dir, const std::string& descr_path);
+  // settings in it; `opened` when the walk opened it so), else by its path.
+  // A walk's open that failed is the conversion's own failure to open it.
+  dos::File open_description(dos::Directory& dir, const std::string& descr_path, dos::File* opened);
   // Nothing to convert after a failed open: log why and end the run with
   // that failure instead of success.
   JobOutcome end_without_conversion(const std::string& path, std::string_view what,
@@ -299,10 +302,10 @@ std::optional<JobOutcome> Run::begin_streamed(const DirHeader& header) {
   return open_script_file(header);
 }
 
-void Run::streamed_directory(const DirLine& line, dos::Directory& dir) {
+void Run::streamed_directory(const DirLine& line, dos::Directory& dir, dos::File* description) {
   if (!converting_ || outputs_.stop || !names_directory(line, alternate_)) return;
   report_.tick();
-  convert_directory(line, &dir);
+  convert_directory(line, &dir, description);
 }
 
 std::optional<JobOutcome> Run::open_script_file(const DirHeader& header) {
@@ -361,7 +364,7 @@ JobOutcome Run::finish() {
   return end_run();
 }
 
-void Run::convert_directory(const DirLine& line, dos::Directory* walked) {
+void Run::convert_directory(const DirLine& line, dos::Directory* walked, dos::File* opened) {
   std::string& dir_path = dir_buffers_.dir_path;
   std::string& descr_path = dir_buffers_.descr_path;
   directory_path(dir_path, job_, line);
@@ -372,7 +375,7 @@ void Run::convert_directory(const DirLine& line, dos::Directory* walked) {
   dos::Directory none;
   dos::Directory* held = !cdrom_on_drive_ ? nullptr : walked != nullptr ? walked : held_.open(line.path, dir_path);
   dos::Directory& dir = held != nullptr ? *held : none;
-  dos::File descr = open_description(dir, descr_path);
+  dos::File descr = open_description(dir, descr_path, opened);
   if (!descr) {
     if (waiting_.empty()) {
       skip_directory(descr_path, descr.open_failure());
@@ -491,10 +494,13 @@ void Run::write_buffered(const BufferedDirectory& held) {
   if (held.read_failed) outputs_.read_failed(held.descr_path, held.read_failure);
 }
 
-dos::File Run::open_description(dos::Directory& dir, const std::string& descr_path) {
+dos::File Run::open_description(dos::Directory& dir, const std::string& descr_path, dos::File* opened) {
   if (alternate_) return dos::open(descr_path, dos::Mode::read);
   if (!cdrom_on_drive_) return dos::File();
-  if (dir && is_plain_file_name(job_.descr_name)) return dir.open_read(job_.descr_name);
+  if (dir && is_plain_file_name(job_.descr_name)) {
+    if (opened != nullptr) return std::move(*opened);
+    return dir.open_read(job_.descr_name);
+  }
   return dos::open(descr_path, dos::Mode::read);
 }
 
@@ -629,8 +635,8 @@ bool StreamedConversion::begin(const DirHeader& header) {
   return !ended_;
 }
 
-void StreamedConversion::directory(const DirLine& line, dos::Directory& dir) {
-  if (run_ && begun_ && !ended_) run_->streamed_directory(line, dir);
+void StreamedConversion::directory(const DirLine& line, dos::Directory& dir, dos::File* description) {
+  if (run_ && begun_ && !ended_) run_->streamed_directory(line, dir, description);
 }
 
 JobOutcome StreamedConversion::end() {

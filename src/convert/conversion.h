@@ -71,8 +71,10 @@ class StreamedConversion {
   // Opens the outputs for a directory file with this header: false when
   // the run ended there (end() tells how).
   bool begin(const DirHeader& header);
-  // A line of the directory file, as split from it, and its directory.
-  void directory(const DirLine& line, dos::Directory& dir);
+  // A line of the directory file, as split from it, and its directory;
+  // `description`, when given, is what opening the directory's description
+  // file by its plain name in `dir` gave, taken instead of opening it again.
+  void directory(const DirLine& line, dos::Directory& dir, dos::File* description = nullptr);
   // The end of the run, as convert_cd ends it.
   JobOutcome end();
   // The directory file did not come to be: nothing of the run stays, its

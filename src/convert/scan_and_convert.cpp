@@ -12,8 +12,13 @@ namespace {
 // begins, and hands it each directory as its line is written.
 class ConvertingWalk final : public ForwardingScanReport, public ScanVisitor {
  public:
-  ConvertingWalk(ScanReport& inner, StreamedConversion& conversion, DirHeader header)
-      : ForwardingScanReport(inner), conversion_(conversion), header_(std::move(header)) {}
+  // `same_description`: the scan judges the description file the
+  // conversion reads, by the same name.
+  ConvertingWalk(ScanReport& inner, StreamedConversion& conversion, DirHeader header, bool same_description)
+      : ForwardingScanReport(inner),
+        conversion_(conversion),
+        header_(std::move(header)),
+        same_description_(same_description) {}
 
   void started() override {
     inner_.started();
@@ -28,6 +33,12 @@ class ConvertingWalk final : public ForwardingScanReport, public ScanVisitor {
     split_dir_line(line_, line, false);
     conversion_.directory(line_, dir);
   }
+  // The file the walk opened to judge it is the one converted: opened once.
+  bool takes_description() const override { return same_description_; }
+  void listed_open(dos::Directory& dir, const std::string& line, dos::File* description) override {
+    split_dir_line(line_, line, false);
+    conversion_.directory(line_, dir, description);
+  }
 
   bool began() const { return began_; }
 
@@ -35,6 +46,7 @@ class ConvertingWalk final : public ForwardingScanReport, public ScanVisitor {
   StreamedConversion& conversion_;
   DirHeader header_;
   DirLine line_;  // the line listed last, kept for its capacity
+  bool same_description_;
   bool began_ = false;
 };
 
@@ -43,7 +55,7 @@ class ConvertingWalk final : public ForwardingScanReport, public ScanVisitor {
 ScanAndConvertOutcome scan_and_convert(const ScanJob& scan, const ConversionJob& conversion,
                                        ScanReport& scan_report, ConversionReport& conversion_report) {
   StreamedConversion run(conversion, conversion_report);
-  ConvertingWalk walk(scan_report, run, split_dir_header(scan_header(scan)));
+  ConvertingWalk walk(scan_report, run, split_dir_header(scan_header(scan)), scan.descr_name == conversion.descr_name);
   ScanJob job = scan;
   job.visitor = &walk;
   ScanAndConvertOutcome outcome;

@@ -77,10 +77,26 @@ class Walk {
   }
 
   // Whether the description file is in a directory just listed: whether it
-  // would open for reading, asked without opening it.
-  dos::Result<std::int64_t> description(dos::Directory& here, const std::string& test) {
-    if (plain_descr()) return here.file_length(descr_name_);
-    return dos::regular_file_length(test);
+  // would open for reading, asked without opening it unless a visitor
+  // takes it (`opened`, then set).
+  dos::Result<bool> description(dos::Directory& here, const std::string& test, dos::File*& opened,
+                                dos::File& file) {
+    opened = nullptr;
+    if (!plain_descr()) return found(dos::regular_file_length(test));
+    if (visitor_ != nullptr && visitor_->takes_description()) {
+      opened = &file;
+      file = here.open_read(descr_name_);
+      if (file) return true;
+      // Where the open fails, the look judges, so that the directory is
+      // listed, or left out, exactly as a look finds it; the visitor meets
+      // the failure as its own open would have.
+    }
+    return found(here.file_length(descr_name_));
+  }
+
+  static dos::Result<bool> found(const dos::Result<std::int64_t>& length) {
+    if (length) return true;
+    return length.failure();
   }
 
   // Whether `sub`, just entered, is a directory the walk is inside. A child
@@ -164,7 +180,9 @@ class Walk {
       sub_listing.want_unopenable = listing.want_unopenable;
       sub_listing.keep_names = visitor_ != nullptr && visitor_->keeps_names();
       const bool readable = sub && sub.list_for_walk(sub_listing, plain_descr() ? descr_name_ : std::string_view{});
-      const dos::Result<std::int64_t> descr = sub ? description(sub, test) : dos::Result<std::int64_t>(sub.failure());
+      dos::File file;
+      dos::File* opened = nullptr;
+      const dos::Result<bool> descr = sub ? description(sub, test, opened, file) : dos::Result<bool>(sub.failure());
       if (!descr && readable && known && !dos::is_missing(descr.failure())) {
         // There but unreadable: a DOS program could not read it either, so
         // the directory stays out of the file; it is named, and the walk
@@ -193,7 +211,11 @@ class Walk {
         out_.write(line);
         line.resize(length);
         ++dir_number_;
-        if (visitor_ != nullptr) visitor_->listed(sub, line);
+        if (visitor_ != nullptr && visitor_->takes_description()) {
+          visitor_->listed_open(sub, line, opened);
+        } else if (visitor_ != nullptr) {
+          visitor_->listed(sub, line);
+        }
       }
       if (!readable || !known) {
         // Left out with everything below it, as the other skips are.

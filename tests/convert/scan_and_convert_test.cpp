@@ -3,6 +3,7 @@
 // directory listed once; and a directory file that does not come to be
 // leaves the conversion's files as they were.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "convert/conversion.h"
 #include "convert/scan_and_convert.h"
+#include "dos/errors.h"
 #include "dos/paths.h"
 #include "scan/directory_scan.h"
 #include "settings/app_state.h"
@@ -253,6 +255,119 @@ TEST_F(ScanAndConvert, ADirectoryFileThatIsNotWrittenLeavesTheConversionsFilesAs
   for (const fs::directory_entry& e : fs::directory_iterator(home)) left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"MYCD.ALL", "MYCD.BBS", "MYCD.DAT", "MYCD.LOG", "drives"}));
+}
+
+// Takes a directory's description file away as soon as the scan has told
+// its line, before the directory is converted.
+class TakesAway : public Events {
+ public:
+  TakesAway(fs::path file, std::string line) : file_(std::move(file)), line_(std::move(line)) {}
+  void listed(const std::string& line) override {
+    Events::listed(line);
+    if (line == line_) fs::remove(file_);
+  }
+
+ private:
+  fs::path file_;
+  std::string line_;
+};
+
+TEST_F(ScanAndConvert, TheDescriptionFileTheWalkJudgedIsTheOneConverted) {
+  const fs::path home = home_for("home", tmp.path / "tree");
+  const fs::path kilo = tmp.path / "tree" / "KILO" / "FILES.BBS";
+  // KILO is the fourth directory in the walk's order.
+  for (const Options& o : {Options{"given", 0, 1, false, false, false}, Options{"decided", 0, 1, true, false, false}}) {
+    SCOPED_TRACE(o.name);
+    tree("KILO/FILES.BBS", "C.ZIP  27K  Gamma\r\n");
+    TakesAway events(kilo, "KILO  4");
+    const Outputs out = one_walk(home, o, events);
+    ASSERT_FALSE(fs::exists(kilo));
+    EXPECT_EQ(out.conversion, JobEnd::finished);
+    EXPECT_NE(out.dat.find("\r\nKILO  4\r\n"), std::string::npos) << out.dat;
+    EXPECT_NE(out.bbs.find("(TR_CDDIR)  4  D:\\KILO\r\nC.ZIP  27748  Gamma\r\n"), std::string::npos) << out.bbs;
+    EXPECT_EQ(out.log.find("doesn't exist skip directory"), std::string::npos) << out.log;
+  }
+}
+
+TEST_F(ScanAndConvert, AnOpenThatFailsIsNeverPassedOverAndLeavesTheLinesAsALookFindsThem) {
+  const fs::path home = home_for("home", tmp.path / "tree");
+  const Options o{"given", 0, 1, false, false, false};
+  Events quiet;
+  const Outputs clean = one_walk(home, o, quiet);
+  ASSERT_EQ(clean.conversion, JobEnd::finished);
+  bool description_struck = false;
+  // Every look and open of a file on the disc counts, its description
+  // files' and its entries' alike.
+  for (int n = 1; n <= 60; ++n) {
+    SCOPED_TRACE(n);
+    use(home);
+    int struck = 0;
+    dos::set_critical_error_hook([&](int code) { struck += code == dos::Faults{}.error_code; });
+    dos::Faults faults;
+    faults.fail_open_at = n;
+    dos::inject_faults(faults);
+    Events events;
+    const ScanAndConvertOutcome outcome = scan_and_convert(scan_job("MYCD", ""), conversion(o), events, events);
+    dos::clear_faults();
+    dos::set_critical_error_hook(nullptr);
+    dos::drop_listing_cache();
+    Outputs out;
+    read_outputs(home, out);
+    if (struck > 0) {
+      const bool clean_end = outcome.scan.end == JobEnd::finished && !outcome.scan.skipped && outcome.conversion &&
+                             outcome.conversion->end == JobEnd::finished && !outcome.conversion->skipped;
+      EXPECT_FALSE(clean_end) << "a fault passed over";
+    }
+    if (outcome.scan.end == JobEnd::finished) {
+      EXPECT_EQ(out.dat, clean.dat);
+    }
+    if (out.log.find("FILES.BBS doesn't exist skip directory") != std::string::npos) description_struck = true;
+  }
+  EXPECT_TRUE(description_struck) << "no fault struck a description file";
+}
+
+TEST_F(ScanAndConvert, OddDescriptionFilesAreJudgedAsTheTwoPassesJudgeThem) {
+  const fs::path root = tmp.path / "tree";
+  tree("LOCKED/FILES.BBS", "O.ZIP  locked away\r\n");
+  tree("LOCKED/O.ZIP", "o");
+  ASSERT_EQ(::chmod((root / "LOCKED" / "FILES.BBS").c_str(), 0), 0);
+  fs::create_directories(root / "PIPE");
+  ASSERT_EQ(::mkfifo((root / "PIPE" / "FILES.BBS").c_str(), 0644), 0);
+  fs::create_directories(root / "ADIR" / "FILES.BBS");
+  tree("LINKED/P.ZIP", "p");
+  fs::create_symlink("../KILO/FILES.BBS", root / "LINKED" / "FILES.BBS");
+  fs::create_directories(root / "DANGLING");
+  fs::create_symlink("nowhere", root / "DANGLING" / "FILES.BBS");
+  tmp.write("outside.bbs", "Q.ZIP  outside the drive\r\n");
+  fs::create_directories(root / "OUTSIDE");
+  fs::create_symlink(tmp.path / "outside.bbs", root / "OUTSIDE" / "FILES.BBS");
+  // A description file in another case than the setting's.
+  tree("CASED/files.bbs", "R.ZIP  lower case\r\n");
+  int n = 0;
+  for (const Options& o : {Options{"given", 0, 1, false, false, false}, Options{"decided", 0, 1, true, false, false}}) {
+    SCOPED_TRACE(o.name);
+    const fs::path two = home_for("two" + std::to_string(n), root);
+    const fs::path one = home_for("one" + std::to_string(n), root);
+    ++n;
+    Events two_events, one_events;
+    const Outputs a = two_passes(two, o, two_events);
+    const Outputs b = one_walk(one, o, one_events);
+    EXPECT_EQ(b.scan, a.scan);
+    EXPECT_EQ(b.conversion, a.conversion);
+    EXPECT_EQ(b.dat, a.dat);
+    EXPECT_EQ(b.bbs, a.bbs);
+    EXPECT_EQ(b.all, a.all);
+    EXPECT_EQ(b.log, a.log);
+    EXPECT_EQ(said(one_events, true), said(two_events, true));
+    EXPECT_EQ(said(one_events, false), said(two_events, false));
+    // The fixture shows what it is there for.
+    const std::vector<std::string> scan = said(two_events, true);
+    EXPECT_NE(std::find(scan.begin(), scan.end(), "scan skip description file unreadable OUTSIDE"), scan.end());
+    for (const char* line : {"\r\nLINKED  ", "\r\nCASED  "}) EXPECT_NE(a.dat.find(line), std::string::npos) << a.dat;
+    for (const char* line : {"\r\nDANGLING  ", "\r\nOUTSIDE  ", "\r\nPIPE  ", "\r\nADIR  "}) {
+      EXPECT_EQ(a.dat.find(line), std::string::npos) << a.dat;
+    }
+  }
 }
 
 }  // namespace
