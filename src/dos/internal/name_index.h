@@ -3,8 +3,9 @@
 // lie one after the other in one block of text, found through a hash of
 // their upper-cased form, so a directory is indexed in one pass and each
 // lookup costs one probe or two.
+#include <cstddef>
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -30,15 +31,19 @@ class NameIndex {
   // The name a DOS component stands for: the exact name when present, else
   // the first case-insensitive match in byte order; nullptr when none.
   const Name* match(std::string_view component) const;
-  std::string_view name(const Name& n) const { return std::string_view(text_).substr(n.at, n.size); }
+  std::string_view name(const Name& n) const { return std::string_view(text_.get() + n.at, n.size); }
   // The same name ended by a NUL, for a system call.
-  const char* c_name(const Name& n) const { return text_.c_str() + n.at; }
+  const char* c_name(const Name& n) const { return text_.get() + n.at; }
   // The hash names are placed by: names that fold alike hash alike. The
   // slot is its low bits, the tag its top byte.
   static std::uint32_t hash_folded(std::string_view name);
 
  private:
-  std::string text_;  // each name followed by a NUL
+  // Each name followed by a NUL, in a block grown by hand: a std::string
+  // would check and end itself again on every append.
+  std::unique_ptr<char[]> text_;
+  std::size_t text_size_ = 0;
+  std::size_t text_room_ = 0;
   std::vector<Name> names_;
   std::vector<std::uint32_t> table_;  // 1 + index into names_, 0 for a free slot
 };
