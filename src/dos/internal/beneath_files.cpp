@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include "dos/internal/directory_reader.h"
@@ -28,13 +27,12 @@ bool stat_beneath(const DriveRoot& root, int at, std::string_view at_rel, std::s
   return fd.get() >= 0 && ::fstat(fd.get(), &st) == 0;
 }
 
-}  // namespace
-
-std::optional<std::int64_t> length_beneath(const DriveRoot& root, int at, std::string_view at_rel, const char* name) {
-  struct stat st {};
+// `st` is filled by the stat that succeeds before it is read.
+std::optional<std::int64_t> length_of(const DriveRoot& root, int at, std::string_view at_rel, const char* name,
+                                      bool plain) {
+  struct stat st;
   // A plain name that is no link needs one stat; a link, or a path, is
   // followed beneath the root.
-  const bool plain = std::strchr(name, '/') == nullptr;
   if (plain && ::fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
     fail_with_errno(errno);
     return std::nullopt;
@@ -57,6 +55,18 @@ std::optional<std::int64_t> length_beneath(const DriveRoot& root, int at, std::s
     }
   }
   return static_cast<std::int64_t>(st.st_size);
+}
+
+}  // namespace
+
+std::optional<std::int64_t> length_beneath(const DriveRoot& root, int at, std::string_view at_rel,
+                                           const std::string& name) {
+  return length_of(root, at, at_rel, name.c_str(), name.find('/') == std::string::npos);
+}
+
+std::optional<std::int64_t> plain_length_beneath(const DriveRoot& root, int at, std::string_view at_rel,
+                                                 const char* name) {
+  return length_of(root, at, at_rel, name, true);
 }
 
 File read_beneath(const DriveRoot& root, int at, std::string_view at_rel, const std::string& name,

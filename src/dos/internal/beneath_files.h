@@ -19,12 +19,12 @@
 namespace vlm::dos::detail {
 
 // The length of a regular file that opening it for reading would give.
-// `name` ends at a NUL, as the system call takes it.
-std::optional<std::int64_t> length_beneath(const DriveRoot& root, int at, std::string_view at_rel, const char* name);
-inline std::optional<std::int64_t> length_beneath(const DriveRoot& root, int at, std::string_view at_rel,
-                                                  const std::string& name) {
-  return length_beneath(root, at, at_rel, name.c_str());
-}
+std::optional<std::int64_t> length_beneath(const DriveRoot& root, int at, std::string_view at_rel,
+                                           const std::string& name);
+// length_beneath() of one name in `at` (no "/" in it), ended by a NUL as
+// the system call takes it.
+std::optional<std::int64_t> plain_length_beneath(const DriveRoot& root, int at, std::string_view at_rel,
+                                                 const char* name);
 // A regular file opened for reading, known on the host as `host_path`.
 File read_beneath(const DriveRoot& root, int at, std::string_view at_rel, const std::string& name,
                   std::uint8_t listed, std::string host_path);

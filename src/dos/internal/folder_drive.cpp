@@ -221,7 +221,7 @@ class FolderNode final : public DirectoryNode {
     const char* host = nullptr;
     std::uint8_t type = DT_UNKNOWN;
     if (!look_up(name, host, type)) return std::nullopt;
-    return length_beneath(*root_, fd(), rel_, host);
+    return plain_length_beneath(*root_, fd(), rel_, host);
   }
 
   File open_read(std::string_view name) override {
