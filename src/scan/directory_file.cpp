@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -37,10 +38,12 @@ DirLine split_dir_line(std::string_view line, bool alternate) {
 }
 
 void split_dir_line(DirLine& out, std::string_view line, bool alternate) {
+  // The one walk splits every line it writes: the path, the long field, is
+  // found by a search instead of a test per character.
   std::size_t pos = 0;
   while (pos < line.size() && line[pos] == ' ') ++pos;
   std::size_t start = pos;
-  while (pos < line.size() && line[pos] != ' ') ++pos;
+  pos = std::min(line.find(' ', start), line.size());
   out.path.assign(line.substr(start, pos - start));
 
   while (pos < line.size() && (line[pos] == ' ' || is_line_end(line[pos]))) ++pos;
