@@ -61,7 +61,12 @@ class Walk {
  public:
   Walk(std::string_view descr_name, dos::File& out, int& dir_number, ScanReport& report,
        ScanVisitor* visitor = nullptr)
-      : descr_name_(descr_name), out_(out), dir_number_(dir_number), report_(report), visitor_(visitor) {}
+      : descr_name_(descr_name),
+        plain_descr_(plain_name(descr_name)),
+        out_(out),
+        dir_number_(dir_number),
+        report_(report),
+        visitor_(visitor) {}
 
   bool run(std::string_view dir, WalkRoot& root) {
     inside_.push_back({&root.dir, false, std::nullopt});
@@ -117,9 +122,10 @@ class Walk {
     return false;
   }
 
-  bool plain_descr() const {
-    return !descr_name_.empty() && descr_name_ != "." && descr_name_ != ".." &&
-           descr_name_.find_first_of("\\/:") == std::string_view::npos;
+  // Asked twice for every directory, so answered once for the walk.
+  bool plain_descr() const { return plain_descr_; }
+  static bool plain_name(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:") == std::string_view::npos;
   }
 
   // What the walk builds for a subdirectory `depth` levels below its start:
@@ -233,6 +239,7 @@ class Walk {
   }
 
   std::string_view descr_name_;
+  bool plain_descr_;  // a name in the directory, not a path
   dos::File& out_;
   int& dir_number_;
   ScanReport& report_;
