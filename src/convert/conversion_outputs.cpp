@@ -18,6 +18,9 @@ constexpr std::string_view not_appended_line = "ERROR conversion not appended\r\
 constexpr std::int64_t log_tail_room = 4096;
 // Space for the log is taken this far ahead at a time.
 constexpr std::int64_t log_reserve_step = 64 * 1024;
+// The script file's and the list's lines go to the file this many bytes at
+// a time.
+constexpr std::size_t output_block_size = 64 * 1024;
 
 }  // namespace
 
@@ -55,10 +58,33 @@ bool is_own_file(const ConversionJob& job, const dos::File& file, const std::vec
 
 void OutputSet::put(Output& out, std::string_view bytes) {
   if (!out.usable()) return;
-  if (const dos::Status written = out.file.write(bytes); !written) write_failed(out, written.failure());
+  if (out.block.capacity() < output_block_size) out.block.reserve(output_block_size);
+  // Blocks are filled to the brim, so each goes out as one whole write.
+  while (out.block.size() + bytes.size() >= output_block_size) {
+    const std::size_t room = output_block_size - out.block.size();
+    out.block.append(bytes.substr(0, room));
+    bytes.remove_prefix(room);
+    flush(out);
+    if (!out.usable()) return;
+  }
+  out.block.append(bytes);
+}
+
+void OutputSet::flush(Output& out) {
+  if (out.block.empty()) return;
+  if (!out.usable()) {
+    out.block.clear();
+    return;
+  }
+  const dos::Status written = out.file.write(out.block);
+  out.block.clear();
+  if (!written) write_failed(out, written.failure());
 }
 
 OutputSet::~OutputSet() {
+  // The appends are cut back: what is still in the blocks never goes out.
+  script.block.clear();
+  list.block.clear();
   if (appends_.pending()) {
     settle_appends(false);
     write_tail();
@@ -140,6 +166,7 @@ void OutputSet::fail(std::string_view what, const std::string& path, const std::
 void OutputSet::write_failed(Output& out, const std::optional<dos::Failure>& why) {
   if (out.failed) return;
   out.failed = true;
+  out.block.clear();
   fail("could not write file", out.path, why);
   if (&out == &script) stop = true;
   if (&out != &log && !log_finished) {
@@ -153,11 +180,13 @@ void OutputSet::read_failed(const std::string& path, const std::optional<dos::Fa
 }
 
 void OutputSet::settle(Output& out) {
+  flush(out);
   if (!out.usable()) return;
   if (const dos::Status settled = out.file.settle(); !settled) write_failed(out, settled.failure());
 }
 
 void OutputSet::close(Output& out) {
+  flush(out);
   if (!out.file.is_open()) return;
   const bool written = !out.failed;
   if (const dos::Status closed = out.file.close(); !closed && written) write_failed(out, closed.failure());
@@ -177,6 +206,8 @@ void OutputSet::write_tail() {
 
 void OutputSet::prepare_appends(bool replace) {
   for (Output* out : {&script, &list}) {
+    // The copy beside reads the appended part back from the file.
+    flush(*out);
     if (!out->usable()) continue;
     switch (appends_.prepare(out->file, replace)) {
       case dos::AppendSet::Prepare::done:
@@ -227,8 +258,12 @@ void OutputSet::finish(bool converting, bool replace) {
 }
 
 void OutputSet::abandon() {
-  // The log is to be dropped, so nothing more is said in it.
+  // The log is to be dropped, so nothing more is said in it; what the
+  // script file and the list still hold in their blocks is dropped with
+  // their appends.
   log_finished = true;
+  script.block.clear();
+  list.block.clear();
   settle_appends(false);
   close(script);
   close(list);

@@ -29,6 +29,9 @@ struct Output {
   bool held_elsewhere = false;
   // Why the host refused the last open, when it did.
   std::optional<dos::Failure> refused;
+  // The script file's and the list's lines not yet handed to the file:
+  // they go a block at a time, not a stdio call per line.
+  std::string block;
 
   bool usable() const { return file.is_open() && !failed; }
 };
@@ -58,6 +61,8 @@ class OutputSet {
   bool stop = false;                  // the script file took a write failure
   bool log_finished = false;          // the footer is written: nothing more goes to the log
 
+  // A line of the script file or the list, collected into the output's
+  // block; a full block goes to the file (and may fail there).
   void put(Output& out, std::string_view bytes);
   // The log is written beside the older one, which it replaces once it is
   // whole (close_log), and space for its tail is taken ahead all along, so
@@ -98,6 +103,8 @@ class OutputSet {
   void abandon();
 
  private:
+  // Hands the collected block of the script file or the list to the file.
+  void flush(Output& out);
   void write_log(std::string_view bytes);
   // Keeps room for the tail past `more` further bytes of the body.
   dos::Status keep_tail_room(std::size_t more);

@@ -425,6 +425,67 @@ TEST_F(ConversionEngine, UnfinishedReplacingRunLeavesTheOlderFilesAsTheyWere) {
 
 // A run that replaces still refuses a file another run holds, and a list
 // that is one of its own files, and writes nothing to either.
+// The script file and the list go to the disk in blocks of 64 KiB: past
+// them a conversion is still whole, and one whose write fails at any block
+// (while the run goes on or at its end) stops there and leaves both as they
+// were, the log saying so.
+TEST_F(ConversionEngine, ConversionPastAWriteBlockIsWholeOrAsItWas) {
+  Home home(false);
+  home.tmp.write("MYCD.DAT", "MYCD.BBS\r\nBIG  1\r\n");
+  constexpr int entries = 2000;
+  std::string bbs, script = older_script + "(TR_CDDIR)  1  D:\\BIG\r\n", list = older_list;
+  for (int e = 0; e < entries; ++e) {
+    const std::string number = std::to_string(10000 + e).substr(1);
+    const std::string name = "F" + number + ".ZIP";
+    // Lines of changing length, so that they cross the blocks' ends anywhere.
+    const std::string description = "File " + number + " " + std::string(30 + e % 29, 'x');
+    bbs += name + "  1  " + description + "\r\n";
+    script += name + "  1  " + description + "\r\n";
+    list += "1  |" + name + "    1       " + description + "\r\n";
+    home.tmp.write("drives/D/BIG/" + name, "x");
+  }
+  home.tmp.write("drives/D/BIG/FILES.BBS", bbs);
+  ASSERT_GT(script.size(), 2u * 64u * 1024u);
+  ASSERT_GT(list.size(), 2u * 64u * 1024u);
+  home.use();
+
+  int stopped_short = 0;
+  for (int n = 0;; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_LT(n, 100) << "the run never got past its faults";
+    home.tmp.write("SCRIPTS/MYCD.BBS", older_script);
+    home.tmp.write("SCRIPTS/MYCD.ALL", older_list);
+    fs::remove(home.tmp.path / "LOGS/MYCD.LOG");
+    int struck = 0;
+    dos::set_critical_error_hook([&](int) { ++struck; });
+    dos::inject_faults(dos::Faults{.fail_write_at = n});
+    RecordingReport report;
+    const JobEnd end = convert_cd(job(), report).end;
+    dos::clear_faults();
+    dos::set_critical_error_hook(nullptr);
+    if (struck == 0) {
+      EXPECT_EQ(end, JobEnd::finished);
+      EXPECT_EQ(home.script(), script);
+      EXPECT_EQ(home.list(), list);
+      if (n == 0) continue;
+      break;
+    }
+    EXPECT_EQ(end, JobEnd::failed);
+    EXPECT_EQ(home.script(), older_script);
+    EXPECT_EQ(home.list(), older_list);
+    if (report.events.back() != "finished could not write file SCRIPTS\\MYCD.BBS (not appended)") continue;
+    const std::string log = home.log();
+    EXPECT_NE(log.find(" ERROR could not write file SCRIPTS\\MYCD.BBS \r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\r\nERROR conversion not appended\r\n"), std::string::npos) << log;
+    EXPECT_TRUE(log.ends_with(log_footer)) << log;
+    const auto entered = std::count_if(report.events.begin(), report.events.end(),
+                                       [](const std::string& event) { return event.starts_with("entry "); });
+    stopped_short += entered < entries;
+  }
+  // The script file's blocks that fail before the last one stop the run.
+  EXPECT_EQ(stopped_short, 2);
+}
+
 TEST_F(ConversionEngine, ReplacingRunRefusesHeldAndOwnFiles) {
   const std::string games = "(TR_CDDIR)  1  D:\\GAMES\r\nGAME.ZIP  5  Great game\r\n";
   {
