@@ -18,9 +18,6 @@ constexpr std::string_view not_appended_line = "ERROR conversion not appended\r\
 constexpr std::int64_t log_tail_room = 4096;
 // Space for the log is taken this far ahead at a time.
 constexpr std::int64_t log_reserve_step = 64 * 1024;
-// The script file's and the list's lines go to the file this many bytes at
-// a time.
-constexpr std::size_t output_block_size = 64 * 1024;
 
 }  // namespace
 
@@ -56,35 +53,34 @@ bool is_own_file(const ConversionJob& job, const dos::File& file, const std::vec
   return false;
 }
 
-void OutputSet::put(Output& out, std::string_view bytes) {
+void OutputSet::put_filling(Output& out, std::string_view bytes) {
   if (!out.usable()) return;
-  if (out.block.capacity() < output_block_size) out.block.reserve(output_block_size);
-  // Blocks are filled to the brim, so each goes out as one whole write.
-  while (out.block.size() + bytes.size() >= output_block_size) {
-    const std::size_t room = output_block_size - out.block.size();
-    out.block.append(bytes.substr(0, room));
+  if (!out.block) out.block = std::make_unique<char[]>(block_size);
+  // Blocks are filled to the brim, so that each goes out as one whole write.
+  while (bytes.size() >= block_size - out.block_used) {
+    const std::size_t room = block_size - out.block_used;
+    std::memcpy(out.block.get() + out.block_used, bytes.data(), room);
+    out.block_used = block_size;
     bytes.remove_prefix(room);
     flush(out);
     if (!out.usable()) return;
   }
-  out.block.append(bytes);
+  std::memcpy(out.block.get() + out.block_used, bytes.data(), bytes.size());
+  out.block_used += bytes.size();
 }
 
 void OutputSet::flush(Output& out) {
-  if (out.block.empty()) return;
-  if (!out.usable()) {
-    out.block.clear();
-    return;
-  }
-  const dos::Status written = out.file.write(out.block);
-  out.block.clear();
-  if (!written) write_failed(out, written.failure());
+  if (out.block_used == 0) return;
+  const std::string_view bytes(out.block.get(), out.block_used);
+  out.block_used = 0;
+  if (!out.usable()) return;
+  if (const dos::Status written = out.file.write(bytes); !written) write_failed(out, written.failure());
 }
 
 OutputSet::~OutputSet() {
   // The appends are cut back: what is still in the blocks never goes out.
-  script.block.clear();
-  list.block.clear();
+  script.block_used = 0;
+  list.block_used = 0;
   if (appends_.pending()) {
     settle_appends(false);
     write_tail();
@@ -166,7 +162,7 @@ void OutputSet::fail(std::string_view what, const std::string& path, const std::
 void OutputSet::write_failed(Output& out, const std::optional<dos::Failure>& why) {
   if (out.failed) return;
   out.failed = true;
-  out.block.clear();
+  out.block_used = 0;
   fail("could not write file", out.path, why);
   if (&out == &script) stop = true;
   if (&out != &log && !log_finished) {
@@ -262,8 +258,8 @@ void OutputSet::abandon() {
   // script file and the list still hold in their blocks is dropped with
   // their appends.
   log_finished = true;
-  script.block.clear();
-  list.block.clear();
+  script.block_used = 0;
+  list.block_used = 0;
   settle_appends(false);
   close(script);
   close(list);

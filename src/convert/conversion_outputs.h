@@ -2,7 +2,10 @@
 // The files a conversion run writes - its log, the collected list and the
 // script file - kept as one set: the script file and the list take the
 // whole conversion or are put back as they were, both together.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,7 +34,8 @@ struct Output {
   std::optional<dos::Failure> refused;
   // The script file's and the list's lines not yet handed to the file:
   // they go a block at a time, not a stdio call per line.
-  std::string block;
+  std::unique_ptr<char[]> block;
+  std::size_t block_used = 0;
 
   bool usable() const { return file.is_open() && !failed; }
 };
@@ -63,7 +67,15 @@ class OutputSet {
 
   // A line of the script file or the list, collected into the output's
   // block; a full block goes to the file (and may fail there).
-  void put(Output& out, std::string_view bytes);
+  void put(Output& out, std::string_view bytes) {
+    // The common case, a line that fits, is kept inline.
+    if (out.block && bytes.size() < block_size - out.block_used && out.usable()) {
+      std::memcpy(out.block.get() + out.block_used, bytes.data(), bytes.size());
+      out.block_used += bytes.size();
+      return;
+    }
+    put_filling(out, bytes);
+  }
   // The log is written beside the older one, which it replaces once it is
   // whole (close_log), and space for its tail is taken ahead all along, so
   // that a full disk still lets it end saying what happened. False when it
@@ -103,6 +115,12 @@ class OutputSet {
   void abandon();
 
  private:
+  // The script file's and the list's lines go to the file this many bytes
+  // at a time.
+  static constexpr std::size_t block_size = 64 * 1024;
+
+  // put() of a line that fills the block, or of the first.
+  void put_filling(Output& out, std::string_view bytes);
   // Hands the collected block of the script file or the list to the file.
   void flush(Output& out);
   void write_log(std::string_view bytes);
