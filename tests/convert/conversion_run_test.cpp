@@ -538,11 +538,11 @@ struct IoFailure {
 
 TEST(ConversionRunIo, IoFailuresNeverEndInSuccess) {
   const IoFailure cases[] = {
-      {"script entry write", dos::Faults{.fail_write_at = 9}, " ERROR could not write file SCRIPTS\\MYCD.BBS ",
+      // The script file and the list go out a block at a time: the sample's
+      // whole conversion is one block each, written as the run ends.
+      {"script block write", dos::Faults{.fail_write_at = 11}, " ERROR could not write file SCRIPTS\\MYCD.BBS ",
        " ERROR could not write file SCRIPTS\\MYCD.BBS \r\n"},
-      {"script header write", dos::Faults{.fail_write_at = 7}, " ERROR could not write file SCRIPTS\\MYCD.BBS ",
-       " ERROR could not write file SCRIPTS\\MYCD.BBS \r\n"},
-      {"list write", dos::Faults{.fail_write_at = 10}, " ERROR could not write file SCRIPTS\\MYCD.ALL ",
+      {"list block write", dos::Faults{.fail_write_at = 12}, " ERROR could not write file SCRIPTS\\MYCD.ALL ",
        " ERROR could not write file SCRIPTS\\MYCD.ALL \r\n"},
       {"log write", dos::Faults{.fail_write_at = 2}, " ERROR could not write file LOGS\\MYCD.LOG ", ""},
       // A full disk that shows only when the last buffered bytes go out.
@@ -598,11 +598,10 @@ TEST(ConversionRunUnfinished, FailedOrInterruptedRunLeavesScriptAndListAsTheyWer
   const std::string list_error = " ERROR could not write file SCRIPTS\\MYCD.ALL \r\n";
   const std::string games = "(TR_CDDIR)  1  D:\\GAMES\r\n";
   const Case cases[] = {
-      {"script entry write", dos::Faults{.fail_write_at = 9}, 0, games + script_error},
-      {"list write", dos::Faults{.fail_write_at = 10}, 0, games + list_error +
-           " ERROR File MISSING.ZIP doesn't exist on CD, skip file \r\n"
-           " ERROR File D:\\UTILS\\FILES.BBS doesn't exist skip directory \r\n"
-           "(TR_CDDIR)  3  D:\\EMPTY\r\n"},
+      // The sample's conversion goes out as one block of each file, as the
+      // run ends.
+      {"script block write", dos::Faults{.fail_write_at = 11}, 0, sample_errors + script_error},
+      {"list block write", dos::Faults{.fail_write_at = 12}, 0, sample_errors + list_error},
       // A full disk that shows only when the last buffered bytes go out.
       {"script's last flush", dos::Faults{.fail_close_at = 1}, 0, sample_errors + script_error},
       {"list's last flush", dos::Faults{.fail_close_at = 2}, 0, sample_errors + list_error},
@@ -705,7 +704,7 @@ TEST_F(ConversionRun, LongPathInAWriteErrorIsCutToTheMessageLine) {
   fs::create_directories(tmp.path / dir);
   set_slot(dir_settings.script_dir, dir);
   make_sample_cd();
-  dos::inject_faults(dos::Faults{.fail_write_at = 7});
+  dos::inject_faults(dos::Faults{.fail_write_at = 11});
   mark(21, 78);
   ASSERT_EQ(run(), RunResult::finished);
   dos::clear_faults();
