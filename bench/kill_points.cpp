@@ -86,14 +86,19 @@ int main(int argc, char** argv) {
   const fs::path err = fs::absolute(argv[2]) / "kill100k" / "stderr";
   const std::set<std::string> working = {"drives", "vlmdirs.ini", "vlmcolor.ini", "KILL.DAT",
                                          "KILL.BBS", "KILL.ALL",    "KILL.LOG"};
-  for (const char* name : {"KILL.BBS", "KILL.ALL"}) fs::remove(home / name);
 
-  const Clock::time_point started = Clock::now();
-  if (wait_for(start_job(velmora, home, err)) != 0) {
-    std::fprintf(stderr, "the first job failed: %s\n", read_file(err).c_str());
-    return 1;
+  // Timed the second time: the first reads a disc the host may not have
+  // cached yet, and would spread the kills past the end of the jobs after it.
+  double one_job = 0;
+  for (int run = 0; run < 2; ++run) {
+    for (const char* name : {"KILL.BBS", "KILL.ALL"}) fs::remove(home / name);
+    const Clock::time_point started = Clock::now();
+    if (wait_for(start_job(velmora, home, err)) != 0) {
+      std::fprintf(stderr, "the first job failed: %s\n", read_file(err).c_str());
+      return 1;
+    }
+    one_job = std::chrono::duration<double>(Clock::now() - started).count();
   }
-  const double one_job = std::chrono::duration<double>(Clock::now() - started).count();
   const std::string one_script = read_file(home / "KILL.BBS");
   const std::string one_list = read_file(home / "KILL.ALL");
   std::printf("one job: %.2f s, script file %zu bytes, list %zu bytes\n", one_job, one_script.size(),
