@@ -153,6 +153,44 @@ struct Sub {
   std::string host;
 };
 
+// What a listing tells the walk of one directory: its subdirectories (valid
+// DOS names) and whether the description file `descr` (folded) is there.
+struct Found {
+  std::vector<Sub> subs;
+  bool has_descr = false;
+  std::string folded;
+
+  void see(int dir_fd, std::string_view name, unsigned char type, const std::string& descr) {
+    if (name[0] == '.') return;  // ".", ".." and hidden names
+    fold_into(folded, name);
+    if (type == DT_UNKNOWN || type == DT_LNK) {
+      struct stat st {};
+      if (::fstatat(dir_fd, std::string(name).c_str(), &st, 0) != 0) return;
+      type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+    }
+    if (type == DT_DIR && dos_name(folded)) subs.push_back({folded, std::string(name)});
+    if (type == DT_REG && folded == descr) has_descr = true;
+  }
+};
+
+// Goes down into the subdirectories in the DOS order, each name once,
+// `relative` naming each while `walk` takes it.
+template <typename Walk>
+void descend(int dir_fd, std::vector<Sub>& subs, std::string& relative, Walk&& walk) {
+  std::sort(subs.begin(), subs.end(), [](const Sub& a, const Sub& b) {
+    return a.folded != b.folded ? a.folded < b.folded : a.host < b.host;
+  });
+  const std::size_t base = relative.size();
+  for (std::size_t i = 0; i < subs.size(); ++i) {
+    if (i > 0 && subs[i].folded == subs[i - 1].folded) continue;
+    if (base > 0) relative += '\\';
+    relative += subs[i].folded;
+    const int sub_fd = ::openat(dir_fd, subs[i].host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (sub_fd >= 0) walk(sub_fd, relative);
+    relative.resize(base);
+  }
+}
+
 class Scanner {
  public:
   Scanner(std::string_view descr, Out& out) : out_(out) { fold_into(descr_, descr); }
@@ -160,43 +198,20 @@ class Scanner {
   // Lists one directory (the listing also tells whether the description file
   // is there), writes its line and goes down into its subdirectories.
   void walk(int dir_fd, std::string& relative) {
-    std::vector<Sub> subs;
-    std::string folded;
-    bool has_descr = false;
+    Found found;
     {
       Entries entries(dir_fd);
       std::string_view name;
       unsigned char type = DT_UNKNOWN;
-      while (entries.next(name, type)) {
-        if (name[0] == '.') continue;  // ".", ".." and hidden names
-        fold_into(folded, name);
-        if (type == DT_UNKNOWN || type == DT_LNK) {
-          struct stat st {};
-          if (::fstatat(dir_fd, std::string(name).c_str(), &st, 0) != 0) continue;
-          type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
-        }
-        if (type == DT_DIR && dos_name(folded)) subs.push_back({folded, std::string(name)});
-        if (type == DT_REG && folded == descr_) has_descr = true;
-      }
+      while (entries.next(name, type)) found.see(dir_fd, name, type, descr_);
     }
-    if (!relative.empty() && has_descr) {
+    if (!relative.empty() && found.has_descr) {
       out_ += relative;
       out_ += "  ";
       append_number(out_, number_++);
       out_ += "\r\n";
     }
-    std::sort(subs.begin(), subs.end(), [](const Sub& a, const Sub& b) {
-      return a.folded != b.folded ? a.folded < b.folded : a.host < b.host;
-    });
-    const std::size_t base = relative.size();
-    for (std::size_t i = 0; i < subs.size(); ++i) {
-      if (i > 0 && subs[i].folded == subs[i - 1].folded) continue;
-      if (base > 0) relative += '\\';
-      relative += subs[i].folded;
-      const int sub_fd = ::openat(dir_fd, subs[i].host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (sub_fd >= 0) walk(sub_fd, relative);
-      relative.resize(base);
-    }
+    descend(dir_fd, found.subs, relative, [this](int fd, std::string& path) { walk(fd, path); });
     ::close(dir_fd);
   }
 
@@ -436,21 +451,9 @@ class OnePass {
 
   void walk(int dir_fd, std::string& relative) {
     Dir here{relative, dir_fd, false, {}, {}};
-    std::vector<Sub> subs;
-    std::string folded;
-    bool has_descr = false;
-    here.list([&](std::string_view name, unsigned char type) {
-      if (name[0] == '.') return;  // ".", ".." and hidden names
-      fold_into(folded, name);
-      if (type == DT_UNKNOWN || type == DT_LNK) {
-        struct stat st {};
-        if (::fstatat(dir_fd, std::string(name).c_str(), &st, 0) != 0) return;
-        type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
-      }
-      if (type == DT_DIR && dos_name(folded)) subs.push_back({folded, std::string(name)});
-      if (type == DT_REG && folded == descr_) has_descr = true;
-    });
-    if (!relative.empty() && has_descr) {
+    Found found;
+    here.list([&](std::string_view name, unsigned char type) { found.see(dir_fd, name, type, descr_); });
+    if (!relative.empty() && found.has_descr) {
       char digits[24];
       const auto r = std::to_chars(digits, digits + sizeof digits, number_++);
       const std::string_view number(digits, static_cast<std::size_t>(r.ptr - digits));
@@ -460,18 +463,7 @@ class OnePass {
       dat_ += "\r\n";
       converter_.directory_in(&here, relative, number);
     }
-    std::sort(subs.begin(), subs.end(), [](const Sub& a, const Sub& b) {
-      return a.folded != b.folded ? a.folded < b.folded : a.host < b.host;
-    });
-    const std::size_t base = relative.size();
-    for (std::size_t i = 0; i < subs.size(); ++i) {
-      if (i > 0 && subs[i].folded == subs[i - 1].folded) continue;
-      if (base > 0) relative += '\\';
-      relative += subs[i].folded;
-      const int sub_fd = ::openat(dir_fd, subs[i].host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (sub_fd >= 0) walk(sub_fd, relative);
-      relative.resize(base);
-    }
+    descend(dir_fd, found.subs, relative, [this](int fd, std::string& path) { walk(fd, path); });
     here.close();
   }
 
