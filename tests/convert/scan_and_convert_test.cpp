@@ -58,6 +58,20 @@ struct Outputs {
   std::size_t listings = 0;  // directory listings read from their start
 };
 
+// The one walk (`one`) ended as the two passes did, wrote the same bytes
+// and said the same, each in its order: the scan's lines come between the
+// conversion's directories now.
+void expect_alike(const Outputs& one, const Events& one_said, const Outputs& two, const Events& two_said) {
+  EXPECT_EQ(one.scan, two.scan);
+  EXPECT_EQ(one.conversion, two.conversion);
+  EXPECT_EQ(one.dat, two.dat);
+  EXPECT_EQ(one.bbs, two.bbs);
+  EXPECT_EQ(one.all, two.all);
+  EXPECT_EQ(one.log, two.log);
+  EXPECT_EQ(said(one_said, true), said(two_said, true));
+  EXPECT_EQ(said(one_said, false), said(two_said, false));
+}
+
 struct Options {
   const char* name;
   int date_stamps_mode, filelength_mode;
@@ -197,16 +211,7 @@ TEST_F(ScanAndConvert, WritesWhatTheTwoPassesWriteAndListsEachDirectoryOnce) {
         Events two_events, one_events;
         const Outputs a = two_passes(two, o, two_events);
         const Outputs b = one_walk(one, o, one_events);
-        EXPECT_EQ(b.scan, a.scan);
-        EXPECT_EQ(b.conversion, a.conversion);
-        EXPECT_EQ(b.dat, a.dat);
-        EXPECT_EQ(b.bbs, a.bbs);
-        EXPECT_EQ(b.all, a.all);
-        EXPECT_EQ(b.log, a.log);
-        // What each said, in its order: the scan's lines come between the
-        // conversion's directories now.
-        EXPECT_EQ(said(one_events, true), said(two_events, true));
-        EXPECT_EQ(said(one_events, false), said(two_events, false));
+        expect_alike(b, one_events, a, two_events);
         if (!image) {
           // The conversion took the walk's listings: none read again.
           EXPECT_EQ(b.listings, scan_listings(one));
@@ -352,14 +357,7 @@ TEST_F(ScanAndConvert, OddDescriptionFilesAreJudgedAsTheTwoPassesJudgeThem) {
     Events two_events, one_events;
     const Outputs a = two_passes(two, o, two_events);
     const Outputs b = one_walk(one, o, one_events);
-    EXPECT_EQ(b.scan, a.scan);
-    EXPECT_EQ(b.conversion, a.conversion);
-    EXPECT_EQ(b.dat, a.dat);
-    EXPECT_EQ(b.bbs, a.bbs);
-    EXPECT_EQ(b.all, a.all);
-    EXPECT_EQ(b.log, a.log);
-    EXPECT_EQ(said(one_events, true), said(two_events, true));
-    EXPECT_EQ(said(one_events, false), said(two_events, false));
+    expect_alike(b, one_events, a, two_events);
     // The fixture shows what it is there for.
     const std::vector<std::string> scan = said(two_events, true);
     EXPECT_NE(std::find(scan.begin(), scan.end(), "scan skip description file unreadable OUTSIDE"), scan.end());
