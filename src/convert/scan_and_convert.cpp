@@ -28,14 +28,10 @@ class ConvertingWalk final : public ForwardingScanReport, public ScanVisitor {
 
   bool visit(dos::Directory&, const std::string&, bool, int) override { return false; }
   bool keeps_names() const override { return true; }
-  void listed(dos::Directory& dir, const std::string& line) override {
-    // Split as the conversion splits the line it reads back.
-    split_dir_line(line_, line, false);
-    conversion_.directory(line_, dir);
-  }
   // The file the walk opened to judge it is the one converted: opened once.
   bool takes_description() const override { return same_description_; }
-  void listed_open(dos::Directory& dir, const std::string& line, dos::File* description) override {
+  void listed(dos::Directory& dir, const std::string& line, dos::File* description) override {
+    // Split as the conversion splits the line it reads back.
     split_dir_line(line_, line, false);
     conversion_.directory(line_, dir, description);
   }

@@ -217,11 +217,7 @@ class Walk {
         out_.write(line);
         line.resize(length);
         ++dir_number_;
-        if (visitor_ != nullptr && visitor_->takes_description()) {
-          visitor_->listed_open(sub, line, opened);
-        } else if (visitor_ != nullptr) {
-          visitor_->listed(sub, line);
-        }
+        if (visitor_ != nullptr) visitor_->listed(sub, line, opened);
       }
       if (!readable || !known) {
         // Left out with everything below it, as the other skips are.

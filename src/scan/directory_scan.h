@@ -119,21 +119,18 @@ class ScanVisitor {
   // Whether listed() looks files up in the directories it is given: their
   // names are then kept from the walk's own listing.
   virtual bool keeps_names() const { return false; }
-  // A directory just written to the directory file as `line` (without its
-  // line end), still held open; the walk goes below it afterwards.
-  virtual void listed(dos::Directory& /*dir*/, const std::string& /*line*/) {}
   // Whether the visitor reads the description file of every directory
   // listed: the walk then opens it to judge whether it is there and
-  // readable, where it would only look at it, and hands it to listed_open()
-  // instead of listed(), so that it is opened once.
+  // readable, where it would only look at it, and hands it to listed(), so
+  // that it is opened once.
   virtual bool takes_description() const { return false; }
-  // `description` is the directory's description file as the walk's open of
-  // it by its plain name left it: open, or not (its open_failure()) where a
-  // look found it there all the same; nothing where the walk only looked
-  // (a name that is a path).
-  virtual void listed_open(dos::Directory& dir, const std::string& line, dos::File* /*description*/) {
-    listed(dir, line);
-  }
+  // A directory just written to the directory file as `line` (without its
+  // line end), still held open; the walk goes below it afterwards.
+  // `description`, when takes_description(), is its description file as the
+  // walk's open of it by its plain name left it: open, or not (its
+  // open_failure()) where a look found it there all the same; nothing where
+  // the walk only looked (a name that is a path, or not taken).
+  virtual void listed(dos::Directory& /*dir*/, const std::string& /*line*/, dos::File* /*description*/) {}
 };
 
 struct ScanJob {
