@@ -30,7 +30,7 @@ class ConvertingWalk final : public ForwardingScanReport, public ScanVisitor {
   bool keeps_names() const override { return true; }
   // The file the walk opened to judge it is the one converted: opened once.
   bool takes_description() const override { return same_description_; }
-  void listed(dos::Directory& dir, const std::string& line, dos::File* description) override {
+  void listed_directory(dos::Directory& dir, const std::string& line, dos::File* description) override {
     // Split as the conversion splits the line it reads back.
     split_dir_line(line_, line, false);
     conversion_.directory(line_, dir, description);

@@ -217,7 +217,7 @@ class Walk {
         out_.write(line);
         line.resize(length);
         ++dir_number_;
-        if (visitor_ != nullptr) visitor_->listed(sub, line, opened);
+        if (visitor_ != nullptr) visitor_->listed_directory(sub, line, opened);
       }
       if (!readable || !known) {
         // Left out with everything below it, as the other skips are.

@@ -116,13 +116,13 @@ class ScanVisitor {
   // visitor's work adds): a line that would then pass the converter's limit
   // is left out as too long from the start.
   virtual std::size_t line_growth() const { return 0; }
-  // Whether listed() looks files up in the directories it is given: their
-  // names are then kept from the walk's own listing.
+  // Whether listed_directory() looks files up in the directories it is
+  // given: their names are then kept from the walk's own listing.
   virtual bool keeps_names() const { return false; }
   // Whether the visitor reads the description file of every directory
   // listed: the walk then opens it to judge whether it is there and
-  // readable, where it would only look at it, and hands it to listed(), so
-  // that it is opened once.
+  // readable, where it would only look at it, and hands it to
+  // listed_directory(), so that it is opened once.
   virtual bool takes_description() const { return false; }
   // A directory just written to the directory file as `line` (without its
   // line end), still held open; the walk goes below it afterwards.
@@ -130,7 +130,8 @@ class ScanVisitor {
   // walk's open of it by its plain name left it: open, or not (its
   // open_failure()) where a look found it there all the same; nothing where
   // the walk only looked (a name that is a path, or not taken).
-  virtual void listed(dos::Directory& /*dir*/, const std::string& /*line*/, dos::File* /*description*/) {}
+  virtual void listed_directory(dos::Directory& /*dir*/, const std::string& /*line*/,
+                                dos::File* /*description*/) {}
 };
 
 struct ScanJob {
